@@ -1,0 +1,66 @@
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstdlib>
+
+namespace vlm::test {
+
+namespace {
+const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                  "XDG_DESKTOP_DIR"};
+}
+
+TempHome::TempHome() {
+    for (const char* name : kVariables) saved_.append({name, qgetenv(name)});
+    const QString home = dir_.path();
+    qputenv("HOME", home.toUtf8());
+    qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
+    qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
+    qputenv("XDG_DESKTOP_DIR", (home + "/Desktop").toUtf8());
+    QStandardPaths::setTestModeEnabled(false);
+}
+
+TempHome::~TempHome() {
+    for (const auto& [name, value] : saved_) {
+        if (value.isEmpty())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+}
+
+QString sharedFixture(const QString& relative) {
+    QString base = qEnvironmentVariable("VLM_SHARED_FIXTURES");
+    if (base.isEmpty()) base = QStringLiteral(VLM_SHARED_FIXTURES_PATH);
+    return QDir::cleanPath(base + '/' + relative);
+}
+
+QString sourcePath(const QString& relative) {
+    QString base = qEnvironmentVariable("VLM_SOURCE_DIR");
+    if (base.isEmpty()) base = QStringLiteral(VLM_SOURCE_PATH);
+    return QDir::cleanPath(base + '/' + relative);
+}
+
+ToolResult runTool(const QStringList& args, int timeoutMs) {
+    ToolResult result;
+    QProcess process;
+    QString tool = qEnvironmentVariable("VLM_TOOL");
+    if (tool.isEmpty()) tool = QStringLiteral(VLM_TOOL_PATH);
+    process.start(tool, args);
+    if (!process.waitForStarted(timeoutMs)) return result;
+    process.closeWriteChannel();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = process.readAllStandardOutput();
+    result.err = process.readAllStandardError();
+    return result;
+}
+
+}  // namespace vlm::test

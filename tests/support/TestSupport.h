@@ -1,0 +1,43 @@
+// Helpers shared by the tests: a private HOME per test, fixture paths and a
+// way to run the vlm probe as a subprocess.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace vlm::test {
+
+// Points HOME and the XDG folders at a fresh temporary folder for the
+// lifetime of the object, and restores them afterwards.
+class TempHome {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    QString path() const { return dir_.path(); }
+    // A path inside the temporary HOME.
+    QString file(const QString& relative) const { return dir_.filePath(relative); }
+
+private:
+    QTemporaryDir dir_;
+    QList<QPair<QByteArray, QByteArray>> saved_;
+};
+
+// ../shared/fixtures/<relative> (the read-only archives written by other programs).
+QString sharedFixture(const QString& relative);
+// A path below the source tree, e.g. "resources/db_default_genres.txt".
+QString sourcePath(const QString& relative);
+
+struct ToolResult {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+// Runs the vlm probe with the given arguments (and the current environment).
+ToolResult runTool(const QStringList& args, int timeoutMs = 60000);
+
+}  // namespace vlm::test
