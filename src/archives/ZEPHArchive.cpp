@@ -1,8 +1,13 @@
 #include "archives/ZEPHArchive.h"
 
 #include <QFile>
+#include <QStringDecoder>
 #include <unistd.h>
 #include <sys/stat.h>
+
+#include "platform/ExtendedAttributes.h"
+#include "platform/NotificationCenter.h"
+#include "platform/NotificationNames.h"
 
 namespace vlm {
 
@@ -23,9 +28,22 @@ QString ZEPHArchive::path() const {
         alias = fileAlias_;
     }
     const std::optional<QString> resolved = alias ? alias->resolve() : std::nullopt;
-    std::lock_guard lock(mutex_);
-    if (resolved && *resolved != path_) path_ = *resolved;
-    return path_;
+    QString old;
+    QString current;
+    {
+        std::lock_guard lock(mutex_);
+        if (resolved && *resolved != path_) {
+            old = path_;
+            path_ = *resolved;
+        }
+        current = path_;
+    }
+    // Outside the lock: an observer may well ask for the path again.
+    if (!old.isNull())
+        NotificationCenter::defaultCenter().post(
+            QString::fromLatin1(ZEPHArchivePathChangedNotification), this,
+            {{QStringLiteral("old"), old}, {QStringLiteral("new"), current}});
+    return current;
 }
 
 void ZEPHArchive::setPath(const QString& path) {
@@ -69,9 +87,18 @@ std::optional<QByteArray> ZEPHArchive::extractArchivedFile(const ZEPHArchivedFil
     return extractArchivedFilename(file.name());
 }
 
-std::optional<QString> ZEPHArchive::readMetadataAttribute() const { return std::nullopt; }
+std::optional<QString> ZEPHArchive::readMetadataAttribute() const {
+    const auto bytes = xattr::read(path(), ZEPHArchiveMetadataAttribute);
+    if (!bytes || bytes->isEmpty()) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(*bytes);
+    if (utf8.hasError() || text.isEmpty()) return std::nullopt;
+    return text;
+}
 
-bool ZEPHArchive::writeMetadataAttribute(const QString&) const { return false; }
+bool ZEPHArchive::writeMetadataAttribute(const QString& record) const {
+    return xattr::write(path(), ZEPHArchiveMetadataAttribute, record.toUtf8());
+}
 
 bool ZEPHArchive::pathIsWritable() const {
     return ::access(QFile::encodeName(path()).constData(), W_OK) == 0;

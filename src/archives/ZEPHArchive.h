@@ -30,11 +30,6 @@ enum ZEPHArchiveType : int {
     ZEPHArchiveTypePDF = 3,
 };
 
-// Posted by path() when the file was found at a new path; object the archive
-// (a const ZEPHArchive*), user info {"old": previous path, "new": new path}.
-inline const QString ZEPHArchivePathChangedNotification =
-    QStringLiteral("ZEPHArchivePathChangedNotification");
-
 // The extended attribute that holds a comic's metadata record (UTF-8 JSON, no
 // terminating zero).
 inline const QString ZEPHArchiveMetadataAttribute =
@@ -58,8 +53,10 @@ public:
     virtual int type() const = 0;
 
     // The current path of the comic: follows the file when it was moved or
-    // renamed (posting ZEPHArchivePathChangedNotification once), else the last
-    // known path. Every operation that touches the file goes through it.
+    // renamed, else the last known path. A move is announced once, on the
+    // calling thread, by ZEPHArchivePathChangedNotification (platform/
+    // NotificationNames.h) with object the archive (a const ZEPHArchive*) and
+    // user info {"old": previous path, "new": new path}. Every operation that touches the file goes through it.
     QString path() const;
     void setPath(const QString& path);
 
