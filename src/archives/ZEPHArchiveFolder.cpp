@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "archives/UniqueFd.h"
 #include "archives/ZEPHArchiveKinds.h"
 
 namespace vlm {
@@ -20,14 +21,6 @@ std::atomic<bool> gZEPHArchiveFolderDeepSearch{false};
 // Deeper trees than this are not comics; the cap keeps a hostile tree from
 // exhausting descriptors.
 constexpr int kMaxDepth = 32;
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 // The names of a directory's entries, sorted so that listings are stable;
 // names that do not survive decoding could never be read back and are left out.
@@ -58,7 +51,7 @@ void scanInto(int dirFd, const QString& prefix, bool deep, int depth, ZEPHArchiv
         const QString relative = prefix + QFile::decodeName(name);
         if (S_ISDIR(st.st_mode)) {
             if (!deep || depth >= kMaxDepth) continue;
-            Fd sub(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            UniqueFd sub(::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
             if (sub.fd >= 0) scanInto(sub.fd, relative + QLatin1Char('/'), deep, depth + 1, out);
             continue;
         }
@@ -89,7 +82,7 @@ bool ZEPHArchiveFolder::deepSearch() { return gZEPHArchiveFolderDeepSearch; }
 
 ZEPHArchivedFiles ZEPHArchiveFolder::scan() const {
     ZEPHArchivedFiles files;
-    Fd root(::open(QFile::encodeName(path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd root(::open(QFile::encodeName(path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.fd >= 0) scanInto(root.fd, QString(), deepSearch(), 0, files);
     return files;
 }
@@ -126,16 +119,16 @@ std::optional<QByteArray> ZEPHArchiveFolder::extractArchivedFilename(const QStri
     if (!parts) return std::nullopt;
     // Walk down one component at a time without following links, so the name
     // can reach nothing outside the folder.
-    auto dir = std::make_unique<Fd>(::open(QFile::encodeName(path()).constData(),
+    auto dir = std::make_unique<UniqueFd>(::open(QFile::encodeName(path()).constData(),
                                            O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir->fd < 0) return std::nullopt;
     for (qsizetype i = 0; i + 1 < parts->size(); ++i) {
-        auto next = std::make_unique<Fd>(::openat(dir->fd, parts->at(i).constData(),
+        auto next = std::make_unique<UniqueFd>(::openat(dir->fd, parts->at(i).constData(),
                                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (next->fd < 0) return std::nullopt;
         dir = std::move(next);
     }
-    Fd file(::openat(dir->fd, parts->last().constData(),
+    UniqueFd file(::openat(dir->fd, parts->last().constData(),
                      O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

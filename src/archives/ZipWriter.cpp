@@ -11,6 +11,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include "archives/UniqueFd.h"
 #include "archives/ZipFileIO.h"
 
 namespace vlm {
@@ -25,14 +26,6 @@ const QByteArray kEndSignature("PK\x05\x06", 4);
 bool commentAcceptable(const QByteArray& comment) {
     return comment.size() <= kMaxComment && !comment.contains('\0') && !comment.contains(kEndSignature);
 }
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() { if (fd >= 0) ::close(fd); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 bool writeAll(int fd, const char* data, qint64 size) {
     while (size > 0) {
@@ -173,7 +166,7 @@ bool replaceZipComment(const QString& path, const QByteArray& comment) {
     // Write beside the real file, so that a link to the comic stays a link.
     const QString target = QFileInfo(path).canonicalFilePath();
     if (target.isEmpty()) return false;
-    Fd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    UniqueFd source(::open(QFile::encodeName(target).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (source.fd < 0 || ::fstat(source.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const auto end = findEndRecord(source.fd, st.st_size);
@@ -186,7 +179,7 @@ bool replaceZipComment(const QString& path, const QByteArray& comment) {
     const QFileInfo info(target);
     QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
                                         QStringLiteral(".vlm-XXXXXX"));
-    Fd out(::mkostemp(temp.data(), O_CLOEXEC));
+    UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
     if (out.fd < 0) return false;
     bool ok = copyRange(source.fd, out.fd, *end) && writeAll(out.fd, record.constData(), record.size()) &&
               writeAll(out.fd, comment.constData(), comment.size());
@@ -201,7 +194,7 @@ bool replaceZipComment(const QString& path, const QByteArray& comment) {
         ::unlink(temp.constData());
         return false;
     }
-    Fd dir(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0) ::fsync(dir.fd);
     return true;
 }

@@ -58,6 +58,19 @@ int failText(const QString& message, const QString& path) {
     return fail(Error{QStringLiteral("vlm"), 1, message, path, {}, {}});
 }
 
+// The archive at PATH, listed; null after printing the error.
+ZEPHArchivePtr openListed(const QString& path, std::optional<ZEPHArchivedFiles>* files, int* rc) {
+    auto archive = open(path, rc);
+    if (!archive) return nullptr;
+    Error error;
+    *files = archive->archivedFiles(&error);
+    if (!*files) {
+        *rc = error.isNull() ? failText(QStringLiteral("listing failed"), path) : fail(error);
+        return nullptr;
+    }
+    return archive;
+}
+
 int kind(const QStringList& args) {
     if (args.size() != 1) return usage("kind");
     int rc = 0;
@@ -70,11 +83,9 @@ int kind(const QStringList& args) {
 int list(const QStringList& args) {
     if (args.size() != 1) return usage("list");
     int rc = 0;
-    const auto archive = open(args[0], &rc);
+    std::optional<ZEPHArchivedFiles> files;
+    const auto archive = openListed(args[0], &files, &rc);
     if (!archive) return rc;
-    Error error;
-    const auto files = archive->archivedFiles(&error);
-    if (!files) return error.isNull() ? failText(QStringLiteral("listing failed"), args[0]) : fail(error);
     for (const auto& f : *files)
         out() << f.uncompressedSize() << '\t' << f.compressedSize() << '\t'
               << QStringLiteral("%1").arg(f.checksum(), 8, 16, QLatin1Char('0')) << '\t' << f.name() << '\n';
@@ -84,11 +95,9 @@ int list(const QStringList& args) {
 int extract(const QStringList& args) {
     if (args.size() < 2 || args.size() > 3) return usage("extract");
     int rc = 0;
-    const auto archive = open(args[0], &rc);
+    std::optional<ZEPHArchivedFiles> files;
+    const auto archive = openListed(args[0], &files, &rc);
     if (!archive) return rc;
-    Error error;
-    const auto files = archive->archivedFiles(&error);
-    if (!files) return error.isNull() ? failText(QStringLiteral("listing failed"), args[0]) : fail(error);
     std::optional<QByteArray> data;
     const auto it = std::find_if(files->begin(), files->end(), [&](const auto& f) { return f.name() == args[1]; });
     data = it != files->end() ? archive->extractArchivedFile(*it) : archive->extractArchivedFilename(args[1]);
