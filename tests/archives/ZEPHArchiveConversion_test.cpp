@@ -11,6 +11,8 @@
 #include "archives/ZEPHArchive.h"
 #include "archives/ZEPHArchiveConversion.h"
 #include "archives/ZEPHArchiveErrors.h"
+#include "archives/ZEPHArchiveManager.h"
+#include "archives/ZipWriter.h"
 #include "platform/ExtendedAttributes.h"
 #include "support/TestSupport.h"
 
@@ -104,6 +106,15 @@ TEST(ZEPHArchiveConversion, CopiesEveryEntryStoredWithTheRecordAsComment)
         EXPECT_EQ(zip.entries[i].crc, crcOf(kMultiFolder[i].data));
     }
 
+    // It opens as a ZIP comic with the same listing.
+    const auto reopened = ZEPHArchiveManager::defaultManager().archiveFromPath(destination);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->type(), ZEPHArchiveTypeZIP);
+    const auto files = reopened->archivedFiles();
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->size(), expected.size());
+    EXPECT_EQ(reopened->metadata(), QString::fromUtf8(comment));
+
     // The attribute's record wins over the comment, and the source is untouched.
     ASSERT_TRUE(xattr::write(source, ZEPHArchiveMetadataAttribute, R"({"appID":"from the attribute"})"));
     const QString second = dir.filePath("Second.cbz");
@@ -141,7 +152,11 @@ TEST(ZEPHArchiveConversion, RefusesWithTheDomainsMessages)
 {
     QTemporaryDir dir;
     const QString rar = write(dir, "Comic.cbr", test::makeRar4(kMultiFolder));
-    const QString zip = write(dir, "Comic.zip", QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    const QString zip = dir.filePath("Comic.zip");
+    {
+        ZipWriter writer(zip);
+        ASSERT_TRUE(writer.open() && writer.addStoredEntry("01.jpg", "x") && writer.close());
+    }
     const QString damaged = write(dir, "Damaged.cbr", test::makeRar4(kMultiFolder).left(60));
     const QString hollow = write(dir, "Hollow.cbr", test::makeRar4({{"empty.jpg", {}}, {"dir", {}, true}}));
     const QString existing = write(dir, "Existing.cbz", "keep me");

@@ -104,7 +104,9 @@ TEST(ZEPHArchiveRAR, ListsAndExtractsEverySharedFixture)
             SCOPED_TRACE(expected.name);
             EXPECT_EQ(file.name(), QString::fromUtf8(expected.name));
             EXPECT_EQ(file.uncompressedSize(), expected.size);
-            if (file.checksum() != 0) EXPECT_EQ(file.checksum(), expected.crc);
+            if (file.checksum() != 0) {
+                EXPECT_EQ(file.checksum(), expected.crc);
+            }
             total += file.uncompressedSize();
             const auto data = archive->extractArchivedFile(file);
             if (!expected.extracts) {
