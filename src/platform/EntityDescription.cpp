@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "platform/ManagedObject.h"
+#include "platform/ManagedObjectModel.h"
 
 namespace vlm {
 
@@ -89,10 +90,10 @@ std::optional<QVariant> AttributeDescription::normalized(const QVariant& value) 
         if (value.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = value.toDateTime();
             if (!dt.isValid()) return QVariant();
-            return QVariant(dt.toTimeZone(QTimeZone::UTC));
+            return QVariant(dt.toTimeZone(QTimeZone::utc()));
         }
         if (value.typeId() == QMetaType::QDate)
-            return QVariant(value.toDate().startOfDay(QTimeZone::UTC));
+            return QVariant(value.toDate().startOfDay(QTimeZone::utc()));
         return std::nullopt;
     case AttributeType::Binary:
         if (value.typeId() == QMetaType::QByteArray) return value;

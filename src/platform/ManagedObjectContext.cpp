@@ -748,7 +748,7 @@ bool ManagedObjectContext::save(Error* error) {
         o->changedSinceSave_.clear();
     }
     for (ManagedObject* o : deleted_) {
-        deletedValues << objectValue(o);
+        if (o->state_ == ManagedObject::State::Saved) deletedValues << objectValue(o);
         retired_.push_back(strong(o));
         registered_.erase(keyOf(o->id_));
         o->context_ = nullptr;
@@ -904,19 +904,23 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
     } else {
         result = std::move(candidates);
     }
+#ifdef VLM_HAVE_SORT_DESCRIPTOR
     if (!request.sortDescriptors.isEmpty()) {
         QVariantList list = values(result);
         SortDescriptor::sort(list, request.sortDescriptors);
         result.clear();
         for (const QVariant& v : list) result.push_back(objectFromValue<ManagedObject>(v));
     }
+#endif
     if (request.fetchLimit > 0 && result.size() > size_t(request.fetchLimit)) result.resize(size_t(request.fetchLimit));
     return result;
 }
 
 std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, Error* error) {
     FetchRequest plain = request;
-    plain.sortDescriptors.clear();
+#ifdef VLM_HAVE_SORT_DESCRIPTOR
+    plain.sortDescriptors = {};
+#endif
     auto result = executeFetchRequest(plain, error);
     if (!result) return std::nullopt;
     return qint64(result->size());

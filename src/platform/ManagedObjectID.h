@@ -34,7 +34,7 @@ public:
 
     friend bool operator==(const ManagedObjectID& a, const ManagedObjectID& b);
     friend bool operator!=(const ManagedObjectID& a, const ManagedObjectID& b) { return !(a == b); }
-    friend size_t qHash(const ManagedObjectID& id, size_t seed = 0);
+    friend size_t qHash(const ManagedObjectID& id, size_t seed);
 
 private:
     struct Data {
@@ -45,6 +45,8 @@ private:
     };
     std::shared_ptr<const Data> d_;
 };
+
+size_t qHash(const ManagedObjectID& id, size_t seed = 0);
 
 }  // namespace vlm
 

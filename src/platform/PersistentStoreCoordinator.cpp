@@ -52,10 +52,8 @@ struct Statement {
 double dateToSeconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
 
 QDateTime secondsToDate(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::UTC);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
 }
-
-bool isRootTableEntity(const EntityDescription* e) { return e->superentity() == nullptr; }
 
 }  // namespace
 
@@ -193,7 +191,7 @@ struct PersistentStoreCoordinator::Store {
                                quoted(c.name) + ')';
             sql << QStringLiteral("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_MAX) VALUES (%1, '%2', 0)")
                        .arg(t.entityNumber)
-                       .arg(root->name().replace('\'', "''"));
+                       .arg(QString(root->name()).replace('\'', "''"));
         }
         QSet<QString> joins;
         for (const EntityDescription* e : model.entities()) {
