@@ -1,0 +1,534 @@
+// Construction, canonical printing and in-memory evaluation of predicates.
+//
+// Evaluation rules, kept in one place so that fetches and filters agree:
+// - a missing value (null, or a missing link on the key path) fails every
+//   comparison except == nil and != against a present value;
+// - numbers compare by value across integer, floating and boolean kinds;
+//   dates compare as instants; strings by code units, after Unicode case
+//   folding when the comparison carries [c];
+// - ANY tests each element of a to-many value and holds when one passes;
+//   an empty or missing to-many value fails;
+// - LIKE treats * as any run and ? as any one character; a backslash before
+//   *, ? or another backslash makes that character literal.
+#include "platform/Predicate.h"
+
+#include "platform/KeyValue.h"
+
+#include <QDateTime>
+#include <QStringList>
+#include <QUrl>
+
+#include <optional>
+
+namespace vlm {
+
+bool predicateKeyIsReserved(const QString& word);  // PredicateParser.cpp
+
+struct Predicate::Private {
+    static std::shared_ptr<Predicate> make(Kind kind) {
+        auto p = std::shared_ptr<Predicate>(new Predicate);
+        p->kind_ = kind;
+        return p;
+    }
+};
+
+namespace {
+
+// ---- values -----------------------------------------------------------------
+
+bool isNumber(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFloating(const QVariant& v) {
+    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+}
+
+bool isText(const QVariant& v) {
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QUrl;
+}
+
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QUrl) {
+        const QUrl url = v.toUrl();
+        return url.isLocalFile() ? url.toLocalFile() : url.toString();
+    }
+    return v.toString();
+}
+
+bool isList(const QVariant& v) {
+    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+}
+
+QString fold(const QString& s) { return s.toCaseFolded(); }
+
+// Folds a string, or each string of a list; other values stay as they are.
+QVariant foldValue(const QVariant& v) {
+    if (isText(v)) return fold(textOf(v));
+    if (isList(v)) {
+        QVariantList out;
+        for (const QVariant& item : v.toList()) out.push_back(foldValue(item));
+        return out;
+    }
+    return v;
+}
+
+// Three-way order of two values of comparable kinds; nullopt when they have none.
+std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+    if (isNullValue(a) || isNullValue(b)) return std::nullopt;
+    if (isNumber(a) && isNumber(b)) {
+        if (isFloating(a) || isFloating(b)) {
+            const double x = a.toDouble(), y = b.toDouble();
+            if (x != x || y != y) return std::nullopt;  // NaN orders with nothing
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const bool ua = a.typeId() == QMetaType::ULongLong || a.typeId() == QMetaType::ULong;
+        const bool ub = b.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::ULong;
+        if (ua || ub) {
+            // Compare unsigned 64-bit sizes without wrapping negative values.
+            const qlonglong sa = ua ? 0 : a.toLongLong(), sb = ub ? 0 : b.toLongLong();
+            if (!ua && sa < 0) return -1;
+            if (!ub && sb < 0) return 1;
+            const qulonglong x = ua ? a.toULongLong() : qulonglong(sa);
+            const qulonglong y = ub ? b.toULongLong() : qulonglong(sb);
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        const qlonglong x = a.toLongLong(), y = b.toLongLong();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (isText(a) && isText(b)) {
+        const int c = caseInsensitive ? fold(textOf(a)).compare(fold(textOf(b)))
+                                      : textOf(a).compare(textOf(b));
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+        const QDateTime x = a.toDateTime(), y = b.toDateTime();
+        if (!x.isValid() || !y.isValid()) return std::nullopt;
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return std::nullopt;
+}
+
+bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
+    const bool na = isNullValue(a), nb = isNullValue(b);
+    if (na || nb) return na && nb;
+    if ((isNumber(a) && isNumber(b)) || (isText(a) && isText(b))
+        || (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime))
+        return orderValues(a, b, caseInsensitive) == 0;
+    if (isList(a) && isList(b)) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size()) return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!equalValues(x[i], y[i], caseInsensitive)) return false;
+        return true;
+    }
+    return a.typeId() == b.typeId() && a == b;
+}
+
+// ---- LIKE -------------------------------------------------------------------
+
+struct PatternToken {
+    bool star = false;
+    bool any = false;
+    QChar ch;
+};
+
+QVector<PatternToken> compilePattern(const QString& pattern) {
+    QVector<PatternToken> out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        if (c == u'\\' && i + 1 < pattern.size()
+            && (pattern[i + 1] == u'*' || pattern[i + 1] == u'?' || pattern[i + 1] == u'\\')) {
+            out.push_back({false, false, pattern[++i]});
+        } else if (c == u'*') {
+            if (out.isEmpty() || !out.back().star) out.push_back({true, false, {}});
+        } else if (c == u'?') {
+            out.push_back({false, true, {}});
+        } else {
+            out.push_back({false, false, c});
+        }
+    }
+    return out;
+}
+
+// Glob matching with backtracking to the last star only, which is linear
+// enough for any pattern (no exponential blow-up on "*a*a*a*b").
+bool likeMatch(const QString& text, const QVector<PatternToken>& pattern) {
+    qsizetype t = 0, p = 0, starP = -1, starT = 0;
+    auto step = [&](qsizetype at) {
+        // One character, a surrogate pair counting as one.
+        return (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) ? 2 : 1;
+    };
+    while (t < text.size()) {
+        if (p < pattern.size() && pattern[p].star) {
+            starP = p++;
+            starT = t;
+        } else if (p < pattern.size() && pattern[p].any) {
+            t += step(t);
+            ++p;
+        } else if (p < pattern.size() && !pattern[p].star && pattern[p].ch == text[t]) {
+            ++t;
+            ++p;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            starT += step(starT);
+            t = starT;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p].star) ++p;
+    return p == pattern.size();
+}
+
+// ---- printing ---------------------------------------------------------------
+
+QString quoted(const QString& s) {
+    QString out;
+    out.reserve(s.size() + 2);
+    out += u'"';
+    for (QChar c : s) {
+        switch (c.unicode()) {
+        case '"': out += QLatin1String("\\\""); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\r': out += QLatin1String("\\r"); break;
+        default:
+            if (c.unicode() < 0x20)
+                out += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+            else
+                out += c;
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+QString formatValue(const QVariant& v) {
+    if (isNullValue(v)) return QStringLiteral("nil");
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QString:
+    case QMetaType::QUrl:
+        return quoted(textOf(v));
+    case QMetaType::QDateTime:
+        return QStringLiteral("CAST(%1, \"date\")")
+            .arg(quoted(v.toDateTime().toUTC().toString(Qt::ISODateWithMs)));
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        QStringList items;
+        for (const QVariant& item : v.toList()) items.push_back(formatValue(item));
+        return u'{' + items.join(QLatin1String(", ")) + u'}';
+    }
+    default:
+        break;
+    }
+    if (isNumber(v)) return v.toString();
+    if (const KeyValueCoding* object = objectFromValue(v))
+        return QStringLiteral("<object 0x%1>").arg(quintptr(object), 0, 16);
+    // Other values (store identifiers, data) print by their text form when
+    // their type has one, so that equal values print alike.
+    if (v.canConvert<QString>())
+        return QStringLiteral("<%1 %2>").arg(QLatin1String(v.typeName()), quoted(v.toString()));
+    return QStringLiteral("<%1>").arg(QLatin1String(v.typeName()));
+}
+
+QString formatKeyPath(const QString& path) {
+    QStringList parts = path.split(u'.');
+    for (QString& part : parts)
+        if (predicateKeyIsReserved(part)) part.prepend(u'#');
+    return parts.join(u'.');
+}
+
+QString formatSubpredicate(const Predicate& p) {
+    const QString text = p.format();
+    if (p.kind() == Predicate::Kind::Compound && p.compoundType() != Predicate::CompoundType::Not
+        && p.subpredicates().size() > 1)
+        return u'(' + text + u')';
+    return text;
+}
+
+}  // namespace
+
+// ---- expressions --------------------------------------------------------------
+
+PredicateExpression PredicateExpression::constant(const QVariant& value) {
+    PredicateExpression e;
+    e.kind_ = Kind::Constant;
+    // Lists of strings become lists of values so that IN and BETWEEN see one shape.
+    e.value_ = value.typeId() == QMetaType::QStringList ? QVariant(value.toList()) : value;
+    return e;
+}
+
+PredicateExpression PredicateExpression::keyPath(const QString& path) {
+    PredicateExpression e;
+    e.kind_ = Kind::KeyPath;
+    e.keyPath_ = path;
+    return e;
+}
+
+PredicateExpression PredicateExpression::evaluatedObject() {
+    PredicateExpression e;
+    e.kind_ = Kind::EvaluatedObject;
+    return e;
+}
+
+QString PredicateExpression::format() const {
+    switch (kind_) {
+    case Kind::Constant: return formatValue(value_);
+    case Kind::KeyPath: return formatKeyPath(keyPath_);
+    case Kind::EvaluatedObject: return QStringLiteral("SELF");
+    }
+    return {};
+}
+
+bool PredicateExpression::operator==(const PredicateExpression& other) const {
+    if (kind_ != other.kind_) return false;
+    switch (kind_) {
+    case Kind::Constant: return equalValues(value_, other.value_, false) || format() == other.format();
+    case Kind::KeyPath: return keyPath_ == other.keyPath_;
+    case Kind::EvaluatedObject: return true;
+    }
+    return false;
+}
+
+// ---- construction -------------------------------------------------------------
+
+QString Predicate::errorDomain() { return QStringLiteral("VLMPredicateErrorDomain"); }
+
+PredicatePtr Predicate::truePredicate() {
+    static const PredicatePtr p = Private::make(Kind::True);
+    return p;
+}
+
+PredicatePtr Predicate::falsePredicate() {
+    static const PredicatePtr p = Private::make(Kind::False);
+    return p;
+}
+
+PredicatePtr Predicate::comparison(const PredicateExpression& left, Operator op,
+                                   const PredicateExpression& right, Modifier modifier, int options) {
+    auto p = Private::make(Kind::Comparison);
+    p->left_ = left;
+    p->right_ = right;
+    p->op_ = op;
+    p->modifier_ = modifier;
+    p->options_ = options & CaseInsensitive;
+    if ((p->options_ & CaseInsensitive) && right.kind() == PredicateExpression::Kind::Constant)
+        p->foldedConstant_ = foldValue(right.constantValue());
+    return p;
+}
+
+PredicatePtr Predicate::comparison(const QString& keyPath, Operator op, const QVariant& constant,
+                                   Modifier modifier, int options) {
+    return comparison(PredicateExpression::keyPath(keyPath), op, PredicateExpression::constant(constant),
+                      modifier, options);
+}
+
+PredicatePtr Predicate::compound(CompoundType type, QVector<PredicatePtr> subpredicates) {
+    auto p = Private::make(Kind::Compound);
+    p->compoundType_ = type;
+    subpredicates.removeAll(PredicatePtr());
+    p->subpredicates_ = std::move(subpredicates);
+    return p;
+}
+
+PredicatePtr Predicate::andPredicate(QVector<PredicatePtr> subpredicates) {
+    return compound(CompoundType::And, std::move(subpredicates));
+}
+
+PredicatePtr Predicate::orPredicate(QVector<PredicatePtr> subpredicates) {
+    return compound(CompoundType::Or, std::move(subpredicates));
+}
+
+PredicatePtr Predicate::notPredicate(PredicatePtr subpredicate) {
+    return compound(CompoundType::Not, {std::move(subpredicate)});
+}
+
+QString Predicate::keyPath() const {
+    return left_.kind() == PredicateExpression::Kind::KeyPath ? left_.keyPath() : QString();
+}
+
+QVariant Predicate::constantValue() const {
+    return right_.kind() == PredicateExpression::Kind::Constant ? right_.constantValue() : QVariant();
+}
+
+QString Predicate::operatorText(Operator op) {
+    switch (op) {
+    case Operator::LessThan: return QStringLiteral("<");
+    case Operator::LessThanOrEqual: return QStringLiteral("<=");
+    case Operator::GreaterThan: return QStringLiteral(">");
+    case Operator::GreaterThanOrEqual: return QStringLiteral(">=");
+    case Operator::Equal: return QStringLiteral("==");
+    case Operator::NotEqual: return QStringLiteral("!=");
+    case Operator::Like: return QStringLiteral("LIKE");
+    case Operator::BeginsWith: return QStringLiteral("BEGINSWITH");
+    case Operator::EndsWith: return QStringLiteral("ENDSWITH");
+    case Operator::Contains: return QStringLiteral("CONTAINS");
+    case Operator::In: return QStringLiteral("IN");
+    case Operator::Between: return QStringLiteral("BETWEEN");
+    }
+    return {};
+}
+
+// ---- printing -------------------------------------------------------------------
+
+QString Predicate::format() const {
+    switch (kind_) {
+    case Kind::True: return QStringLiteral("TRUEPREDICATE");
+    case Kind::False: return QStringLiteral("FALSEPREDICATE");
+    case Kind::Comparison: {
+        QString text;
+        if (modifier_ == Modifier::Any) text += QLatin1String("ANY ");
+        text += left_.format();
+        text += u' ';
+        text += operatorText(op_);
+        if (options_ & CaseInsensitive) text += QLatin1String("[c]");
+        text += u' ';
+        text += right_.format();
+        return text;
+    }
+    case Kind::Compound: break;
+    }
+    if (compoundType_ == CompoundType::Not) {
+        // A negation of several subpredicates negates their conjunction.
+        if (subpredicates_.isEmpty()) return QStringLiteral("FALSEPREDICATE");
+        const QString inner = subpredicates_.size() == 1
+                                  ? subpredicates_.front()->format()
+                                  : Predicate::andPredicate(subpredicates_)->format();
+        const Kind innerKind = subpredicates_.size() == 1 ? subpredicates_.front()->kind() : Kind::Compound;
+        if (innerKind == Kind::True || innerKind == Kind::False) return QLatin1String("NOT ") + inner;
+        return QLatin1String("NOT (") + inner + u')';
+    }
+    if (subpredicates_.isEmpty())
+        return compoundType_ == CompoundType::And ? QStringLiteral("TRUEPREDICATE") : QStringLiteral("FALSEPREDICATE");
+    QStringList parts;
+    for (const PredicatePtr& sub : subpredicates_) parts.push_back(formatSubpredicate(*sub));
+    return parts.join(compoundType_ == CompoundType::And ? QLatin1String(" AND ") : QLatin1String(" OR "));
+}
+
+// ---- evaluation -----------------------------------------------------------------
+
+namespace {
+
+bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bool ci, bool rightFolded) {
+    using Op = Predicate::Operator;
+    switch (op) {
+    case Op::Equal: return equalValues(l, r, ci);
+    case Op::NotEqual: return !equalValues(l, r, ci);
+    case Op::LessThan: { const auto o = orderValues(l, r, ci); return o && *o < 0; }
+    case Op::LessThanOrEqual: { const auto o = orderValues(l, r, ci); return o && *o <= 0; }
+    case Op::GreaterThan: { const auto o = orderValues(l, r, ci); return o && *o > 0; }
+    case Op::GreaterThanOrEqual: { const auto o = orderValues(l, r, ci); return o && *o >= 0; }
+    case Op::Between: {
+        if (!isList(r)) return false;
+        const QVariantList bounds = r.toList();
+        if (bounds.size() != 2) return false;
+        const auto lo = orderValues(l, bounds[0], ci), hi = orderValues(l, bounds[1], ci);
+        return lo && hi && *lo >= 0 && *hi <= 0;
+    }
+    case Op::In:
+        if (isNullValue(l)) return false;
+        if (isList(r)) {
+            for (const QVariant& item : r.toList())
+                if (equalValues(l, item, ci)) return true;
+            return false;
+        }
+        if (isText(l) && isText(r))
+            return (ci ? fold(textOf(r)) : textOf(r)).contains(ci ? fold(textOf(l)) : textOf(l));
+        return false;
+    case Op::Contains:
+        if (isList(l)) {
+            for (const QVariant& item : l.toList())
+                if (equalValues(item, r, ci)) return true;
+            return false;
+        }
+        [[fallthrough]];
+    case Op::Like:
+    case Op::BeginsWith:
+    case Op::EndsWith: {
+        if (!isText(l) || !isText(r)) return false;
+        const QString text = ci ? fold(textOf(l)) : textOf(l);
+        const QString pattern = ci && !rightFolded ? fold(textOf(r)) : textOf(r);
+        if (op == Op::Contains) return text.contains(pattern);
+        if (op == Op::BeginsWith) return text.startsWith(pattern);
+        if (op == Op::EndsWith) return text.endsWith(pattern);
+        return likeMatch(text, compilePattern(pattern));
+    }
+    }
+    return false;
+}
+
+QVariant resolve(const PredicateExpression& e, const QVariant& object) {
+    switch (e.kind()) {
+    case PredicateExpression::Kind::Constant: return e.constantValue();
+    case PredicateExpression::Kind::KeyPath: return valueForKeyPath(object, e.keyPath());
+    case PredicateExpression::Kind::EvaluatedObject: return object;
+    }
+    return {};
+}
+
+}  // namespace
+
+bool Predicate::evaluate(const QVariant& object) const {
+    switch (kind_) {
+    case Kind::True: return true;
+    case Kind::False: return false;
+    case Kind::Compound:
+        switch (compoundType_) {
+        case CompoundType::And:
+            for (const PredicatePtr& sub : subpredicates_)
+                if (!sub->evaluate(object)) return false;
+            return true;
+        case CompoundType::Or:
+            for (const PredicatePtr& sub : subpredicates_)
+                if (sub->evaluate(object)) return true;
+            return false;
+        case CompoundType::Not:
+            for (const PredicatePtr& sub : subpredicates_)
+                if (!sub->evaluate(object)) return true;
+            return subpredicates_.isEmpty();
+        }
+        return false;
+    case Kind::Comparison: break;
+    }
+    const bool ci = options_ & CaseInsensitive;
+    const QVariant left = resolve(left_, object);
+    // A folded constant saves folding the same pattern once per object.
+    const bool rightFolded = foldedConstant_.isValid();
+    const QVariant right = rightFolded ? foldedConstant_ : resolve(right_, object);
+    if (modifier_ == Modifier::Any) {
+        if (isNullValue(left)) return false;
+        if (!isList(left)) return compareOne(op_, left, right, ci, rightFolded);
+        for (const QVariant& item : left.toList())
+            if (compareOne(op_, item, right, ci, rightFolded)) return true;
+        return false;
+    }
+    return compareOne(op_, left, right, ci, rightFolded);
+}
+
+}  // namespace vlm

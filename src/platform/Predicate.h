@@ -1,0 +1,129 @@
+// Predicates: immutable syntax trees of filter conditions over records,
+// dictionaries and lists.
+//
+// A predicate is parsed from a format text whose values are always bound as
+// arguments (%@ for a value, %K for a key path), so that no user text can
+// change its structure. format() prints a canonical text in which every
+// value is quoted, so two predicates print the same exactly when they have
+// the same structure and values; parse(format()) prints that text again.
+// evaluate() tests one object in memory. A comparison whose value is missing
+// is false except for an equality test against nil, so its NOT is true.
+//
+// Trees are shared and never change after construction; they may be read
+// from any thread.
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QVariant>
+#include <QVector>
+
+#include <memory>
+
+namespace vlm {
+
+class Predicate;
+using PredicatePtr = std::shared_ptr<const Predicate>;
+
+// One side of a comparison.
+class PredicateExpression {
+public:
+    enum class Kind { Constant, KeyPath, EvaluatedObject };
+
+    static PredicateExpression constant(const QVariant& value);
+    static PredicateExpression keyPath(const QString& path);
+    static PredicateExpression evaluatedObject();  // SELF
+
+    Kind kind() const { return kind_; }
+    const QVariant& constantValue() const { return value_; }
+    const QString& keyPath() const { return keyPath_; }
+
+    QString format() const;
+    bool operator==(const PredicateExpression& other) const;
+
+private:
+    Kind kind_ = Kind::Constant;
+    QVariant value_;
+    QString keyPath_;
+};
+
+class Predicate {
+public:
+    enum class Kind { True, False, Comparison, Compound };
+    // The numbers are those stored in rule collections: 0 not, 1 and, 2 or.
+    enum class CompoundType { Not = 0, And = 1, Or = 2 };
+    enum class Operator {
+        LessThan, LessThanOrEqual, GreaterThan, GreaterThanOrEqual, Equal, NotEqual,
+        Like, BeginsWith, EndsWith, Contains, In, Between
+    };
+    enum class Modifier { Direct, Any };
+    enum Option { NoOptions = 0, CaseInsensitive = 1 };
+
+    static QString errorDomain();  // "VLMPredicateErrorDomain"
+    enum ErrorCode { SyntaxError = 1, ArgumentError = 2 };
+
+    // Parses a format text; %@ takes the next argument as a value, %K the
+    // next as a key path (a string). A bad text or a missing or wrong
+    // argument gives null and an error naming the place.
+    static PredicatePtr parse(const QString& format, const QVariantList& args = {},
+                              Error* error = nullptr);
+
+    static PredicatePtr truePredicate();
+    static PredicatePtr falsePredicate();
+    static PredicatePtr comparison(const PredicateExpression& left, Operator op,
+                                   const PredicateExpression& right,
+                                   Modifier modifier = Modifier::Direct, int options = NoOptions);
+    // Shorthand for "keyPath op constant".
+    static PredicatePtr comparison(const QString& keyPath, Operator op, const QVariant& constant,
+                                   Modifier modifier = Modifier::Direct, int options = NoOptions);
+    static PredicatePtr compound(CompoundType type, QVector<PredicatePtr> subpredicates);
+    static PredicatePtr andPredicate(QVector<PredicatePtr> subpredicates);
+    static PredicatePtr orPredicate(QVector<PredicatePtr> subpredicates);
+    static PredicatePtr notPredicate(PredicatePtr subpredicate);
+
+    Kind kind() const { return kind_; }
+
+    QString format() const;
+    bool evaluate(const QVariant& object) const;
+
+    // Comparisons.
+    const PredicateExpression& leftExpression() const { return left_; }
+    const PredicateExpression& rightExpression() const { return right_; }
+    Operator operatorType() const { return op_; }
+    Modifier modifier() const { return modifier_; }
+    int options() const { return options_; }
+    // The left key path (empty unless the left side is a key path) and the
+    // right constant (null unless the right side is a constant).
+    QString keyPath() const;
+    QVariant constantValue() const;
+
+    // Compounds.
+    CompoundType compoundType() const { return compoundType_; }
+    const QVector<PredicatePtr>& subpredicates() const { return subpredicates_; }
+
+    static QString operatorText(Operator op);  // "==", "LIKE", ...
+
+    struct Private;  // the parser and evaluator build and read trees through it
+
+private:
+    Predicate() = default;
+
+    Kind kind_ = Kind::True;
+    PredicateExpression left_;
+    PredicateExpression right_;
+    Operator op_ = Operator::Equal;
+    Modifier modifier_ = Modifier::Direct;
+    int options_ = NoOptions;
+    CompoundType compoundType_ = CompoundType::And;
+    QVector<PredicatePtr> subpredicates_;
+    // A case-folded copy of a string constant (or of each string in a list
+    // constant), made once so that evaluation over many objects folds only
+    // the object's side.
+    QVariant foldedConstant_;
+};
+
+}  // namespace vlm
+
+Q_DECLARE_METATYPE(vlm::PredicatePtr)
