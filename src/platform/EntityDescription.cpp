@@ -6,34 +6,13 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/KeyValue.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectModel.h"
 
 namespace vlm {
 
 namespace {
-
-bool isNumeric(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
 
 std::optional<qint64> toInteger(const QVariant& v) {
     if (v.typeId() == QMetaType::ULongLong) return qint64(v.toULongLong());  // keeps all 64 bits
@@ -42,7 +21,7 @@ std::optional<qint64> toInteger(const QVariant& v) {
         if (!std::isfinite(d) || d < -9.2e18 || d > 9.2e18) return std::nullopt;
         return qint64(d);
     }
-    if (isNumeric(v)) return v.toLongLong();
+    if (isNumberValue(v)) return v.toLongLong();
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const qint64 n = v.toString().trimmed().toLongLong(&ok);
@@ -69,12 +48,12 @@ std::optional<QVariant> AttributeDescription::normalized(const QVariant& value) 
     case AttributeType::Float: {
         bool ok = false;
         double d = value.toDouble(&ok);
-        if (!ok && !isNumeric(value)) return std::nullopt;
+        if (!ok && !isNumberValue(value)) return std::nullopt;
         if (type == AttributeType::Float) d = double(float(d));
         return QVariant(d);
     }
     case AttributeType::Boolean:
-        if (isNumeric(value)) return QVariant(value.toBool());
+        if (isNumberValue(value)) return QVariant(value.toBool());
         if (value.typeId() == QMetaType::QString) {
             const QString s = value.toString().trimmed().toLower();
             if (s == "yes" || s == "true" || s == "1") return QVariant(true);

@@ -834,6 +834,10 @@ void ManagedObjectContext::rollback() {
         o->deleted_ = false;
         cutLoose(o.get());
     }
+    forgetChanges();
+}
+
+void ManagedObjectContext::forgetChanges() {
     inserted_.clear();
     insertedOrder_.clear();
     updated_.clear();
@@ -852,14 +856,7 @@ void ManagedObjectContext::reset() {
     retired_.clear();
     for (auto& [k, o] : all) cutLoose(o.get());
     for (auto& o : retired) cutLoose(o.get());
-    inserted_.clear();
-    insertedOrder_.clear();
-    updated_.clear();
-    deleted_.clear();
-    noticeInserted_.clear();
-    noticeUpdated_.clear();
-    noticeDeleted_.clear();
-    noticeOrder_.clear();
+    forgetChanges();
 }
 
 // ---------------------------------------------------------------------------

@@ -144,6 +144,7 @@ private:
     void deleteRecursively(ManagedObject* object, std::vector<ManagedObject*>& deleted);
     void undeleteObject(const std::shared_ptr<ManagedObject>& object);
     void cutLoose(ManagedObject* object);
+    void forgetChanges();
     std::shared_ptr<ManagedObject> strong(const ManagedObject* object) const;
     void registerUndo(std::function<void()> action);
     bool undoEnabled() const;

@@ -92,6 +92,15 @@ struct PersistentStoreCoordinator::Store {
         if (db) sqlite3_close_v2(db);
     }
 
+    // The columns readRow expects.
+    static QString selectAll(const Table& table) {
+        QStringList cols{"Z_PK", "Z_ENT"};
+        for (const auto& c : table.columns) cols << quoted(c.name);
+        return "SELECT " + cols.join(", ") + " FROM " + quoted(table.name);
+    }
+    static std::optional<Row> readRow(const Store& store, const Table& table, sqlite3_stmt* st,
+                                      const EntityDescription* entity);
+
     void build(const ManagedObjectModel& model) {
         const auto all = model.entities();
         int n = 1;
@@ -232,6 +241,12 @@ PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const Man
     : model_(std::move(model)) {}
 
 PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+
+bool PersistentStoreCoordinator::hasStoreLocked(Error* error) const {
+    if (store_) return true;
+    setError(error, errorDomain(), NoStore, L("The coordinator has no store."));
+    return false;
+}
 
 bool PersistentStoreCoordinator::hasStore() const {
     std::lock_guard lock(mutex_);
@@ -510,18 +525,31 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v, AttributeType type) {
 
 }  // namespace
 
+// The row under the statement's cursor (Z_PK, Z_ENT, then the table's
+// columns), if its entity is `entity` or one of its descendants.
+std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::Store::readRow(
+    const Store& store, const Table& table, sqlite3_stmt* st, const EntityDescription* entity) {
+    auto e = store.byNumber.find(int(sqlite3_column_int64(st, 1)));
+    if (e == store.byNumber.end() || !e->second->isKindOfEntity(entity)) return std::nullopt;
+    Row row;
+    row.primaryKey = sqlite3_column_int64(st, 0);
+    row.entity = e->second;
+    const Store::EntityInfo& info = store.entities.at(row.entity);
+    row.values.resize(size_t(row.entity->propertyCount()));
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const int p = info.columnProperty[c];
+        if (p >= 0) row.values[size_t(p)] = readColumn(st, int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
+    }
+    return row;
+}
+
 std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRows(
     const EntityDescription* entity, bool includeSubentities, Error* error) {
     std::lock_guard lock(mutex_);
-    if (!store_) {
-        setError(error, errorDomain(), NoStore, L("The coordinator has no store."));
-        return std::nullopt;
-    }
+    if (!hasStoreLocked(error)) return std::nullopt;
     const Store::EntityInfo& info = store_->entities.at(entity);
     const Store::Table& table = *info.table;
-    QStringList cols{"Z_PK", "Z_ENT"};
-    for (const auto& c : table.columns) cols << quoted(c.name);
-    QString sql = "SELECT " + cols.join(", ") + " FROM " + quoted(table.name);
+    QString sql = Store::selectAll(table);
     if (includeSubentities)
         sql += " WHERE Z_ENT IN " + info.entityList;
     else
@@ -531,19 +559,7 @@ std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoord
     std::vector<Row> rows;
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-            Row row;
-            row.primaryKey = sqlite3_column_int64(st.stmt, 0);
-            auto e = store_->byNumber.find(int(sqlite3_column_int64(st.stmt, 1)));
-            if (e == store_->byNumber.end()) continue;
-            row.entity = e->second;
-            const Store::EntityInfo& rinfo = store_->entities.at(row.entity);
-            row.values.resize(size_t(row.entity->propertyCount()));
-            for (size_t c = 0; c < table.columns.size(); ++c) {
-                const int p = rinfo.columnProperty[c];
-                if (p < 0) continue;
-                row.values[size_t(p)] = readColumn(st.stmt, int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
-            }
-            rows.push_back(std::move(row));
+            if (auto row = Store::readRow(*store_, table, st.stmt, entity)) rows.push_back(std::move(*row));
         }
     }
     if (rc != SQLITE_DONE) {
@@ -556,36 +572,16 @@ std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoord
 std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::fetchRow(
     const EntityDescription* entity, qint64 primaryKey, Error* error) {
     std::lock_guard lock(mutex_);
-    if (!store_) {
-        setError(error, errorDomain(), NoStore, L("The coordinator has no store."));
-        return std::nullopt;
-    }
-    const Store::EntityInfo& info = store_->entities.at(entity);
-    const Store::Table& table = *info.table;
-    QStringList cols{"Z_PK", "Z_ENT"};
-    for (const auto& c : table.columns) cols << quoted(c.name);
-    const QString sql = "SELECT " + cols.join(", ") + " FROM " + quoted(table.name) + " WHERE Z_PK = ?";
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::Table& table = *store_->entities.at(entity).table;
+    const QString sql = Store::selectAll(table) + " WHERE Z_PK = ?";
     int rc = 0;
     Statement st(store_->db, sql, &rc);
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(st.stmt, 1, primaryKey);
         rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_ROW) {
-            Row row;
-            row.primaryKey = primaryKey;
-            auto e = store_->byNumber.find(int(sqlite3_column_int64(st.stmt, 1)));
-            if (e != store_->byNumber.end() && e->second->isKindOfEntity(entity)) {
-                row.entity = e->second;
-                const Store::EntityInfo& rinfo = store_->entities.at(row.entity);
-                row.values.resize(size_t(row.entity->propertyCount()));
-                for (size_t c = 0; c < table.columns.size(); ++c) {
-                    const int p = rinfo.columnProperty[c];
-                    if (p >= 0)
-                        row.values[size_t(p)] =
-                            readColumn(st.stmt, int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
-                }
-                return row;
-            }
+            if (auto row = Store::readRow(*store_, table, st.stmt, entity)) return row;
             rc = SQLITE_DONE;
         }
     }
@@ -614,10 +610,7 @@ const EntityDescription* PersistentStoreCoordinator::entityOfRecord(const Entity
 std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> PersistentStoreCoordinator::fetchToMany(
     const EntityDescription* entity, qint64 primaryKey, const RelationshipDescription& r, Error* error) {
     std::lock_guard lock(mutex_);
-    if (!store_) {
-        setError(error, errorDomain(), NoStore, L("The coordinator has no store."));
-        return std::nullopt;
-    }
+    if (!hasStoreLocked(error)) return std::nullopt;
     const EntityDescription* dest = entity->destinationEntity(r);
     const Store::EntityInfo& dinfo = store_->entities.at(dest);
     const QString destTable = quoted(dinfo.table->name);
@@ -654,10 +647,7 @@ std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> Persiste
 
 std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRequest& request, Error* error) {
     std::lock_guard lock(mutex_);
-    if (!store_) {
-        setError(error, errorDomain(), NoStore, L("The coordinator has no store."));
-        return std::nullopt;
-    }
+    if (!hasStoreLocked(error)) return std::nullopt;
     Store& s = *store_;
     if (request.inserts.empty() && request.updates.empty() && request.deletes.empty() && !s.metadataDirty)
         return std::vector<qint64>();
@@ -673,6 +663,18 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
     auto resolve = [&](const Ref& ref) -> qint64 {
         if (ref.insertIndex >= 0) return keys[size_t(ref.insertIndex)];
         return ref.primaryKey;
+    };
+
+    auto bindProperty = [&](sqlite3_stmt* st, int b, const RecordWrite& w, int p, const Store::Column& column) {
+        if (column.isToOne) {
+            const qint64 target = size_t(p) < w.toOne.size() ? resolve(w.toOne[size_t(p)]) : 0;
+            if (target)
+                sqlite3_bind_int64(st, b, target);
+            else
+                sqlite3_bind_null(st, b);
+        } else {
+            bindValue(st, b, size_t(p) < w.values.size() ? w.values[size_t(p)] : QVariant(), column.type);
+        }
     };
 
     auto run = [&]() -> bool {
@@ -754,15 +756,7 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
             for (size_t c = 0; c < table.columns.size(); ++c) {
                 const int p = info.columnProperty[c];
                 if (p < 0) continue;
-                if (table.columns[c].isToOne) {
-                    const qint64 target = size_t(p) < w.toOne.size() ? resolve(w.toOne[size_t(p)]) : 0;
-                    if (target) sqlite3_bind_int64(st->stmt, b, target);
-                    else sqlite3_bind_null(st->stmt, b);
-                } else {
-                    bindValue(st->stmt, b, size_t(p) < w.values.size() ? w.values[size_t(p)] : QVariant(),
-                              table.columns[c].type);
-                }
-                ++b;
+                bindProperty(st->stmt, b++, w, p, table.columns[c]);
             }
             if (sqlite3_step(st->stmt) != SQLITE_DONE) return sqlFailed();
         }
@@ -786,15 +780,7 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
                 int b = 1;
                 for (int c : cols) {
                     const int p = info.columnProperty[size_t(c)];
-                    if (table.columns[size_t(c)].isToOne) {
-                        const qint64 target = size_t(p) < w.toOne.size() ? resolve(w.toOne[size_t(p)]) : 0;
-                        if (target) sqlite3_bind_int64(st.stmt, b, target);
-                        else sqlite3_bind_null(st.stmt, b);
-                    } else {
-                        bindValue(st.stmt, b, size_t(p) < w.values.size() ? w.values[size_t(p)] : QVariant(),
-                                  table.columns[size_t(c)].type);
-                    }
-                    ++b;
+                    bindProperty(st.stmt, b++, w, p, table.columns[size_t(c)]);
                 }
                 sqlite3_bind_int64(st.stmt, b, w.primaryKey);
                 if (sqlite3_step(st.stmt) != SQLITE_DONE) return sqlFailed();

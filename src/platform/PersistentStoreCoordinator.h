@@ -120,6 +120,7 @@ public:
 
 private:
     struct Store;
+    bool hasStoreLocked(Error* error) const;
     bool openStore(const QString& path, bool inMemory, Error* error);
     static bool writeMetadataLocked(Store& store, Error* error);
 
