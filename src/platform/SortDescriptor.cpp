@@ -1,0 +1,190 @@
+// Sorting reads every object's values once (key paths may walk several
+// records) and then sorts indices, so the cost of a comparison is that of the
+// values alone; the localized order uses one collator per sort, made on the
+// sorting thread, since collators are not shared between threads.
+#include "platform/SortDescriptor.h"
+
+#include "platform/KeyValue.h"
+#include "platform/StringCompare.h"
+
+#include <QCollator>
+#include <QDateTime>
+#include <QUrl>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace vlm {
+
+namespace {
+
+// Kinds in the order that values of unrelated kinds take.
+enum Rank { NullRank, NumberRank, TextRank, DateRank, DataRank, ObjectRank, OtherRank };
+
+Rank rankOf(const QVariant& v) {
+    if (isNullValue(v)) return NullRank;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return NumberRank;
+    case QMetaType::QString:
+    case QMetaType::QUrl:
+        return TextRank;
+    case QMetaType::QDateTime:
+        return DateRank;
+    case QMetaType::QByteArray:
+        return DataRank;
+    default:
+        return isObjectValue(v) ? ObjectRank : OtherRank;
+    }
+}
+
+QString textOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QUrl) {
+        const QUrl url = v.toUrl();
+        return url.isLocalFile() ? url.toLocalFile() : url.toString();
+    }
+    return v.toString();
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+int compareNumbers(const QVariant& a, const QVariant& b) {
+    const bool fa = a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Float;
+    const bool fb = b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Float;
+    if (fa || fb) {
+        const double x = a.toDouble(), y = b.toDouble();
+        // NaN sorts before every number so that the order stays total.
+        if (x != x || y != y) return threeWay(int(y == y), int(x == x));
+        return threeWay(x, y);
+    }
+    const bool ua = a.typeId() == QMetaType::ULongLong || a.typeId() == QMetaType::ULong;
+    const bool ub = b.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::ULong;
+    if (ua && ub) return threeWay(a.toULongLong(), b.toULongLong());
+    if (ua) return b.toLongLong() < 0 ? 1 : threeWay(a.toULongLong(), qulonglong(b.toLongLong()));
+    if (ub) return a.toLongLong() < 0 ? -1 : threeWay(qulonglong(a.toLongLong()), b.toULongLong());
+    return threeWay(a.toLongLong(), b.toLongLong());
+}
+
+int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a, const QVariant& b,
+                        const QCollator* collator) {
+    const Rank ra = rankOf(a), rb = rankOf(b);
+    if (ra != rb) return threeWay(int(ra), int(rb));
+    switch (ra) {
+    case NullRank: return 0;
+    case NumberRank: return compareNumbers(a, b);
+    case TextRank: {
+        const QString x = textOf(a), y = textOf(b);
+        switch (comparator) {
+        case SortDescriptor::Comparator::Standard: return threeWay(x.compare(y), 0);
+        case SortDescriptor::Comparator::CaseInsensitive:
+            return threeWay(x.compare(y, Qt::CaseInsensitive), 0);
+        case SortDescriptor::Comparator::LocalizedCaseInsensitive:
+            return collator ? threeWay(collator->compare(x, y), 0) : threeWay(x.compare(y, Qt::CaseInsensitive), 0);
+        case SortDescriptor::Comparator::Numeric: return threeWay(compareNumerically(x, y), 0);
+        }
+        return 0;
+    }
+    case DateRank: return threeWay(a.toDateTime(), b.toDateTime());
+    case DataRank: return threeWay(a.toByteArray(), b.toByteArray());
+    case ObjectRank: return threeWay(a.value<ObjectRef>(), b.value<ObjectRef>());
+    case OtherRank: return threeWay(a.typeId(), b.typeId());
+    }
+    return 0;
+}
+
+QCollator makeCollator() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+struct Known {
+    const char* name;
+    SortDescriptor::Comparator comparator;
+};
+
+constexpr Known kComparators[] = {
+    {"compare:", SortDescriptor::Comparator::Standard},
+    {"caseInsensitiveCompare:", SortDescriptor::Comparator::CaseInsensitive},
+    {"localizedCaseInsensitiveCompare:", SortDescriptor::Comparator::LocalizedCaseInsensitive},
+    {"compareNumerically:", SortDescriptor::Comparator::Numeric},
+};
+
+}  // namespace
+
+SortDescriptor::SortDescriptor(QString keyPath, bool ascending, const QString& selectorName)
+    : keyPath_(std::move(keyPath)), ascending_(ascending), selectorName_(selectorName) {
+    for (const Known& known : kComparators)
+        if (selectorName == QLatin1String(known.name)) comparator_ = known.comparator;
+}
+
+QString SortDescriptor::selectorName() const {
+    return selectorName_.isEmpty() ? QStringLiteral("compare:") : selectorName_;
+}
+
+SortDescriptor SortDescriptor::reversed() const {
+    SortDescriptor copy = *this;
+    copy.ascending_ = !ascending_;
+    return copy;
+}
+
+int SortDescriptor::compareValues(const QVariant& a, const QVariant& b) const {
+    std::optional<QCollator> collator;
+    if (comparator_ == Comparator::LocalizedCaseInsensitive) collator = makeCollator();
+    const int c = compareByComparator(comparator_, a, b, collator ? &*collator : nullptr);
+    return ascending_ ? c : -c;
+}
+
+int SortDescriptor::compareObjects(const QVariant& a, const QVariant& b) const {
+    return compareValues(valueForKeyPath(a, keyPath_), valueForKeyPath(b, keyPath_));
+}
+
+void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& descriptors) {
+    if (descriptors.isEmpty() || objects.size() < 2) return;
+    const qsizetype n = objects.size();
+    const qsizetype k = descriptors.size();
+    // keys[i * k + d]: object i's value for descriptor d.
+    QVector<QVariant> keys(n * k);
+    for (qsizetype i = 0; i < n; ++i)
+        for (qsizetype d = 0; d < k; ++d) keys[i * k + d] = valueForKeyPath(objects[i], descriptors[d].keyPath_);
+
+    std::optional<QCollator> collator;
+    for (const SortDescriptor& d : descriptors)
+        if (d.comparator_ == Comparator::LocalizedCaseInsensitive) collator = makeCollator();
+
+    std::vector<qsizetype> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        for (qsizetype d = 0; d < k; ++d) {
+            const SortDescriptor& desc = descriptors[d];
+            int c = compareByComparator(desc.comparator_, keys[x * k + d], keys[y * k + d],
+                                        collator ? &*collator : nullptr);
+            if (!desc.ascending_) c = -c;
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+    QVariantList result;
+    result.reserve(n);
+    for (qsizetype i : order) result.push_back(objects[i]);
+    objects = std::move(result);
+}
+
+QVariantList SortDescriptor::sorted(QVariantList objects, const QVector<SortDescriptor>& descriptors) {
+    sort(objects, descriptors);
+    return objects;
+}
+
+}  // namespace vlm
