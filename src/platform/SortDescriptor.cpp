@@ -77,6 +77,18 @@ int compareNumbers(const QVariant& a, const QVariant& b) {
     return threeWay(a.toLongLong(), b.toLongLong());
 }
 
+int compareTexts(SortDescriptor::Comparator comparator, QStringView x, QStringView y,
+                 const QCollator* collator) {
+    switch (comparator) {
+    case SortDescriptor::Comparator::Standard: return threeWay(x.compare(y), 0);
+    case SortDescriptor::Comparator::CaseInsensitive: return threeWay(x.compare(y, Qt::CaseInsensitive), 0);
+    case SortDescriptor::Comparator::LocalizedCaseInsensitive:
+        return collator ? threeWay(collator->compare(x, y), 0) : threeWay(x.compare(y, Qt::CaseInsensitive), 0);
+    case SortDescriptor::Comparator::Numeric: return threeWay(compareNumerically(x, y), 0);
+    }
+    return 0;
+}
+
 int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a, const QVariant& b,
                         const QCollator* collator) {
     const Rank ra = rankOf(a), rb = rankOf(b);
@@ -84,18 +96,7 @@ int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a
     switch (ra) {
     case NullRank: return 0;
     case NumberRank: return compareNumbers(a, b);
-    case TextRank: {
-        const QString x = textOf(a), y = textOf(b);
-        switch (comparator) {
-        case SortDescriptor::Comparator::Standard: return threeWay(x.compare(y), 0);
-        case SortDescriptor::Comparator::CaseInsensitive:
-            return threeWay(x.compare(y, Qt::CaseInsensitive), 0);
-        case SortDescriptor::Comparator::LocalizedCaseInsensitive:
-            return collator ? threeWay(collator->compare(x, y), 0) : threeWay(x.compare(y, Qt::CaseInsensitive), 0);
-        case SortDescriptor::Comparator::Numeric: return threeWay(compareNumerically(x, y), 0);
-        }
-        return 0;
-    }
+    case TextRank: return compareTexts(comparator, textOf(a), textOf(b), collator);
     case DateRank: return threeWay(a.toDateTime(), b.toDateTime());
     case DataRank: return threeWay(a.toByteArray(), b.toByteArray());
     case ObjectRank: return threeWay(a.value<ObjectRef>(), b.value<ObjectRef>());
@@ -155,22 +156,48 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     if (descriptors.isEmpty() || objects.size() < 2) return;
     const qsizetype n = objects.size();
     const qsizetype k = descriptors.size();
-    // keys[i * k + d]: object i's value for descriptor d.
-    QVector<QVariant> keys(n * k);
+    // keys[i * k + d]: object i's value for descriptor d, with its kind taken
+    // out once. Texts are copied side by side into one buffer: the records'
+    // own strings lie scattered over the heap, and reaching them from every
+    // comparison made the sort wait on memory.
+    struct Key {
+        Rank rank;
+        qsizetype offset = 0, length = 0;
+        QVariant value;
+    };
+    std::vector<Key> keys(static_cast<size_t>(n * k));
+    QString texts;
     for (qsizetype i = 0; i < n; ++i)
-        for (qsizetype d = 0; d < k; ++d) keys[i * k + d] = valueForKeyPath(objects[i], descriptors[d].keyPath_);
+        for (qsizetype d = 0; d < k; ++d) {
+            Key& key = keys[size_t(i * k + d)];
+            key.value = valueForKeyPath(objects[i], descriptors[d].keyPath_);
+            key.rank = rankOf(key.value);
+            if (key.rank == TextRank) {
+                const QString text = textOf(key.value);
+                key.offset = texts.size();
+                key.length = text.size();
+                texts += text;
+                key.value = QVariant();  // the buffer holds it now
+            }
+        }
+    const QStringView buffer(texts);
 
     std::optional<QCollator> collator;
     for (const SortDescriptor& d : descriptors)
         if (d.comparator_ == Comparator::LocalizedCaseInsensitive) collator = makeCollator();
 
-    std::vector<qsizetype> order(n);
+    auto compareKeys = [&](Comparator comparator, const Key& a, const Key& b) {
+        if (a.rank != b.rank) return threeWay(int(a.rank), int(b.rank));
+        if (a.rank != TextRank) return compareByComparator(comparator, a.value, b.value, nullptr);
+        return compareTexts(comparator, buffer.mid(a.offset, a.length), buffer.mid(b.offset, b.length),
+                            collator ? &*collator : nullptr);
+    };
+    std::vector<qsizetype> order(static_cast<size_t>(n));
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
         for (qsizetype d = 0; d < k; ++d) {
             const SortDescriptor& desc = descriptors[d];
-            int c = compareByComparator(desc.comparator_, keys[x * k + d], keys[y * k + d],
-                                        collator ? &*collator : nullptr);
+            int c = compareKeys(desc.comparator_, keys[size_t(x * k + d)], keys[size_t(y * k + d)]);
             if (!desc.ascending_) c = -c;
             if (c != 0) return c < 0;
         }

@@ -11,10 +11,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 
 namespace vlm {
 
 // Negative, zero or positive as a orders before, with or after b.
-int compareNumerically(const QString& a, const QString& b);
+int compareNumerically(QStringView a, QStringView b);
+inline int compareNumerically(const QString& a, const QString& b) {
+    return compareNumerically(QStringView(a), QStringView(b));
+}
 
 }  // namespace vlm
