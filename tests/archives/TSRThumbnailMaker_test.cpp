@@ -1,0 +1,148 @@
+// labels: thumbs
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QtEndian>
+
+#include "archives/ImageFixtures.h"
+#include "archives/TSRThumbnailMaker.h"
+
+using vlm::TSRThumbnailMaker;
+using namespace vlm::test;
+
+namespace {
+
+// A BMP header with the given dimensions and no pixel data behind it.
+QByteArray bmpHeader(qint32 width, qint32 height) {
+    QByteArray b(54, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    qToLittleEndian<quint32>(54, b.data() + 10);
+    qToLittleEndian<quint32>(40, b.data() + 14);
+    qToLittleEndian<qint32>(width, b.data() + 18);
+    qToLittleEndian<qint32>(height, b.data() + 22);
+    qToLittleEndian<quint16>(1, b.data() + 26);
+    qToLittleEndian<quint16>(24, b.data() + 28);
+    return b;
+}
+
+}  // namespace
+
+TEST(TSRThumbnailMaker, ThumbnailSizes) {
+    struct Case { int w, h; quint32 dimension; QSize expected; };
+    const Case cases[] = {
+        {2000, 3000, 384, {256, 384}},  // page thumbnail
+        {3000, 2000, 512, {512, 341}},  // cover, landscape
+        {400, 400, 384, {384, 384}},
+        {100, 50, 384, {100, 50}},      // never enlarged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2 at %3").arg(c.w).arg(c.h).arg(c.dimension).toStdString());
+        QVariantMap props;
+        QString type;
+        const auto thumb = TSRThumbnailMaker::thumbnailDataForImageData(makeJpeg(c.w, c.h), &props,
+                                                                        &type, c.dimension, 10240);
+        ASSERT_TRUE(thumb.has_value());
+        EXPECT_TRUE(thumb->startsWith("\xff\xd8"));  // JPEG
+        EXPECT_EQ(decode(*thumb).size(), c.expected);
+        EXPECT_EQ(props.value("PixelWidth").toInt(), c.w);
+        EXPECT_EQ(props.value("PixelHeight").toInt(), c.h);
+        EXPECT_EQ(type, "public.jpeg");
+    }
+}
+
+TEST(TSRThumbnailMaker, ExifOrientationGivesUprightThumbnail) {
+    // Stored 300x200, left half red; orientation 6 means "turn clockwise to view",
+    // so the upright picture is 200x300 with red on top.
+    const QByteArray jpeg = withExifOrientation(makeSplitJpeg(300, 200, Qt::red, Qt::blue), 6);
+    QVariantMap props;
+    const auto thumb = TSRThumbnailMaker::thumbnailDataForImageData(jpeg, &props, nullptr, 150, 0);
+    ASSERT_TRUE(thumb.has_value());
+    const QImage image = decode(*thumb);
+    ASSERT_EQ(image.size(), QSize(100, 150));
+    EXPECT_GT(qRed(image.pixel(50, 20)), 200);
+    EXPECT_GT(qBlue(image.pixel(50, 130)), 200);
+    EXPECT_EQ(props.value("Orientation").toInt(), 6);
+    EXPECT_EQ(props.value("PixelWidth").toInt(), 300);  // stored size, as the decoder reports it
+}
+
+TEST(TSRThumbnailMaker, AlphaIsLaidOnWhiteBeforeJpeg) {
+    QImage clear(60, 40, QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    QVariantMap props;
+    QString type;
+    const auto thumb = TSRThumbnailMaker::thumbnailDataForImageData(encodeImage(clear, "png"), &props,
+                                                                    &type, 384, 0);
+    ASSERT_TRUE(thumb.has_value());
+    const QImage image = decode(*thumb);
+    EXPECT_GT(qGray(image.pixel(30, 20)), 245);
+    EXPECT_EQ(type, "public.png");
+    EXPECT_TRUE(props.value("HasAlpha").toBool());
+}
+
+TEST(TSRThumbnailMaker, SquareIconGeometry) {
+    struct Case { int w, h; QRect picture; };
+    const Case cases[] = {
+        {300, 600, QRect(128, 0, 256, 512)},  // tall: bands left and right
+        {600, 300, QRect(0, 128, 512, 256)},  // wide: bands above and below
+        {50, 50, QRect(0, 0, 512, 512)},      // small pictures are enlarged to fill
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(c.w).arg(c.h).toStdString());
+        const auto square = TSRThumbnailMaker::squareThumbnailDataForImageData(makeJpeg(c.w, c.h), 512);
+        ASSERT_TRUE(square.has_value());
+        const QImage image = decode(*square).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(512, 512));
+        const QPoint mid = c.picture.center();
+        EXPECT_EQ(qAlpha(image.pixel(mid)), 255);
+        EXPECT_EQ(qAlpha(image.pixel(c.picture.left() + 1, mid.y())), 255);
+        EXPECT_EQ(qAlpha(image.pixel(c.picture.right() - 1, mid.y())), 255);
+        if (c.picture.left() > 0) {
+            EXPECT_EQ(qAlpha(image.pixel(c.picture.left() - 2, mid.y())), 0);
+            EXPECT_EQ(qAlpha(image.pixel(c.picture.right() + 2, mid.y())), 0);
+        }
+        if (c.picture.top() > 0) {
+            EXPECT_EQ(qAlpha(image.pixel(mid.x(), c.picture.top() - 2)), 0);
+            EXPECT_EQ(qAlpha(image.pixel(mid.x(), c.picture.bottom() + 2)), 0);
+        }
+    }
+}
+
+TEST(TSRThumbnailMaker, BytesThatAreNoImageLeaveOutputsUntouched) {
+    QByteArray truncatedJpeg = makeJpeg(64, 64).left(20);
+    const QByteArray inputs[] = {
+        QByteArray(),
+        QByteArray("hello, this is text"),
+        QByteArray("%PDF-1.4\n"),
+        truncatedJpeg,
+        bmpHeader(0, 0),            // zero-size picture
+        bmpHeader(100000, 100000),  // dimensions beyond the limits
+    };
+    for (const auto& bytes : inputs) {
+        SCOPED_TRACE(bytes.left(12).toHex().toStdString());
+        QVariantMap props{{"sentinel", 1}};
+        QString type = "sentinel";
+        EXPECT_FALSE(TSRThumbnailMaker::thumbnailDataForImageData(bytes, &props, &type, 384, 0));
+        EXPECT_FALSE(TSRThumbnailMaker::squareThumbnailDataForImageData(bytes, 512));
+        TSRThumbnailMaker::getImageProperties(&props, &type, bytes);
+        EXPECT_EQ(props, (QVariantMap{{"sentinel", 1}}));
+        EXPECT_EQ(type, "sentinel");
+    }
+}
+
+TEST(TSRThumbnailMaker, PropertiesWithoutDecodingAndTheirNames) {
+    QImage gray(30, 20, QImage::Format_Grayscale8);
+    gray.fill(128);
+    QVariantMap props;
+    QString type;
+    TSRThumbnailMaker::getImageProperties(&props, &type, encodeImage(gray, "png"));
+    EXPECT_EQ(props.value("PixelWidth").toInt(), 30);
+    EXPECT_EQ(props.value("PixelHeight").toInt(), 20);
+    EXPECT_EQ(props.value("ColorModel").toString(), "Gray");
+    EXPECT_FALSE(props.contains("Orientation"));
+    EXPECT_EQ(type, "public.png");
+
+    EXPECT_EQ(vlm::ImageIOLocalizedString("PixelWidth"), "Pixel Width");
+    EXPECT_EQ(vlm::ImageIOLocalizedString("public.jpeg"), "public.jpeg");  // type identifiers stay as they are
+    EXPECT_EQ(vlm::ImageIOLocalizedString("NoSuchKey"), "NoSuchKey");
+}
