@@ -13,10 +13,10 @@
 #include "platform/Predicate.h"
 
 #include "platform/KeyValue.h"
+#include "platform/ValueCompare.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <QUrl>
 
 #include <optional>
 
@@ -36,46 +36,9 @@ namespace {
 
 // ---- values -----------------------------------------------------------------
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloating(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool isText(const QVariant& v) {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QUrl;
-}
-
-// The text of a string or URL; strings are read in place rather than through
-// QVariant's conversions, which are slow on a filter's hot path.
-QString textOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
-    if (v.typeId() == QMetaType::QUrl) {
-        const QUrl url = v.toUrl();
-        return url.isLocalFile() ? url.toLocalFile() : url.toString();
-    }
-    return v.toString();
-}
+bool isNumber(const QVariant& v) { return isNumberValue(v); }
+bool isText(const QVariant& v) { return isTextValue(v); }
+QString textOf(const QVariant& v) { return textValue(v); }
 
 bool isList(const QVariant& v) {
     return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
@@ -102,26 +65,7 @@ QVariant foldValue(const QVariant& v) {
 // Three-way order of two values of comparable kinds; nullopt when they have none.
 std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     if (isNullValue(a) || isNullValue(b)) return std::nullopt;
-    if (isNumber(a) && isNumber(b)) {
-        if (isFloating(a) || isFloating(b)) {
-            const double x = a.toDouble(), y = b.toDouble();
-            if (x != x || y != y) return std::nullopt;  // NaN orders with nothing
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const bool ua = a.typeId() == QMetaType::ULongLong || a.typeId() == QMetaType::ULong;
-        const bool ub = b.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::ULong;
-        if (ua || ub) {
-            // Compare unsigned 64-bit sizes without wrapping negative values.
-            const qlonglong sa = ua ? 0 : a.toLongLong(), sb = ub ? 0 : b.toLongLong();
-            if (!ua && sa < 0) return -1;
-            if (!ub && sb < 0) return 1;
-            const qulonglong x = ua ? a.toULongLong() : qulonglong(sa);
-            const qulonglong y = ub ? b.toULongLong() : qulonglong(sb);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const qlonglong x = a.toLongLong(), y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+    if (isNumber(a) && isNumber(b)) return compareNumberValues(a, b);
     if (isText(a) && isText(b)) {
         const int c = textOf(a).compare(textOf(b), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);

@@ -6,10 +6,10 @@
 
 #include "platform/KeyValue.h"
 #include "platform/StringCompare.h"
+#include "platform/ValueCompare.h"
 
 #include <QCollator>
 #include <QDateTime>
-#include <QUrl>
 
 #include <algorithm>
 #include <numeric>
@@ -24,57 +24,21 @@ enum Rank { NullRank, NumberRank, TextRank, DateRank, DataRank, ObjectRank, Othe
 
 Rank rankOf(const QVariant& v) {
     if (isNullValue(v)) return NullRank;
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return NumberRank;
-    case QMetaType::QString:
-    case QMetaType::QUrl:
-        return TextRank;
-    case QMetaType::QDateTime:
-        return DateRank;
-    case QMetaType::QByteArray:
-        return DataRank;
-    default:
-        return isObjectValue(v) ? ObjectRank : OtherRank;
-    }
-}
-
-QString textOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QUrl) {
-        const QUrl url = v.toUrl();
-        return url.isLocalFile() ? url.toLocalFile() : url.toString();
-    }
-    return v.toString();
+    if (isNumberValue(v)) return NumberRank;
+    if (isTextValue(v)) return TextRank;
+    if (v.typeId() == QMetaType::QDateTime) return DateRank;
+    if (v.typeId() == QMetaType::QByteArray) return DataRank;
+    return isObjectValue(v) ? ObjectRank : OtherRank;
 }
 
 template <typename T>
 int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 int compareNumbers(const QVariant& a, const QVariant& b) {
-    const bool fa = a.typeId() == QMetaType::Double || a.typeId() == QMetaType::Float;
-    const bool fb = b.typeId() == QMetaType::Double || b.typeId() == QMetaType::Float;
-    if (fa || fb) {
-        const double x = a.toDouble(), y = b.toDouble();
-        // NaN sorts before every number so that the order stays total.
-        if (x != x || y != y) return threeWay(int(y == y), int(x == x));
-        return threeWay(x, y);
-    }
-    const bool ua = a.typeId() == QMetaType::ULongLong || a.typeId() == QMetaType::ULong;
-    const bool ub = b.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::ULong;
-    if (ua && ub) return threeWay(a.toULongLong(), b.toULongLong());
-    if (ua) return b.toLongLong() < 0 ? 1 : threeWay(a.toULongLong(), qulonglong(b.toLongLong()));
-    if (ub) return a.toLongLong() < 0 ? -1 : threeWay(qulonglong(a.toLongLong()), b.toULongLong());
-    return threeWay(a.toLongLong(), b.toLongLong());
+    if (const auto c = compareNumberValues(a, b)) return *c;
+    // NaN sorts before every number so that the order stays total.
+    const bool nanA = a.toDouble() != a.toDouble(), nanB = b.toDouble() != b.toDouble();
+    return threeWay(int(!nanA), int(!nanB));
 }
 
 int compareTexts(SortDescriptor::Comparator comparator, QStringView x, QStringView y,
@@ -96,7 +60,7 @@ int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a
     switch (ra) {
     case NullRank: return 0;
     case NumberRank: return compareNumbers(a, b);
-    case TextRank: return compareTexts(comparator, textOf(a), textOf(b), collator);
+    case TextRank: return compareTexts(comparator, textValue(a), textValue(b), collator);
     case DateRank: return threeWay(a.toDateTime(), b.toDateTime());
     case DataRank: return threeWay(a.toByteArray(), b.toByteArray());
     case ObjectRank: return threeWay(a.value<ObjectRef>(), b.value<ObjectRef>());
@@ -173,7 +137,7 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
             key.value = valueForKeyPath(objects[i], descriptors[d].keyPath_);
             key.rank = rankOf(key.value);
             if (key.rank == TextRank) {
-                const QString text = textOf(key.value);
+                const QString text = textValue(key.value);
                 key.offset = texts.size();
                 key.length = text.size();
                 texts += text;
