@@ -158,6 +158,18 @@ TEST_F(PdfComic, DocumentsThatGiveNoPages) {
     EXPECT_FALSE(empty->extractArchivedFilename("0.tif"));
     EXPECT_FALSE(empty->pdfPageForArchivedFilename("0.tif"));
 
+    // Pages whose content is no stream still list, and render blank.
+    TestPdfPage weird;
+    weird.contents = "[42 (text)]";
+    TestPdfPage none;
+    none.contents = "null";
+    auto odd = openListed({weird, none}, &files);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(files.size(), 2);
+    EXPECT_FALSE(odd->watermarkFlag());
+    ASSERT_TRUE(odd->extractArchivedFilename("0.tif"));
+    EXPECT_EQ(QColor(decode(*odd->extractArchivedFilename("0.tif")).pixel(10, 10)), QColor(Qt::white));
+
     Error error;
     QByteArray junk("%PDF-1.4\n");
     for (int i = 0; i < 4000; ++i) junk.append(char((i * 7919) % 251));
