@@ -10,6 +10,7 @@
 #include "archives/PdfWriter.h"
 #include "archives/ZEPHArchiveManager.h"
 #include "archives/ZEPHArchivePDF.h"
+#include "platform/ExtendedAttributes.h"
 
 using namespace vlm;
 using namespace vlm::test;
@@ -194,6 +195,20 @@ TEST_F(PdfComic, UnknownNamesAndPageHandlesOutliveTheArchive) {
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(400, 600));
     EXPECT_GT(qBlue(image->pixel(200, 300)), 200);
+}
+
+TEST_F(PdfComic, MetadataLivesInTheExtendedAttribute) {
+    ZEPHArchivedFiles files;
+    auto archive = openListed({TestPdfPage{}}, &files);
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->metadata());
+    EXPECT_FALSE(archive->comicRackXMLMetadata());
+    EXPECT_EQ(archive->uncompressedSize(), archive->size());
+    ASSERT_TRUE(archive->canWriteMetadata());
+    ASSERT_TRUE(archive->writeMetadata(QString::fromUtf8("{\"appID\":\"Vellumine/5\",\"title\":\"\u00e9t\u00e9\"}")));
+    EXPECT_EQ(archive->metadata(), QString::fromUtf8("{\"appID\":\"Vellumine/5\",\"title\":\"\u00e9t\u00e9\"}"));
+    EXPECT_EQ(xattr::read(archive->path(), ZEPHArchiveMetadataAttribute),
+              QByteArray("{\"appID\":\"Vellumine/5\",\"title\":\"\xc3\xa9t\xc3\xa9\"}"));
 }
 
 TEST_F(PdfComic, ExtractionFromSeveralThreadsAtOnce) {
