@@ -226,7 +226,7 @@ TEST_F(PdfComic, ExtractionFromSeveralThreadsAtOnce) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int round = 0; round < 3; ++round)
-                for (const auto& f : files) {
+                for (const auto& f : std::as_const(files)) {  // no detach across threads
                     const auto bytes = archive->extractArchivedFile(f);
                     if (bytes && (*bytes == jpeg || isTiff(*bytes))) ++good;
                 }
