@@ -1,9 +1,9 @@
-// The maker of RAR comics. Until the RAR kind is in place a RAR file is
-// recognised but gives no archive.
+// The maker of RAR comics, called by the archive manager for "Rar!" files.
 #include "archives/ZEPHArchiveKinds.h"
+#include "archives/ZEPHArchiveRAR.h"
 
 namespace vlm {
 
-ZEPHArchivePtr makeZEPHArchiveRAR(const QString&) { return nullptr; }
+ZEPHArchivePtr makeZEPHArchiveRAR(const QString& path) { return std::make_shared<ZEPHArchiveRAR>(path); }
 
 }  // namespace vlm

@@ -1,0 +1,56 @@
+// The modal progress session that long jobs (import, store upgrades, metadata
+// batches) drive from their loops on the main thread.
+//
+// A job begins the session, runs it once between items and takes a run that
+// no longer reports that the session goes on as the user's Cancel. After a
+// stop, every further run reports the stop until the session is ended and a
+// new one begun on the same window; that is how a job resumes. Values are set
+// through key paths beginning "properties." ("properties.message"), the keys
+// the dialog's controls show. Jobs see only this interface, so they run
+// headless in tests with a scripted session.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace vlm {
+
+class ProgressSession {
+public:
+    virtual ~ProgressSession() = default;
+
+    // Begins a modal session for the window (showing it) and brings it to the front.
+    virtual void beginModalSession() = 0;
+    // Handles the pending events once. True while the session goes on; false
+    // once its button has stopped it.
+    virtual bool runModalSession() = 0;
+    // Runs the session until its button stops it (a final summary's "OK").
+    virtual void runUntilStopped() = 0;
+    virtual void endModalSession() = 0;
+    // Closes the window; the session is over for good.
+    virtual void closeWindow() = 0;
+
+    // "properties.<key>" for the keys windowTitle, message, filename,
+    // currentIndex, maxIndex, isCancelHidden, defaultButtonTitle, statusString.
+    virtual void setValueForKeyPath(const QString& keyPath, const QVariant& value) = 0;
+    virtual QVariant valueForKeyPath(const QString& keyPath) const = 0;
+
+    // Makes the button the default one (Return presses it) or leaves the window without one.
+    virtual void enableDefaultButtonCell() = 0;
+    virtual void disableDefaultButtonCell() = 0;
+
+    // The run between two items: runs the session once and, on a stop, asks
+    // `resume` whether to go on. Going on ends the session and begins a new
+    // one on the same window. False means the job should stop.
+    bool checkpoint(const std::function<bool()>& resume);
+
+    // The closing summary: "OK" as the button's title, the two lines, Return
+    // presses the button; returns once the user has pressed it.
+    void showSummary(const QString& message, const QString& filename);
+};
+
+using ProgressSessionFactory = std::function<std::unique_ptr<ProgressSession>()>;
+
+}  // namespace vlm

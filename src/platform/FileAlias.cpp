@@ -1,0 +1,299 @@
+#include "platform/FileAlias.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
+
+#include "platform/Localized.h"
+
+namespace vlm {
+
+namespace {
+
+constexpr char kDomain[] = "FileAliasErrorDomain";
+constexpr int kVersion = 1;
+// Alias data is a few hundred bytes; anything far larger was not written here.
+constexpr qsizetype kMaxDataSize = 64 * 1024;
+
+QByteArray enc(const QString& path) { return QFile::encodeName(path); }
+
+std::optional<struct stat> statOf(const QString& path) {
+    struct stat st {};
+    if (::stat(enc(path).constData(), &st) != 0) return std::nullopt;
+    return st;
+}
+
+// mountinfo escapes space, tab, newline and backslash as octal.
+QString unescape(const QByteArray& field) {
+    QByteArray out;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out.append(char(c));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return QFile::decodeName(out);
+}
+
+bool networkType(const QString& type, const QString& source) {
+    static const QStringList types = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "afs", "9p", "ncpfs",
+                                      "fuse.sshfs", "sshfs", "davfs", "fuse.davfs2", "glusterfs", "ceph"};
+    return types.contains(type) || source.startsWith(QLatin1String("//")) ||
+           (source.contains(QLatin1String(":/")) && !source.startsWith(QLatin1Char('/')));
+}
+
+bool removableDevice(const QString& source) {
+    if (!source.startsWith(QLatin1String("/dev/"))) return false;
+    const QString dev = QFileInfo(QFileInfo(source).canonicalFilePath()).fileName();
+    if (dev.isEmpty()) return false;
+    // A partition's own entry has no "removable"; its disk, one level up, does.
+    for (const QString& p : {QStringLiteral("/sys/class/block/%1/removable").arg(dev),
+                             QStringLiteral("/sys/class/block/%1/../removable").arg(dev)}) {
+        QFile f(p);
+        if (f.open(QIODevice::ReadOnly)) return f.readAll().trimmed() == "1";
+    }
+    return false;
+}
+
+QString labelFor(const QString& source, const QString& mountPoint) {
+    QDir labels(QStringLiteral("/dev/disk/by-label"));
+    if (source.startsWith(QLatin1String("/dev/")) && labels.exists()) {
+        const QString device = QFileInfo(source).canonicalFilePath();
+        for (const QFileInfo& link : labels.entryInfoList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (link.canonicalFilePath() == device)
+                return QString::fromUtf8(QByteArray::fromPercentEncoding(link.fileName().toUtf8().replace("\\x", "%")));
+    }
+    return mountPoint == QLatin1String("/") ? QStringLiteral("/") : QFileInfo(mountPoint).fileName();
+}
+
+struct MountEntry {
+    VolumeInfo info;
+    quint64 device;
+};
+
+std::vector<MountEntry> readMounts() {
+    std::vector<MountEntry> mounts;
+    QFile file(QStringLiteral("/proc/self/mountinfo"));
+    if (!file.open(QIODevice::ReadOnly)) return mounts;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        const qsizetype dash = f.indexOf("-");
+        if (f.size() < 7 || dash < 6 || dash + 2 >= f.size()) continue;
+        const QList<QByteArray> mm = f[2].split(':');
+        if (mm.size() != 2) continue;
+        MountEntry m;
+        m.device = makedev(mm[0].toUInt(), mm[1].toUInt());
+        m.info.mountPoint = unescape(f[4]);
+        m.info.fsType = unescape(f[dash + 1]);
+        m.info.source = unescape(f[dash + 2]);
+        m.info.isBootVolume = m.info.mountPoint == QLatin1String("/");
+        m.info.isNetwork = networkType(m.info.fsType, m.info.source);
+        m.info.isEjectable = !m.info.isBootVolume &&
+                             (m.info.mountPoint.startsWith(QLatin1String("/media/")) ||
+                              m.info.mountPoint.startsWith(QLatin1String("/run/media/")) ||
+                              removableDevice(m.info.source));
+        mounts.push_back(m);
+    }
+    return mounts;
+}
+
+bool under(const QString& path, const QString& mountPoint) {
+    if (mountPoint == QLatin1String("/")) return path.startsWith(QLatin1Char('/'));
+    return path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
+}
+
+// The deepest mount above the path, preferring one of the file's own device
+// (bind mounts and subvolumes can put another device's mount point higher).
+std::optional<MountEntry> mountFor(const QString& canonical, std::optional<quint64> device) {
+    std::optional<MountEntry> best, bestOfDevice;
+    for (const MountEntry& m : readMounts()) {
+        if (!under(canonical, m.info.mountPoint)) continue;
+        // Later lines of the same mount point hide earlier ones, hence >=.
+        if (!best || m.info.mountPoint.size() >= best->info.mountPoint.size()) best = m;
+        if (device && m.device == *device &&
+            (!bestOfDevice || m.info.mountPoint.size() >= bestOfDevice->info.mountPoint.size()))
+            bestOfDevice = m;
+    }
+    return bestOfDevice ? bestOfDevice : best;
+}
+
+// The entry of `folder` whose inode is `inode` on `device`.
+std::optional<QString> findByInode(const QString& folder, quint64 device, quint64 inode) {
+    DIR* dir = ::opendir(enc(folder).constData());
+    if (!dir) return std::nullopt;
+    std::optional<QString> found;
+    while (dirent* e = ::readdir(dir)) {
+        if (quint64(e->d_ino) != inode) continue;
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..") continue;
+        const QString candidate = folder + QLatin1Char('/') + QFile::decodeName(name);
+        struct stat st {};
+        if (::lstat(enc(candidate).constData(), &st) == 0 && quint64(st.st_dev) == device &&
+            quint64(st.st_ino) == inode) {
+            found = candidate;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+QString fsidOf(const QString& path) {
+    struct statfs fs {};
+    if (::statfs(enc(path).constData(), &fs) != 0) return {};
+    int v[2];
+    static_assert(sizeof(v) == sizeof(fs.f_fsid));
+    std::memcpy(v, &fs.f_fsid, sizeof(v));
+    return QStringLiteral("%1:%2").arg(quint32(v[0]), 8, 16, QLatin1Char('0')).arg(quint32(v[1]), 8, 16, QLatin1Char('0'));
+}
+
+QString text(const QJsonObject& o, const char* key, bool* ok) {
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (!v.isString()) *ok = false;
+    return v.toString();
+}
+
+quint64 number(const QJsonObject& o, const char* key, bool* ok) {
+    // 64-bit identities do not fit a JSON double; they travel as decimal text.
+    bool good = false;
+    const quint64 n = o.value(QLatin1String(key)).toString().toULongLong(&good);
+    if (!good) *ok = false;
+    return n;
+}
+
+}  // namespace
+
+std::optional<FileAlias> FileAlias::fromPath(const QString& path, Error* error) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const auto st = statOf(absolute);
+    if (path.isEmpty() || !st) {
+        setError(error, kDomain, ENOENT, L("There is no file at “%1”.").arg(path), path);
+        return std::nullopt;
+    }
+    FileAlias alias;
+    alias.path_ = absolute;
+    alias.device_ = quint64(st->st_dev);
+    alias.inode_ = quint64(st->st_ino);
+    if (const auto parent = statOf(QFileInfo(absolute).path())) alias.parentInode_ = quint64(parent->st_ino);
+    alias.fsid_ = fsidOf(absolute);
+    alias.timeStamp_ = QDateTime::fromSecsSinceEpoch(st->st_mtim.tv_sec, Qt::UTC);
+    const QString canonical = QFileInfo(absolute).canonicalFilePath();
+    if (const auto m = mountFor(canonical.isEmpty() ? absolute : canonical, alias.device_)) {
+        alias.volume_ = m->info;
+        alias.volume_.name = labelFor(m->info.source, m->info.mountPoint);
+    }
+    return alias;
+}
+
+std::optional<FileAlias> FileAlias::fromData(const QByteArray& data, Error* error) {
+    auto bad = [&] {
+        setError(error, kDomain, EINVAL, L("The stored file location is damaged."));
+        return std::nullopt;
+    };
+    if (data.size() > kMaxDataSize) return bad();
+    QJsonParseError parse{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &parse);
+    if (parse.error != QJsonParseError::NoError || !doc.isObject()) return bad();
+    const QJsonObject o = doc.object();
+    if (o.value(QLatin1String("version")).toInt(-1) != kVersion) return bad();
+    bool ok = true;
+    FileAlias alias;
+    alias.path_ = text(o, "path", &ok);
+    alias.device_ = number(o, "device", &ok);
+    alias.inode_ = number(o, "inode", &ok);
+    alias.parentInode_ = number(o, "parentInode", &ok);
+    alias.fsid_ = text(o, "fsid", &ok);
+    alias.timeStamp_ = QDateTime::fromSecsSinceEpoch(qint64(number(o, "mtime", &ok)), Qt::UTC);
+    const QJsonObject v = o.value(QLatin1String("volume")).toObject();
+    alias.volume_.mountPoint = text(v, "mountPoint", &ok);
+    alias.volume_.source = text(v, "source", &ok);
+    alias.volume_.fsType = text(v, "type", &ok);
+    alias.volume_.name = text(v, "name", &ok);
+    alias.volume_.isBootVolume = v.value(QLatin1String("boot")).toBool();
+    alias.volume_.isEjectable = v.value(QLatin1String("ejectable")).toBool();
+    alias.volume_.isNetwork = v.value(QLatin1String("network")).toBool();
+    if (!ok || !QDir::isAbsolutePath(alias.path_)) return bad();
+    return alias;
+}
+
+QByteArray FileAlias::data() const {
+    const QJsonObject volume{{"mountPoint", volume_.mountPoint}, {"source", volume_.source},
+                             {"type", volume_.fsType},         {"name", volume_.name},
+                             {"boot", volume_.isBootVolume},   {"ejectable", volume_.isEjectable},
+                             {"network", volume_.isNetwork}};
+    const QJsonObject o{{"version", kVersion},
+                        {"path", path_},
+                        {"device", QString::number(device_)},
+                        {"inode", QString::number(inode_)},
+                        {"parentInode", QString::number(parentInode_)},
+                        {"fsid", fsid_},
+                        {"mtime", QString::number(timeStamp_.toSecsSinceEpoch())},
+                        {"volume", volume}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QString> FileAlias::resolve() const {
+    if (statOf(path_)) return path_;
+    const QFileInfo info(path_);
+    const QString folder = info.path();
+    if (auto renamed = findByInode(folder, device_, inode_)) return renamed;
+    // The folder itself may have been renamed beside where it was.
+    if (parentInode_ != 0) {
+        if (auto movedFolder = findByInode(QFileInfo(folder).path(), device_, parentInode_)) {
+            const QString candidate = *movedFolder + QLatin1Char('/') + info.fileName();
+            if (statOf(candidate)) return candidate;
+            if (auto renamed = findByInode(*movedFolder, device_, inode_)) return renamed;
+        }
+    }
+    // The same volume mounted elsewhere: same source and type, checked by file-system id.
+    if (!volume_.mountPoint.isEmpty() && under(path_, volume_.mountPoint)) {
+        const QString relative = volume_.mountPoint == QLatin1String("/")
+                                     ? path_.mid(1)
+                                     : path_.mid(volume_.mountPoint.size() + 1);
+        for (const MountEntry& m : readMounts()) {
+            if (m.info.mountPoint == volume_.mountPoint || m.info.source != volume_.source ||
+                m.info.fsType != volume_.fsType)
+                continue;
+            if (!fsid_.isEmpty() && fsidOf(m.info.mountPoint) != fsid_) continue;
+            const QString candidate = QDir::cleanPath(m.info.mountPoint + QLatin1Char('/') + relative);
+            if (statOf(candidate)) return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<VolumeInfo> FileAlias::mountedVolumes() {
+    std::vector<VolumeInfo> out;
+    for (MountEntry& m : readMounts()) {
+        m.info.name = labelFor(m.info.source, m.info.mountPoint);
+        out.push_back(m.info);
+    }
+    return out;
+}
+
+std::optional<VolumeInfo> FileAlias::volumeForPath(const QString& path) {
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString canonical = QFileInfo(absolute).canonicalFilePath();
+    std::optional<quint64> device;
+    if (const auto st = statOf(absolute)) device = quint64(st->st_dev);
+    auto m = mountFor(canonical.isEmpty() ? absolute : canonical, device);
+    if (!m) return std::nullopt;
+    m->info.name = labelFor(m->info.source, m->info.mountPoint);
+    return m->info;
+}
+
+}  // namespace vlm

@@ -1,0 +1,63 @@
+// What the page canvas shows in one of its two page slots: a decoded page
+// image, the encoded bytes of one (decoded by the canvas at the size it
+// displays), or a PDF page drawn as vectors.
+//
+// A page is a cheap value (shared, immutable data). A slot whose size cannot
+// be learnt (no image, bytes without a readable header, a PDF page with an
+// empty crop box) is no page at all. Bytes whose header reads but whose data
+// do not decode give a page that is drawn blank.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSize>
+
+#include <memory>
+
+class QPainter;
+
+namespace vlm {
+
+// The PDF archive's page, seen by the canvas. Implementations draw with the
+// PDF renderer; they are used on the main thread only.
+class ComicCanvasPDFPage {
+public:
+    virtual ~ComicCanvasPDFPage() = default;
+    // The crop box in points.
+    virtual QRectF cropBox() const = 0;
+    // Draws the page so that its crop box fills (0, 0, crop width, crop
+    // height) of the painter's coordinates, one unit per point, y down. The
+    // painter is already scaled to the display scale and filled white.
+    virtual void draw(QPainter& painter) const = 0;
+};
+
+class ComicCanvasPage {
+public:
+    ComicCanvasPage() = default;
+    ComicCanvasPage(QImage image);  // NOLINT: an image is a page
+    explicit ComicCanvasPage(std::shared_ptr<const ComicCanvasPDFPage> pdfPage);
+    static ComicCanvasPage fromData(const QByteArray& encoded);
+
+    bool isNull() const;
+    bool isPDF() const { return pdf_ != nullptr; }
+    const ComicCanvasPDFPage* pdfPage() const { return pdf_.get(); }
+
+    // Pixel size of an image page (read from the header for bytes); the crop
+    // box size, rounded, for a PDF page; empty for no page.
+    QSize pixelSize() const;
+
+    // The whole image; null for a PDF page or undecodable bytes.
+    QImage image() const;
+    // The image reduced cheaply towards `target` (the decoder's own
+    // reduction for JPEG bytes), never below it on either side; the whole
+    // image when nothing cheaper is possible.
+    QImage imageAtLeast(const QSize& target) const;
+
+private:
+    struct Data;
+    std::shared_ptr<const Data> data_;
+    std::shared_ptr<const ComicCanvasPDFPage> pdf_;
+};
+
+}  // namespace vlm
