@@ -28,7 +28,7 @@ std::optional<QDateTime> parseComicMetadataDate(const QString& text) {
     int offset = offsetHours * 3600 + offsetMinutes * 60;
     if (m.captured(7) == QLatin1String("-")) offset = -offset;
     // The wall-clock time at that offset, turned into the instant it names.
-    const QDateTime local(day, time, QTimeZone::UTC);
+    const QDateTime local(day, time, QTimeZone::utc());
     return local.addSecs(-offset);
 }
 

@@ -3,6 +3,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrl>
 #include <nlohmann/json.hpp>
 
 #include "library/ComicInfoXMLConverter.h"
@@ -13,7 +15,7 @@ using vlm::ComicInfoXMLConverter;
 
 namespace {
 
-const QDateTime kNow(QDate(2013, 4, 5), QTime(17, 3, 21), QTimeZone::UTC);
+const QDateTime kNow(QDate(2013, 4, 5), QTime(17, 3, 21), QTimeZone::utc());
 
 json convert(const QByteArray& xml) {
     const auto result = ComicInfoXMLConverter::convert(xml, kNow);
@@ -179,10 +181,10 @@ TEST(ComicMetadataFormat, DateTextForms) {
               "2013-04-05 17:03:21 +0000");
     const auto plus2 = vlm::parseComicMetadataDate("2013-04-05 17:03:21 +0200");
     ASSERT_TRUE(plus2);
-    EXPECT_EQ(plus2->toUTC(), QDateTime(QDate(2013, 4, 5), QTime(15, 3, 21), QTimeZone::UTC));
+    EXPECT_EQ(plus2->toUTC(), QDateTime(QDate(2013, 4, 5), QTime(15, 3, 21), QTimeZone::utc()));
     const auto minus = vlm::parseComicMetadataDate("2013-04-05 17:03:21 -0530");
     ASSERT_TRUE(minus);
-    EXPECT_EQ(minus->toUTC(), QDateTime(QDate(2013, 4, 5), QTime(22, 33, 21), QTimeZone::UTC));
+    EXPECT_EQ(minus->toUTC(), QDateTime(QDate(2013, 4, 5), QTime(22, 33, 21), QTimeZone::utc()));
     for (const char* bad : {"", "2013-04-05", "2013-04-05T17:03:21Z", "2013-04-05 17:03:21", "2013-13-05 17:03:21 +0000",
                             "2013-04-05 17:03:21 +0000 ", "2013-02-30 10:00:00 +0000"})
         EXPECT_FALSE(vlm::parseComicMetadataDate(bad)) << bad;
