@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -280,20 +281,42 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
     if (canvas.isNull())
         return {};
     canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
+
+    // Image pages are decoded and resampled side by side: a page turn waits
+    // for the slower page, not for both in turn. PDF pages are drawn here, on
+    // the main thread, which their renderer expects.
+    struct Work {
+        const ComicCanvasPage* page;
+        QRectF rect;
+        QRect target;
+        QImage image;
+    };
+    std::vector<Work> work;
     for (const ComicCanvasPlacement& placement : layout.pages) {
         const ComicCanvasPage& page = placement.slot == 0 ? singleImage_ : facingImage_;
         const QRectF rect = flippedRect(atScaleOne ? placement.unscaledRect : placement.rect, canvasSize.height());
-        if (page.isPDF()) {
-            renderPDFPage(painter, *page.pdfPage(), atScaleOne ? 1.0f : layout.scaleFactor, rect);
-            continue;
-        }
-        const QRect target = snapped(rect);
-        if (!bitmapSizeIsSane(target.size()))
-            continue;
-        const QImage image = pageImageForTarget(page, target.size());
-        if (!image.isNull())  // an undecodable page stays blank
-            painter.drawImage(target.topLeft(), image);
+        work.push_back({&page, rect, snapped(rect), {}});
+    }
+    auto prepare = [this](Work& w) {
+        if (!w.page->isPDF() && bitmapSizeIsSane(w.target.size()))
+            w.image = pageImageForTarget(*w.page, w.target.size());
+    };
+    const bool sideBySide = work.size() == 2 && !work[1].page->isPDF();
+    QFuture<void> second;
+    if (sideBySide)
+        second = QtConcurrent::run([&] { prepare(work[1]); });
+    prepare(work[0]);
+    if (sideBySide)
+        second.waitForFinished();
+    else if (work.size() == 2)
+        prepare(work[1]);
+
+    QPainter painter(&canvas);
+    for (const Work& w : work) {
+        if (w.page->isPDF())
+            renderPDFPage(painter, *w.page->pdfPage(), atScaleOne ? 1.0f : layout.scaleFactor, w.rect);
+        else if (!w.image.isNull())  // an undecodable page stays blank
+            painter.drawImage(w.target.topLeft(), w.image);
     }
     return canvas;
 }
