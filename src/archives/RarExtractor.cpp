@@ -62,17 +62,20 @@ struct UnarrHandles {
 
 bool unarrDrain(ar_archive* archive, size_t size)
 {
-    char scratch[64 * 1024];
+    // On the heap: page loaders run on pool threads with modest stacks.
+    QByteArray scratch(64 * 1024, Qt::Uninitialized);
     while (size > 0) {
-        const size_t n = qMin(size, sizeof scratch);
-        if (!ar_entry_uncompress(archive, scratch, n)) return false;
+        const size_t n = qMin(size, size_t(scratch.size()));
+        if (!ar_entry_uncompress(archive, scratch.data(), n)) return false;
         size -= n;
     }
     return true;
 }
 
-// Walks libunarr's entries up to the one whose header starts at `offset`; in a
-// solid archive every earlier entry is unpacked on the way, as the format needs.
+// The entry whose header starts at `offset`, through libunarr. Without a
+// solid stream an entry unpacks on its own, so the walk jumps straight to it;
+// in a solid archive every earlier entry is unpacked on the way, as the
+// format needs.
 std::optional<QByteArray> unarrExtract(ar_stream* stream, qint64 offset, quint64 size, bool solid)
 {
     if (!stream) return std::nullopt;
@@ -80,20 +83,20 @@ std::optional<QByteArray> unarrExtract(ar_stream* stream, qint64 offset, quint64
     handles.stream = stream;
     handles.archive = ar_open_rar_archive(stream);
     if (!handles.archive) return std::nullopt;
-    while (ar_parse_entry(handles.archive)) {
-        const qint64 at = ar_entry_get_offset(handles.archive);
-        if (at > offset) return std::nullopt;
-        if (at < offset) {
-            if (solid && !unarrDrain(handles.archive, ar_entry_get_size(handles.archive)))
-                return std::nullopt;
-            continue;
-        }
-        if (ar_entry_get_size(handles.archive) != size) return std::nullopt;
+    ar_archive* archive = handles.archive;
+    const auto takeCurrent = [&]() -> std::optional<QByteArray> {
+        if (ar_entry_get_offset(archive) != offset || ar_entry_get_size(archive) != size)
+            return std::nullopt;
         auto buffer = bufferFor(size);
-        if (!buffer) return std::nullopt;
-        if (size > 0 && !ar_entry_uncompress(handles.archive, buffer->data(), size))
+        if (!buffer || (size > 0 && !ar_entry_uncompress(archive, buffer->data(), size)))
             return std::nullopt;
         return buffer;
+    };
+    if (!solid) return ar_parse_entry_at(archive, offset) ? takeCurrent() : std::nullopt;
+    while (ar_parse_entry(archive)) {
+        const qint64 at = ar_entry_get_offset(archive);
+        if (at >= offset) return takeCurrent();
+        if (!unarrDrain(archive, ar_entry_get_size(archive))) return std::nullopt;
     }
     return std::nullopt;
 }

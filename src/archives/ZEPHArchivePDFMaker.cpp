@@ -1,9 +1,9 @@
-// The maker of PDF comics. Until the PDF kind is in place a PDF file is
-// recognised but gives no archive.
+// The maker of PDF comics: a document that does not open gives no archive.
 #include "archives/ZEPHArchiveKinds.h"
+#include "archives/ZEPHArchivePDF.h"
 
 namespace vlm {
 
-ZEPHArchivePtr makeZEPHArchivePDF(const QString&) { return nullptr; }
+ZEPHArchivePtr makeZEPHArchivePDF(const QString& path) { return ZEPHArchivePDF::open(path); }
 
 }  // namespace vlm

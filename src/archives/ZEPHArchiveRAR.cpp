@@ -45,6 +45,18 @@ std::optional<QString> strictUtf8(const QByteArray& raw)
     return text;
 }
 
+// The listing's name of the stored bytes: UTF-8, else Mac Roman; absent when
+// neither applies. A zero byte ends a name in every tool that reads these
+// archives, so a name that holds one names nothing that could be asked for.
+std::optional<QString> decodeEntryName(const QByteArray& raw, bool* isMacRoman = nullptr)
+{
+    if (isMacRoman) *isMacRoman = false;
+    if (raw.isEmpty() || raw.contains('\0')) return std::nullopt;
+    if (auto text = strictUtf8(raw)) return text;
+    if (isMacRoman) *isMacRoman = true;
+    return macRoman(raw);
+}
+
 // The entries a listing keeps: files with data. Folders and empty files are
 // left out, and extraction counts positions over the same entries.
 bool isKept(const RarEntryHeader& entry) { return !entry.isDirectory && entry.unpackedSize != 0; }
@@ -52,17 +64,6 @@ bool isKept(const RarEntryHeader& entry) { return !entry.isDirectory && entry.un
 }  // namespace
 
 ZEPHArchiveRAR::ZEPHArchiveRAR(const QString& path) : ZEPHArchive(path) {}
-
-std::optional<QString> ZEPHArchiveRAR::decodeEntryName(const QByteArray& raw, bool* isMacRoman)
-{
-    if (isMacRoman) *isMacRoman = false;
-    // A zero byte ends a name in every tool that reads these archives, so a
-    // name that holds one names nothing that could be asked for again.
-    if (raw.isEmpty() || raw.contains('\0')) return std::nullopt;
-    if (auto text = strictUtf8(raw)) return text;
-    if (isMacRoman) *isMacRoman = true;
-    return macRoman(raw);
-}
 
 std::shared_ptr<const ZEPHArchiveRAR::Listing> ZEPHArchiveRAR::listing() const
 {

@@ -49,10 +49,6 @@ public:
     // The sum of the listed entries' uncompressed sizes (0 before a listing).
     std::optional<quint64> uncompressedSize() const override;
 
-    // The listing's name of the stored bytes: UTF-8, else Mac Roman; absent
-    // when neither applies.
-    static std::optional<QString> decodeEntryName(const QByteArray& raw, bool* isMacRoman = nullptr);
-
 private:
     struct Listing {
         QStringList badNames;  // per kept entry: "" for UTF-8, else the Mac Roman name

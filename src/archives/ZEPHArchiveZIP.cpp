@@ -209,7 +209,10 @@ std::optional<QByteArray> ZEPHArchiveZIP::extract(const QString& name, bool salv
             positioned = false;
         if (positioned && (info.flag & 1)) return std::nullopt;
         if (positioned && info.uncompressed_size > quint64(ZEPHArchiveMaxEntryBytes)) return std::nullopt;
-        if (!positioned || unzOpenCurrentFile(zip.f) != UNZ_OK) {
+        // minizip answers the raw stream of a method it cannot decode (bzip2):
+        // only stored and deflated entries are read here.
+        const bool decodable = info.compression_method == 0 || info.compression_method == Z_DEFLATED;
+        if (!positioned || !decodable || unzOpenCurrentFile(zip.f) != UNZ_OK) {
             unopenable = true;
         } else {
             QByteArray data;
@@ -273,7 +276,11 @@ std::optional<QByteArray> ZEPHArchiveZIP::salvageArchivedFilename(const QString&
         return std::nullopt;
     }
     unzip.waitForFinished();
-    if (unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() != 0) return std::nullopt;
+    // 1 and 2 are the tool's warnings and format errors after which "processing
+    // may have completed successfully": such output is taken only when it is
+    // exactly the entry the listing described (size and CRC-32).
+    if (unzip.exitStatus() != QProcess::NormalExit || unzip.exitCode() < 0 || unzip.exitCode() > 2)
+        return std::nullopt;
     if (quint64(out.size()) != expected || crcOf(out) != it->crc) return std::nullopt;
     return out;
 }
@@ -281,7 +288,7 @@ std::optional<QByteArray> ZEPHArchiveZIP::salvageArchivedFilename(const QString&
 std::optional<QString> ZEPHArchiveZIP::metadata() const {
     UnzHandle zip(path());
     if (!zip.f) return std::nullopt;
-    QByteArray buffer(MaxCommentBytes + 1, '\0');
+    QByteArray buffer(65536, '\0');  // the most the end record can announce, plus the zero
     const int n = unzGetGlobalComment(zip.f, buffer.data(), uLong(buffer.size()));
     if (n <= 0) return std::nullopt;
     return decodeStrict(buffer.left(n), "UTF-8");

@@ -6,8 +6,8 @@
 // replaced whole by the next listing and only read by extractions, each of
 // which opens its own minizip handle, so any number of threads may extract.
 //
-// The metadata record lives in the ZIP global comment (at most 65,535 bytes)
-// and is mirrored into the metadata attribute. Rewriting the comment writes a
+// The metadata record lives in the ZIP global comment (at most
+// ZipMaxCommentBytes, the longest that leaves the ZIP readable) and is mirrored into the metadata attribute. Rewriting the comment writes a
 // complete new file beside the comic and renames it over the old one, so the
 // comic is never left half-written.
 //
@@ -20,6 +20,7 @@
 #include <QHash>
 
 #include "archives/ZEPHArchive.h"
+#include "archives/ZipWriter.h"
 
 namespace vlm {
 
@@ -36,8 +37,8 @@ public:
     // The global comment as UTF-8 text; absent when empty or not UTF-8.
     std::optional<QString> metadata() const override;
     // Replaces the global comment and mirrors the text into the attribute;
-    // true when the ZIP was rewritten. A record of more than 65,535 UTF-8
-    // bytes is refused and nothing changes.
+    // true when the ZIP was rewritten. A record of more than MaxCommentBytes
+    // UTF-8 bytes is refused and nothing changes.
     bool writeMetadata(const QString& record) override;
     // The attribute mirror alone.
     bool writeXattrMetadata(const QString& record) const;
@@ -55,7 +56,7 @@ public:
     // unencrypted entry only.
     std::optional<QByteArray> salvageArchivedFilename(const QString& name) const;
 
-    static constexpr qsizetype MaxCommentBytes = 65535;
+    static constexpr qsizetype MaxCommentBytes = ZipMaxCommentBytes;
 
 private:
     struct Entry;

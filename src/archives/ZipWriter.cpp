@@ -18,13 +18,13 @@ namespace vlm {
 
 namespace {
 
-constexpr qsizetype kMaxComment = 65535;
+constexpr qsizetype kMaxComment = 65535;  // what the end record's length field holds
 constexpr uLong kUtf8NameFlag = 1 << 11;
 constexpr qsizetype kEndRecordSize = 22;
 const QByteArray kEndSignature("PK\x05\x06", 4);
 
 bool commentAcceptable(const QByteArray& comment) {
-    return comment.size() <= kMaxComment && !comment.contains('\0') && !comment.contains(kEndSignature);
+    return comment.size() <= ZipMaxCommentBytes && !comment.contains('\0') && !comment.contains(kEndSignature);
 }
 
 bool writeAll(int fd, const char* data, qint64 size) {

@@ -5,13 +5,19 @@
 // writer destroyed before a successful close() removes what it wrote, so a
 // failed conversion leaves nothing behind. Entry names are written as UTF-8
 // (flagged so), entries are stored uncompressed, and a global comment longer
-// than the end record can hold (65,535 bytes) is refused, not cut.
+// than ZipMaxCommentBytes is refused, not cut.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 
 namespace vlm {
+
+// The longest global comment a ZIP may carry and still be opened: the end
+// record's length field holds 65,535, but readers (minizip among them) look
+// for the end record only within the last 65,535 bytes of the file, and the
+// record itself takes 22 of them.
+inline constexpr qsizetype ZipMaxCommentBytes = 65535 - 22;
 
 class ZipWriter {
 public:
@@ -41,8 +47,8 @@ private:
 // Gives the ZIP at `path` a new global comment without touching its entries:
 // writes the whole new archive beside it, then renames it over the old one,
 // keeping the file's mode and extended attributes. A failure leaves the old
-// file as it was. The comment may hold at most 65,535 bytes and must not
-// contain a zero byte or the end-record signature.
+// file as it was. The comment may hold at most ZipMaxCommentBytes and must
+// not contain a zero byte or the end-record signature.
 bool replaceZipComment(const QString& path, const QByteArray& comment);
 
 }  // namespace vlm
