@@ -220,7 +220,7 @@ void ComicCanvasView::renderCanvas() {
     auto geometry = [&](const ComicCanvasPage& page, bool oversized) -> std::optional<ComicCanvasPageGeometry> {
         QSizeF size;
         if (page.isPDF())
-            size = page.pdfPage()->cropBox().size();
+            size = page.pdfPage()->size();
         else if (isQuarterTurn(angle))
             size = page.pixelSize();
         else  // a free angle: the rotated extent is what the rotation makes
@@ -282,9 +282,8 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
         return {};
     canvas.fill(Qt::transparent);
 
-    // Image pages are decoded and resampled side by side: a page turn waits
-    // for the slower page, not for both in turn. PDF pages are drawn here, on
-    // the main thread, which their renderer expects.
+    // The pages are decoded (or rendered) and resampled side by side: a page
+    // turn waits for the slower page, not for both in turn.
     struct Work {
         const ComicCanvasPage* page;
         QRectF rect;
@@ -297,52 +296,41 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
         const QRectF rect = flippedRect(atScaleOne ? placement.unscaledRect : placement.rect, canvasSize.height());
         work.push_back({&page, rect, snapped(rect), {}});
     }
-    auto prepare = [this](Work& w) {
-        if (!w.page->isPDF() && bitmapSizeIsSane(w.target.size()))
+    const float factor = atScaleOne ? 1.0f : layout.scaleFactor;
+    auto prepare = [this, factor](Work& w) {
+        if (w.page->isPDF())
+            w.image = renderPDFPage(*w.page->pdfPage(), factor);
+        else if (bitmapSizeIsSane(w.target.size()))
             w.image = pageImageForTarget(*w.page, w.target.size());
     };
-    const bool sideBySide = work.size() == 2 && !work[1].page->isPDF();
     QFuture<void> second;
-    if (sideBySide)
+    if (work.size() == 2)
         second = QtConcurrent::run([&] { prepare(work[1]); });
     prepare(work[0]);
-    if (sideBySide)
+    if (work.size() == 2)
         second.waitForFinished();
-    else if (work.size() == 2)
-        prepare(work[1]);
 
     QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     for (const Work& w : work) {
-        if (w.page->isPDF())
-            renderPDFPage(painter, *w.page->pdfPage(), atScaleOne ? 1.0f : layout.scaleFactor, w.rect);
-        else if (!w.image.isNull())  // an undecodable page stays blank
+        if (w.image.isNull())  // a page that cannot be drawn stays blank
+            continue;
+        if (w.image.size() == w.target.size())
             painter.drawImage(w.target.topLeft(), w.image);
+        else  // a PDF rendering, a pixel larger or smaller than its place
+            painter.drawImage(w.rect, w.image);
     }
     return canvas;
 }
 
-void ComicCanvasView::renderPDFPage(QPainter& painter, const ComicCanvasPDFPage& page, float scaleFactor,
-                                    const QRectF& targetRect) const {
-    const QRectF crop = page.cropBox();
-    const QSize size(int(float(crop.width() * scaleFactor)), int(float(crop.height() * scaleFactor)));
+QImage ComicCanvasView::renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor) const {
+    // Rasterised at the display scale, never at the page's natural size.
+    const QSizeF points = page.size();
+    const QSize size(int(float(points.width() * scaleFactor)), int(float(points.height() * scaleFactor)));
     if (!bitmapSizeIsSane(size))
-        return;
-    QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
-    if (bitmap.isNull())
-        return;
-    bitmap.fill(Qt::white);
-    {
-        QPainter pagePainter(&bitmap);
-        pagePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                                   QPainter::TextAntialiasing);
-        pagePainter.scale(scaleFactor, scaleFactor);
-        page.draw(pagePainter);
-    }
-    const QImage turned = applyFilters(bitmap);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(targetRect, turned);
-    painter.restore();
+        return {};
+    const std::optional<QImage> rendered = page.render(scaleFactor);
+    return rendered ? applyFilters(*rendered) : QImage();
 }
 
 void ComicCanvasView::prepareDisplayedImage() {
