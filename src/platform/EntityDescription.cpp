@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/KeyValue.h"
+#include "platform/ValueCompare.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectModel.h"
 

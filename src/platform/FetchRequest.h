@@ -7,27 +7,20 @@
 #include <memory>
 
 #include "platform/Predicate.h"
-#if __has_include("platform/SortDescriptor.h")
 #include "platform/SortDescriptor.h"
-#define VLM_HAVE_SORT_DESCRIPTOR 1
-#else
-namespace vlm { class SortDescriptor; }
-#endif
 
 namespace vlm {
 
 struct FetchRequest {
     QString entityName;
     PredicatePtr predicate;  // null: every record
-#ifdef VLM_HAVE_SORT_DESCRIPTOR
     QVector<SortDescriptor> sortDescriptors;
-#endif
     int fetchLimit = 0;  // 0: no limit
     bool includesSubentities = true;
 
     FetchRequest() = default;
-    explicit FetchRequest(QString entity, PredicatePtr p = {}, int limit = 0)
-        : entityName(std::move(entity)), predicate(std::move(p)), fetchLimit(limit) {}
+    explicit FetchRequest(QString entity, PredicatePtr p = {}, QVector<SortDescriptor> sort = {}, int limit = 0)
+        : entityName(std::move(entity)), predicate(std::move(p)), sortDescriptors(std::move(sort)), fetchLimit(limit) {}
 };
 
 }  // namespace vlm

@@ -15,6 +15,8 @@
 #include "platform/KeyValue.h"
 
 #include <QDateTime>
+
+#include "platform/ValueCompare.h"
 #include <QHash>
 #include <algorithm>
 
@@ -207,28 +209,6 @@ QVariant objectValue(const std::shared_ptr<KeyValueCoding>& object) {
 KeyValueCoding* objectFromValue(const QVariant& value) {
     if (value.metaType() != QMetaType::fromType<ObjectRef>()) return nullptr;
     return value.value<ObjectRef>().get();
-}
-
-bool isNumberValue(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
 }
 
 bool isObjectValue(const QVariant& value) { return objectFromValue(value) != nullptr; }

@@ -60,8 +60,6 @@ T* objectFromValue(const QVariant& value) {
     return dynamic_cast<T*>(objectFromValue(value));
 }
 bool isObjectValue(const QVariant& value);
-// True for the numeric kinds (bool and every integer and floating type).
-bool isNumberValue(const QVariant& value);
 // Null for an invalid QVariant, a null QVariant and an empty object reference.
 bool isNullValue(const QVariant& value);
 

@@ -901,23 +901,19 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
     } else {
         result = std::move(candidates);
     }
-#ifdef VLM_HAVE_SORT_DESCRIPTOR
     if (!request.sortDescriptors.isEmpty()) {
         QVariantList list = values(result);
         SortDescriptor::sort(list, request.sortDescriptors);
         result.clear();
         for (const QVariant& v : list) result.push_back(objectFromValue<ManagedObject>(v));
     }
-#endif
     if (request.fetchLimit > 0 && result.size() > size_t(request.fetchLimit)) result.resize(size_t(request.fetchLimit));
     return result;
 }
 
 std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, Error* error) {
     FetchRequest plain = request;
-#ifdef VLM_HAVE_SORT_DESCRIPTOR
     plain.sortDescriptors = {};
-#endif
     auto result = executeFetchRequest(plain, error);
     if (!result) return std::nullopt;
     return qint64(result->size());

@@ -255,8 +255,11 @@ TEST(ObjectStore, FetchSeesUnsavedInsertsChangesAndDeletions) {
     c.deleteObject(byTitle("Alpha"));
     EXPECT_EQ(titles(fetch(c, "Book", "title BEGINSWITH %@", {"A"})), (QStringList{"Aardvark", "Apex"}));
     EXPECT_EQ(c.countForFetchRequest(FetchRequest("Book")), 3);
-    FetchRequest limited("Book", Predicate::parse("TRUEPREDICATE"), 1);
-    EXPECT_EQ(c.executeFetchRequest(limited)->size(), 1u);
+    FetchRequest limited("Book", Predicate::parse("TRUEPREDICATE"), {SortDescriptor("title", false)}, 2);
+    auto firstTwo = c.executeFetchRequest(limited);
+    ASSERT_EQ(firstTwo->size(), 2u);
+    EXPECT_EQ((*firstTwo)[0]->valueForKey("title"), "Beta");  // sorted before the limit applies
+    EXPECT_EQ((*firstTwo)[1]->valueForKey("title"), "Apex");
     Error e;
     EXPECT_FALSE(c.executeFetchRequest(FetchRequest("NoSuchEntity"), &e));
     EXPECT_FALSE(e.isNull());
