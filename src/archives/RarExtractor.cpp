@@ -62,10 +62,11 @@ struct UnarrHandles {
 
 bool unarrDrain(ar_archive* archive, size_t size)
 {
-    char scratch[64 * 1024];
+    // On the heap: page loaders run on pool threads with modest stacks.
+    QByteArray scratch(64 * 1024, Qt::Uninitialized);
     while (size > 0) {
-        const size_t n = qMin(size, sizeof scratch);
-        if (!ar_entry_uncompress(archive, scratch, n)) return false;
+        const size_t n = qMin(size, size_t(scratch.size()));
+        if (!ar_entry_uncompress(archive, scratch.data(), n)) return false;
         size -= n;
     }
     return true;

@@ -14,13 +14,13 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "library/DefaultSettings.h"
 #include "library/Resources.h"
 #include "library/SettingsKeys.h"
+#include "platform/DelayedCall.h"
 #include "platform/Localized.h"
 #include "platform/URLCache.h"
 #include "platform/UserDefaults.h"
@@ -29,7 +29,8 @@ namespace vlm {
 
 namespace {
 
-constexpr int kCacheResizeDelayMs = 1000;
+constexpr double kCacheResizeDelay = 1.0;  // seconds
+const QString kResizeOperation = QStringLiteral("resizeDiskCache:");
 // Cache sizes are whole megabytes below 4096.
 constexpr int kMaxCacheMegabytes = 4095;
 constexpr qint64 kMegabyte = 1048576;
@@ -209,7 +210,6 @@ struct PrefsController::Window {
     QTabWidget* tabs = nullptr;
     QComboBox* language = nullptr;
     QComboBox* country = nullptr;
-    QTimer resizeTimer;
 };
 
 void PrefsController::Window::build() {
@@ -321,10 +321,6 @@ void PrefsController::Window::build() {
     for (const auto& [key, title] : buttons) r->addRow(L(title), choices(key, kRemoteActions));
     follow(isAppleRemoteAvailable, [remote](const QVariant& v) { remote->setEnabled(v.toBool()); });
     full->addStretch(1);
-
-    resizeTimer.setSingleShot(true);
-    resizeTimer.setInterval(kCacheResizeDelayMs);
-    QObject::connect(&resizeTimer, &QTimer::timeout, &owner, [this] { owner.resizeDiskCache(); });
 }
 
 PrefsController& PrefsController::sharedInstance() {
@@ -383,9 +379,14 @@ void PrefsController::showWindow() {
     w->activateWindow();
 }
 
-void PrefsController::updateCacheSize() { window_->resizeTimer.start(); }
+void PrefsController::updateCacheSize() {
+    DelayedCall::performCoalesced(static_cast<QObject*>(this), kResizeOperation, {}, kCacheResizeDelay,
+                                  [this] { resizeDiskCache(); });
+}
 
-bool PrefsController::isCacheResizePending() const { return window_->resizeTimer.isActive(); }
+bool PrefsController::isCacheResizePending() const {
+    return DelayedCall::isPending(this, kResizeOperation);
+}
 
 void PrefsController::resizeDiskCache() {
     cache_.setDiskCapacity(megabytesOf(values_.value(settings::diskCacheSize)) * kMegabyte);

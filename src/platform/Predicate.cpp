@@ -13,10 +13,10 @@
 #include "platform/Predicate.h"
 
 #include "platform/KeyValue.h"
+#include "platform/ValueCompare.h"
 
 #include <QDateTime>
 #include <QStringList>
-#include <QUrl>
 
 #include <optional>
 
@@ -36,46 +36,17 @@ namespace {
 
 // ---- values -----------------------------------------------------------------
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isFloating(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
-}
-
-bool isText(const QVariant& v) {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QUrl;
-}
-
-QString textOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QUrl) {
-        const QUrl url = v.toUrl();
-        return url.isLocalFile() ? url.toLocalFile() : url.toString();
-    }
-    return v.toString();
-}
+bool isNumber(const QVariant& v) { return isNumberValue(v); }
+bool isText(const QVariant& v) { return isTextValue(v); }
+QString textOf(const QVariant& v) { return textValue(v); }
 
 bool isList(const QVariant& v) {
     return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+}
+
+QVariantList listOf(const QVariant& v) {
+    if (v.typeId() == QMetaType::QVariantList) return *static_cast<const QVariantList*>(v.constData());
+    return v.toList();
 }
 
 QString fold(const QString& s) { return s.toCaseFolded(); }
@@ -85,7 +56,7 @@ QVariant foldValue(const QVariant& v) {
     if (isText(v)) return fold(textOf(v));
     if (isList(v)) {
         QVariantList out;
-        for (const QVariant& item : v.toList()) out.push_back(foldValue(item));
+        for (const QVariant& item : listOf(v)) out.push_back(foldValue(item));
         return out;
     }
     return v;
@@ -94,29 +65,9 @@ QVariant foldValue(const QVariant& v) {
 // Three-way order of two values of comparable kinds; nullopt when they have none.
 std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     if (isNullValue(a) || isNullValue(b)) return std::nullopt;
-    if (isNumber(a) && isNumber(b)) {
-        if (isFloating(a) || isFloating(b)) {
-            const double x = a.toDouble(), y = b.toDouble();
-            if (x != x || y != y) return std::nullopt;  // NaN orders with nothing
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const bool ua = a.typeId() == QMetaType::ULongLong || a.typeId() == QMetaType::ULong;
-        const bool ub = b.typeId() == QMetaType::ULongLong || b.typeId() == QMetaType::ULong;
-        if (ua || ub) {
-            // Compare unsigned 64-bit sizes without wrapping negative values.
-            const qlonglong sa = ua ? 0 : a.toLongLong(), sb = ub ? 0 : b.toLongLong();
-            if (!ua && sa < 0) return -1;
-            if (!ub && sb < 0) return 1;
-            const qulonglong x = ua ? a.toULongLong() : qulonglong(sa);
-            const qulonglong y = ub ? b.toULongLong() : qulonglong(sb);
-            return x < y ? -1 : (x > y ? 1 : 0);
-        }
-        const qlonglong x = a.toLongLong(), y = b.toLongLong();
-        return x < y ? -1 : (x > y ? 1 : 0);
-    }
+    if (isNumber(a) && isNumber(b)) return compareNumberValues(a, b);
     if (isText(a) && isText(b)) {
-        const int c = caseInsensitive ? fold(textOf(a)).compare(fold(textOf(b)))
-                                      : textOf(a).compare(textOf(b));
+        const int c = textOf(a).compare(textOf(b), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
@@ -134,7 +85,7 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
         || (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime))
         return orderValues(a, b, caseInsensitive) == 0;
     if (isList(a) && isList(b)) {
-        const QVariantList x = a.toList(), y = b.toList();
+        const QVariantList x = listOf(a), y = listOf(b);
         if (x.size() != y.size()) return false;
         for (qsizetype i = 0; i < x.size(); ++i)
             if (!equalValues(x[i], y[i], caseInsensitive)) return false;
@@ -146,57 +97,76 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
 // ---- LIKE -------------------------------------------------------------------
 
 struct PatternToken {
-    bool star = false;
-    bool any = false;
-    QChar ch;
+    enum Kind : char { Literal, AnyRun, AnyOne } kind;
+    char32_t ch;
 };
 
-QVector<PatternToken> compilePattern(const QString& pattern) {
-    QVector<PatternToken> out;
-    out.reserve(pattern.size());
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'\\' && i + 1 < pattern.size()
-            && (pattern[i + 1] == u'*' || pattern[i + 1] == u'?' || pattern[i + 1] == u'\\')) {
-            out.push_back({false, false, pattern[++i]});
-        } else if (c == u'*') {
-            if (out.isEmpty() || !out.back().star) out.push_back({true, false, {}});
-        } else if (c == u'?') {
-            out.push_back({false, true, {}});
+char32_t takeCodePoint(const QString& s, qsizetype& i) {
+    const QChar c = s[i++];
+    if (c.isHighSurrogate() && i < s.size() && s[i].isLowSurrogate()) return QChar::surrogateToUcs4(c, s[i++]);
+    return c.unicode();
+}
+
+char32_t foldCodePoint(char32_t c) {
+    if (c < 0x80) return (c >= U'A' && c <= U'Z') ? c + 32 : c;
+    return QChar::toCaseFolded(c);
+}
+
+}  // namespace
+
+struct Predicate::CompiledPattern {
+    QVector<PatternToken> tokens;
+};
+
+namespace {
+
+Predicate::CompiledPattern compilePattern(const QString& pattern, bool caseInsensitive) {
+    Predicate::CompiledPattern out;
+    out.tokens.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size();) {
+        char32_t c = takeCodePoint(pattern, i);
+        if (c == U'\\' && i < pattern.size()
+            && (pattern[i] == u'*' || pattern[i] == u'?' || pattern[i] == u'\\')) {
+            out.tokens.push_back({PatternToken::Literal, char32_t(pattern[i++].unicode())});
+        } else if (c == U'*') {
+            if (out.tokens.isEmpty() || out.tokens.back().kind != PatternToken::AnyRun)
+                out.tokens.push_back({PatternToken::AnyRun, 0});
+        } else if (c == U'?') {
+            out.tokens.push_back({PatternToken::AnyOne, 0});
         } else {
-            out.push_back({false, false, c});
+            out.tokens.push_back({PatternToken::Literal, caseInsensitive ? foldCodePoint(c) : c});
         }
     }
     return out;
 }
 
-// Glob matching with backtracking to the last star only, which is linear
-// enough for any pattern (no exponential blow-up on "*a*a*a*b").
-bool likeMatch(const QString& text, const QVector<PatternToken>& pattern) {
+// Glob matching over code points with backtracking to the last star only,
+// which stays linear enough for any pattern (no blow-up on "*a*a*a*b").
+bool likeMatch(const QString& text, const Predicate::CompiledPattern& compiled, bool caseInsensitive) {
+    const QVector<PatternToken>& pattern = compiled.tokens;
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
-    auto step = [&](qsizetype at) {
-        // One character, a surrogate pair counting as one.
-        return (text[at].isHighSurrogate() && at + 1 < text.size() && text[at + 1].isLowSurrogate()) ? 2 : 1;
-    };
     while (t < text.size()) {
-        if (p < pattern.size() && pattern[p].star) {
+        if (p < pattern.size() && pattern[p].kind == PatternToken::AnyRun) {
             starP = p++;
             starT = t;
-        } else if (p < pattern.size() && pattern[p].any) {
-            t += step(t);
-            ++p;
-        } else if (p < pattern.size() && !pattern[p].star && pattern[p].ch == text[t]) {
-            ++t;
+            continue;
+        }
+        qsizetype next = t;
+        char32_t c = takeCodePoint(text, next);
+        if (p < pattern.size()
+            && (pattern[p].kind == PatternToken::AnyOne
+                || pattern[p].ch == (caseInsensitive ? foldCodePoint(c) : c))) {
+            t = next;
             ++p;
         } else if (starP >= 0) {
             p = starP + 1;
-            starT += step(starT);
+            takeCodePoint(text, starT);
             t = starT;
         } else {
             return false;
         }
     }
-    while (p < pattern.size() && pattern[p].star) ++p;
+    while (p < pattern.size() && pattern[p].kind == PatternToken::AnyRun) ++p;
     return p == pattern.size();
 }
 
@@ -340,6 +310,9 @@ PredicatePtr Predicate::comparison(const PredicateExpression& left, Operator op,
     p->options_ = options & CaseInsensitive;
     if ((p->options_ & CaseInsensitive) && right.kind() == PredicateExpression::Kind::Constant)
         p->foldedConstant_ = foldValue(right.constantValue());
+    if (op == Operator::Like && right.kind() == PredicateExpression::Kind::Constant && isText(right.constantValue()))
+        p->pattern_ = std::make_shared<const CompiledPattern>(
+            compilePattern(textOf(right.constantValue()), p->options_ & CaseInsensitive));
     return p;
 }
 
@@ -435,7 +408,8 @@ QString Predicate::format() const {
 
 namespace {
 
-bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bool ci, bool rightFolded) {
+bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bool ci,
+                const Predicate::CompiledPattern* compiled) {
     using Op = Predicate::Operator;
     switch (op) {
     case Op::Equal: return equalValues(l, r, ci);
@@ -446,7 +420,7 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
     case Op::GreaterThanOrEqual: { const auto o = orderValues(l, r, ci); return o && *o >= 0; }
     case Op::Between: {
         if (!isList(r)) return false;
-        const QVariantList bounds = r.toList();
+        const QVariantList bounds = listOf(r);
         if (bounds.size() != 2) return false;
         const auto lo = orderValues(l, bounds[0], ci), hi = orderValues(l, bounds[1], ci);
         return lo && hi && *lo >= 0 && *hi <= 0;
@@ -454,16 +428,16 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
     case Op::In:
         if (isNullValue(l)) return false;
         if (isList(r)) {
-            for (const QVariant& item : r.toList())
+            for (const QVariant& item : listOf(r))
                 if (equalValues(l, item, ci)) return true;
             return false;
         }
         if (isText(l) && isText(r))
-            return (ci ? fold(textOf(r)) : textOf(r)).contains(ci ? fold(textOf(l)) : textOf(l));
+            return textOf(r).contains(textOf(l), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return false;
     case Op::Contains:
         if (isList(l)) {
-            for (const QVariant& item : l.toList())
+            for (const QVariant& item : listOf(l))
                 if (equalValues(item, r, ci)) return true;
             return false;
         }
@@ -472,12 +446,15 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
     case Op::BeginsWith:
     case Op::EndsWith: {
         if (!isText(l) || !isText(r)) return false;
-        const QString text = ci ? fold(textOf(l)) : textOf(l);
-        const QString pattern = ci && !rightFolded ? fold(textOf(r)) : textOf(r);
-        if (op == Op::Contains) return text.contains(pattern);
-        if (op == Op::BeginsWith) return text.startsWith(pattern);
-        if (op == Op::EndsWith) return text.endsWith(pattern);
-        return likeMatch(text, compilePattern(pattern));
+        // Qt's case-insensitive search folds each character the way fold()
+        // does, so a folded constant matches the same texts.
+        const QString text = textOf(l), pattern = textOf(r);
+        const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+        if (op == Op::Contains) return text.contains(pattern, cs);
+        if (op == Op::BeginsWith) return text.startsWith(pattern, cs);
+        if (op == Op::EndsWith) return text.endsWith(pattern, cs);
+        if (compiled) return likeMatch(text, *compiled, ci);
+        return likeMatch(text, compilePattern(pattern, ci), ci);
     }
     }
     return false;
@@ -518,17 +495,17 @@ bool Predicate::evaluate(const QVariant& object) const {
     }
     const bool ci = options_ & CaseInsensitive;
     const QVariant left = resolve(left_, object);
+    const QVariant resolvedRight = foldedConstant_.isValid() ? QVariant() : resolve(right_, object);
     // A folded constant saves folding the same pattern once per object.
-    const bool rightFolded = foldedConstant_.isValid();
-    const QVariant right = rightFolded ? foldedConstant_ : resolve(right_, object);
+    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : resolvedRight;
     if (modifier_ == Modifier::Any) {
         if (isNullValue(left)) return false;
-        if (!isList(left)) return compareOne(op_, left, right, ci, rightFolded);
-        for (const QVariant& item : left.toList())
-            if (compareOne(op_, item, right, ci, rightFolded)) return true;
+        if (!isList(left)) return compareOne(op_, left, right, ci, pattern_.get());
+        for (const QVariant& item : listOf(left))
+            if (compareOne(op_, item, right, ci, pattern_.get())) return true;
         return false;
     }
-    return compareOne(op_, left, right, ci, rightFolded);
+    return compareOne(op_, left, right, ci, pattern_.get());
 }
 
 }  // namespace vlm

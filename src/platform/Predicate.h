@@ -105,7 +105,8 @@ public:
 
     static QString operatorText(Operator op);  // "==", "LIKE", ...
 
-    struct Private;  // the parser and evaluator build and read trees through it
+    struct Private;          // the parser and evaluator build and read trees through it
+    struct CompiledPattern;  // the evaluator's form of a LIKE pattern
 
 private:
     Predicate() = default;
@@ -122,6 +123,8 @@ private:
     // constant), made once so that evaluation over many objects folds only
     // the object's side.
     QVariant foldedConstant_;
+    // A LIKE pattern constant, compiled once.
+    std::shared_ptr<const CompiledPattern> pattern_;
 };
 
 }  // namespace vlm

@@ -1,4 +1,4 @@
-#include "archives/ImageFixtures.h"
+#include "ImageFixtures.h"
 
 #include <QBuffer>
 #include <QImageReader>

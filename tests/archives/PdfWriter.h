@@ -34,6 +34,7 @@ struct TestPdfPage {
     bool unliftableImage = false;  // paint a raw image in a colour space no one knows
     bool watermark = false;      // paint a form in the hidden layer "Watermark"
     QColor fill;                 // when valid, fill the crop box with it before painting
+    QByteArray contents;         // when set, the page's /Contents value as written, instead of the above
 };
 
 QByteArray makeTestPdf(const QList<TestPdfPage>& pages);

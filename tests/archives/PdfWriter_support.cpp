@@ -1,4 +1,4 @@
-#include "archives/PdfWriter.h"
+#include "PdfWriter.h"
 
 namespace vlm::test {
 
@@ -96,10 +96,10 @@ QByteArray makeTestPdf(const QList<TestPdfPage>& pages) {
             xobjects += "/Wm " + ref(form) + " ";
             content += "q /Wm Do Q\n";
         }
-        const int contents = w.addStream("", content);
+        const QByteArray contents = page.contents.isEmpty() ? ref(w.addStream("", content)) : page.contents;
         QByteArray dict = "<< /Type /Page /Parent " + ref(pagesObj) + " /MediaBox " + rect(page.mediaBox);
         if (!page.cropBox.isEmpty()) dict += " /CropBox " + rect(page.cropBox);
-        dict += " /Resources << /XObject << " + xobjects + ">> >> /Contents " + ref(contents) + " >>";
+        dict += " /Resources << /XObject << " + xobjects + ">> >> /Contents " + contents + " >>";
         kids += ref(w.add(dict)) + " ";
     }
     w.set(pagesObj, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages.size()) + " >>");

@@ -74,7 +74,9 @@ TEST(RarHeaderReader, ReadsAndExtractsEverySharedFixture)
             }
             ASSERT_TRUE(data) << e.name.constData();
             EXPECT_EQ(quint64(data->size()), e.unpackedSize);
-            if (e.linkType == 0) EXPECT_EQ(crcOf(*data), e.crc) << e.name.constData();
+            if (e.linkType == 0) {
+                EXPECT_EQ(crcOf(*data), e.crc) << e.name.constData();
+            }
             ++extracted;
         }
         EXPECT_EQ(extracted, c.extractable);
@@ -242,4 +244,22 @@ TEST(RarHeaderReader, RefusesWhatIsNoRarArchive)
         EXPECT_FALSE(why.isEmpty());
     }
     EXPECT_FALSE(RarHeaderReader::read(dir.filePath("missing.rar")));
+}
+
+// No RAR 4 solid fixture exists, so the walk that unpacks every earlier entry
+// on the way (what a solid stream needs) runs over a packed archive read as
+// solid: it must still land on the right entry.
+TEST(RarHeaderReader, SolidWalkReachesEveryPackedRar4Entry)
+{
+    const QString path = test::sharedFixture("rar/rar_compress_best.rar");
+    auto headers = RarHeaderReader::read(path);
+    ASSERT_TRUE(headers);
+    headers->solid = true;
+    for (int i = 0; i < headers->entries.size(); ++i) {
+        const RarEntryHeader& e = headers->entries[i];
+        if (e.isDirectory) continue;
+        const auto data = RarExtractor::extract(path, *headers, i);
+        ASSERT_TRUE(data) << e.name.constData();
+        EXPECT_EQ(crcOf(*data), e.crc) << e.name.constData();
+    }
 }

@@ -10,6 +10,7 @@
 #include "archives/PdfWriter.h"
 #include "archives/ZEPHArchiveManager.h"
 #include "archives/ZEPHArchivePDF.h"
+#include "platform/ExtendedAttributes.h"
 
 using namespace vlm;
 using namespace vlm::test;
@@ -158,6 +159,18 @@ TEST_F(PdfComic, DocumentsThatGiveNoPages) {
     EXPECT_FALSE(empty->extractArchivedFilename("0.tif"));
     EXPECT_FALSE(empty->pdfPageForArchivedFilename("0.tif"));
 
+    // Pages whose content is no stream still list, and render blank.
+    TestPdfPage weird;
+    weird.contents = "[42 (text)]";
+    TestPdfPage none;
+    none.contents = "null";
+    auto odd = openListed({weird, none}, &files);
+    ASSERT_TRUE(odd);
+    EXPECT_EQ(files.size(), 2);
+    EXPECT_FALSE(odd->watermarkFlag());
+    ASSERT_TRUE(odd->extractArchivedFilename("0.tif"));
+    EXPECT_EQ(QColor(decode(*odd->extractArchivedFilename("0.tif")).pixel(10, 10)), QColor(Qt::white));
+
     Error error;
     QByteArray junk("%PDF-1.4\n");
     for (int i = 0; i < 4000; ++i) junk.append(char((i * 7919) % 251));
@@ -184,6 +197,20 @@ TEST_F(PdfComic, UnknownNamesAndPageHandlesOutliveTheArchive) {
     EXPECT_GT(qBlue(image->pixel(200, 300)), 200);
 }
 
+TEST_F(PdfComic, MetadataLivesInTheExtendedAttribute) {
+    ZEPHArchivedFiles files;
+    auto archive = openListed({TestPdfPage{}}, &files);
+    ASSERT_TRUE(archive);
+    EXPECT_FALSE(archive->metadata());
+    EXPECT_FALSE(archive->comicRackXMLMetadata());
+    EXPECT_EQ(archive->uncompressedSize(), archive->size());
+    ASSERT_TRUE(archive->canWriteMetadata());
+    ASSERT_TRUE(archive->writeMetadata(QString::fromUtf8("{\"appID\":\"Vellumine/5\",\"title\":\"\u00e9t\u00e9\"}")));
+    EXPECT_EQ(archive->metadata(), QString::fromUtf8("{\"appID\":\"Vellumine/5\",\"title\":\"\u00e9t\u00e9\"}"));
+    EXPECT_EQ(xattr::read(archive->path(), ZEPHArchiveMetadataAttribute),
+              QByteArray("{\"appID\":\"Vellumine/5\",\"title\":\"\xc3\xa9t\xc3\xa9\"}"));
+}
+
 TEST_F(PdfComic, ExtractionFromSeveralThreadsAtOnce) {
     const QByteArray jpeg = makeJpeg(20, 20, Qt::red);
     TestPdfPage image;
@@ -199,7 +226,7 @@ TEST_F(PdfComic, ExtractionFromSeveralThreadsAtOnce) {
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (int round = 0; round < 3; ++round)
-                for (const auto& f : files) {
+                for (const auto& f : std::as_const(files)) {  // no detach across threads
                     const auto bytes = archive->extractArchivedFile(f);
                     if (bytes && (*bytes == jpeg || isTiff(*bytes))) ++good;
                 }

@@ -1,0 +1,42 @@
+// The shared pieces of the comic metadata record: the application's "appID",
+// the one date text form, and reading and writing the JSON text.
+//
+// Records come from files that other programs wrote, so reading is bounded:
+// a text over kMaxRecordBytes or nested deeper than kMaxRecordDepth is not
+// parsed at all, and parse failures are an absent result, never an exception.
+// Writing is compact (no white space between tokens), with only the quotation
+// mark, the reverse solidus and control characters escaped, everything else
+// as UTF-8.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+namespace vlm {
+
+// The bundle version that "appID" carries.
+inline constexpr const char* kVellumineBundleVersion = "5.0";
+
+inline constexpr qsizetype kMaxRecordBytes = 1 << 20;
+inline constexpr int kMaxRecordDepth = 32;
+
+// "Vellumine/<bundle version>".
+QString comicMetadataAppID();
+
+// The instant in UTC as "yyyy-MM-dd HH:mm:ss +0000" (fractions dropped).
+QString formatComicMetadataDate(const QDateTime& date);
+// Text of exactly that form with any offset ("... +0200", "... -0530"),
+// applied; absent for text of any other form.
+std::optional<QDateTime> parseComicMetadataDate(const QString& text);
+
+// Parses a JSON text with the size and depth bounds; absent when it is not
+// JSON or is out of bounds.
+std::optional<nlohmann::json> parseComicMetadataJSON(const QByteArray& text);
+// The compact text of a value; absent when it cannot be encoded (text that
+// is not valid UTF-8).
+std::optional<QString> writeComicMetadataJSON(const nlohmann::json& value);
+
+}  // namespace vlm

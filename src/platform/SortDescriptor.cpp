@@ -1,0 +1,181 @@
+// Sorting reads every object's values once (key paths may walk several
+// records) and then sorts indices, so the cost of a comparison is that of the
+// values alone; the localized order uses one collator per sort, made on the
+// sorting thread, since collators are not shared between threads.
+#include "platform/SortDescriptor.h"
+
+#include "platform/KeyValue.h"
+#include "platform/StringCompare.h"
+#include "platform/ValueCompare.h"
+
+#include <QCollator>
+#include <QDateTime>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+namespace vlm {
+
+namespace {
+
+// Kinds in the order that values of unrelated kinds take.
+enum Rank { NullRank, NumberRank, TextRank, DateRank, DataRank, ObjectRank, OtherRank };
+
+Rank rankOf(const QVariant& v) {
+    if (isNullValue(v)) return NullRank;
+    if (isNumberValue(v)) return NumberRank;
+    if (isTextValue(v)) return TextRank;
+    if (v.typeId() == QMetaType::QDateTime) return DateRank;
+    if (v.typeId() == QMetaType::QByteArray) return DataRank;
+    return isObjectValue(v) ? ObjectRank : OtherRank;
+}
+
+template <typename T>
+int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
+
+int compareNumbers(const QVariant& a, const QVariant& b) {
+    if (const auto c = compareNumberValues(a, b)) return *c;
+    // NaN sorts before every number so that the order stays total.
+    const bool nanA = a.toDouble() != a.toDouble(), nanB = b.toDouble() != b.toDouble();
+    return threeWay(int(!nanA), int(!nanB));
+}
+
+int compareTexts(SortDescriptor::Comparator comparator, QStringView x, QStringView y,
+                 const QCollator* collator) {
+    switch (comparator) {
+    case SortDescriptor::Comparator::Standard: return threeWay(x.compare(y), 0);
+    case SortDescriptor::Comparator::CaseInsensitive: return threeWay(x.compare(y, Qt::CaseInsensitive), 0);
+    case SortDescriptor::Comparator::LocalizedCaseInsensitive:
+        return collator ? threeWay(collator->compare(x, y), 0) : threeWay(x.compare(y, Qt::CaseInsensitive), 0);
+    case SortDescriptor::Comparator::Numeric: return threeWay(compareNumerically(x, y), 0);
+    }
+    return 0;
+}
+
+int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a, const QVariant& b,
+                        const QCollator* collator) {
+    const Rank ra = rankOf(a), rb = rankOf(b);
+    if (ra != rb) return threeWay(int(ra), int(rb));
+    switch (ra) {
+    case NullRank: return 0;
+    case NumberRank: return compareNumbers(a, b);
+    case TextRank: return compareTexts(comparator, textValue(a), textValue(b), collator);
+    case DateRank: return threeWay(a.toDateTime(), b.toDateTime());
+    case DataRank: return threeWay(a.toByteArray(), b.toByteArray());
+    case ObjectRank: return threeWay(a.value<ObjectRef>(), b.value<ObjectRef>());
+    case OtherRank: return threeWay(a.typeId(), b.typeId());
+    }
+    return 0;
+}
+
+QCollator makeCollator() {
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+struct Known {
+    const char* name;
+    SortDescriptor::Comparator comparator;
+};
+
+constexpr Known kComparators[] = {
+    {"compare:", SortDescriptor::Comparator::Standard},
+    {"caseInsensitiveCompare:", SortDescriptor::Comparator::CaseInsensitive},
+    {"localizedCaseInsensitiveCompare:", SortDescriptor::Comparator::LocalizedCaseInsensitive},
+    {"compareNumerically:", SortDescriptor::Comparator::Numeric},
+};
+
+}  // namespace
+
+SortDescriptor::SortDescriptor(QString keyPath, bool ascending, const QString& selectorName)
+    : keyPath_(std::move(keyPath)), ascending_(ascending), selectorName_(selectorName) {
+    for (const Known& known : kComparators)
+        if (selectorName == QLatin1String(known.name)) comparator_ = known.comparator;
+}
+
+QString SortDescriptor::selectorName() const {
+    return selectorName_.isEmpty() ? QStringLiteral("compare:") : selectorName_;
+}
+
+SortDescriptor SortDescriptor::reversed() const {
+    SortDescriptor copy = *this;
+    copy.ascending_ = !ascending_;
+    return copy;
+}
+
+int SortDescriptor::compareValues(const QVariant& a, const QVariant& b) const {
+    std::optional<QCollator> collator;
+    if (comparator_ == Comparator::LocalizedCaseInsensitive) collator = makeCollator();
+    const int c = compareByComparator(comparator_, a, b, collator ? &*collator : nullptr);
+    return ascending_ ? c : -c;
+}
+
+int SortDescriptor::compareObjects(const QVariant& a, const QVariant& b) const {
+    return compareValues(valueForKeyPath(a, keyPath_), valueForKeyPath(b, keyPath_));
+}
+
+void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& descriptors) {
+    if (descriptors.isEmpty() || objects.size() < 2) return;
+    const qsizetype n = objects.size();
+    const qsizetype k = descriptors.size();
+    // keys[i * k + d]: object i's value for descriptor d, with its kind taken
+    // out once. Texts are copied side by side into one buffer: the records'
+    // own strings lie scattered over the heap, and reaching them from every
+    // comparison made the sort wait on memory.
+    struct Key {
+        Rank rank;
+        qsizetype offset = 0, length = 0;
+        QVariant value;
+    };
+    std::vector<Key> keys(static_cast<size_t>(n * k));
+    QString texts;
+    for (qsizetype i = 0; i < n; ++i)
+        for (qsizetype d = 0; d < k; ++d) {
+            Key& key = keys[size_t(i * k + d)];
+            key.value = valueForKeyPath(objects[i], descriptors[d].keyPath_);
+            key.rank = rankOf(key.value);
+            if (key.rank == TextRank) {
+                const QString text = textValue(key.value);
+                key.offset = texts.size();
+                key.length = text.size();
+                texts += text;
+                key.value = QVariant();  // the buffer holds it now
+            }
+        }
+    const QStringView buffer(texts);
+
+    std::optional<QCollator> collator;
+    for (const SortDescriptor& d : descriptors)
+        if (d.comparator_ == Comparator::LocalizedCaseInsensitive) collator = makeCollator();
+
+    auto compareKeys = [&](Comparator comparator, const Key& a, const Key& b) {
+        if (a.rank != b.rank) return threeWay(int(a.rank), int(b.rank));
+        if (a.rank != TextRank) return compareByComparator(comparator, a.value, b.value, nullptr);
+        return compareTexts(comparator, buffer.mid(a.offset, a.length), buffer.mid(b.offset, b.length),
+                            collator ? &*collator : nullptr);
+    };
+    std::vector<qsizetype> order(static_cast<size_t>(n));
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+        for (qsizetype d = 0; d < k; ++d) {
+            const SortDescriptor& desc = descriptors[d];
+            int c = compareKeys(desc.comparator_, keys[size_t(x * k + d)], keys[size_t(y * k + d)]);
+            if (!desc.ascending_) c = -c;
+            if (c != 0) return c < 0;
+        }
+        return false;
+    });
+    QVariantList result;
+    result.reserve(n);
+    for (qsizetype i : order) result.push_back(objects[i]);
+    objects = std::move(result);
+}
+
+QVariantList SortDescriptor::sorted(QVariantList objects, const QVector<SortDescriptor>& descriptors) {
+    sort(objects, descriptors);
+    return objects;
+}
+
+}  // namespace vlm

@@ -1,0 +1,93 @@
+// compareNumerically works in one pass over both strings without allocating,
+// since sorting a large library calls it millions of times; ASCII, by far the
+// common case, is handled without the Unicode tables.
+#include "platform/StringCompare.h"
+
+namespace vlm {
+
+namespace {
+
+struct Cursor {
+    const char16_t* p;
+    const char16_t* end;
+
+    bool atEnd() const { return p >= end; }
+    // The code point at the cursor (a surrogate pair as one) and its length.
+    char32_t peek(int* length) const {
+        const char16_t c = *p;
+        if (QChar::isHighSurrogate(c) && p + 1 < end && QChar::isLowSurrogate(p[1])) {
+            *length = 2;
+            return QChar::surrogateToUcs4(c, p[1]);
+        }
+        *length = 1;
+        return c;
+    }
+    bool atDigit() const {
+        if (atEnd()) return false;
+        if (*p < 0x80) return *p >= u'0' && *p <= u'9';
+        int length = 0;
+        return QChar::isDigit(peek(&length));
+    }
+    // The value of the digit at the cursor, which moves past it.
+    int takeDigit() {
+        if (*p < 0x80) return *p++ - u'0';
+        int length = 0;
+        const int value = QChar::digitValue(peek(&length));
+        p += length;
+        return value;
+    }
+    char32_t takeFolded() {
+        const char16_t c = *p;
+        if (c < 0x80) {
+            ++p;
+            return (c >= u'A' && c <= u'Z') ? char32_t(c + 32) : char32_t(c);
+        }
+        int length = 0;
+        const char32_t code = peek(&length);
+        p += length;
+        return QChar::toCaseFolded(code);
+    }
+};
+
+}  // namespace
+
+int compareNumerically(QStringView a, QStringView b) {
+    const auto* pa = a.utf16();
+    const auto* pb = b.utf16();
+    Cursor x{pa, pa + a.size()};
+    Cursor y{pb, pb + b.size()};
+    // The first difference in leading zeros, used only when all else is equal.
+    int zeroTieBreak = 0;
+    while (!x.atEnd() && !y.atEnd()) {
+        const bool digitX = x.atDigit(), digitY = y.atDigit();
+        if (digitX && digitY) {
+            // Skip leading zeros; then the longer run of significant digits is
+            // the larger number, and runs of equal length compare digit by digit.
+            qsizetype zerosX = 0, zerosY = 0;
+            Cursor peekX = x, peekY = y;
+            while (x.atDigit() && (peekX = x, peekX.takeDigit() == 0)) { x = peekX; ++zerosX; }
+            while (y.atDigit() && (peekY = y, peekY.takeDigit() == 0)) { y = peekY; ++zerosY; }
+            qsizetype lengthX = 0, lengthY = 0;
+            for (Cursor c = x; c.atDigit(); c.takeDigit()) ++lengthX;
+            for (Cursor c = y; c.atDigit(); c.takeDigit()) ++lengthY;
+            if (lengthX != lengthY) return lengthX < lengthY ? -1 : 1;
+            for (qsizetype k = 0; k < lengthX; ++k) {
+                const int dx = x.takeDigit(), dy = y.takeDigit();
+                if (dx != dy) return dx < dy ? -1 : 1;
+            }
+            if (zeroTieBreak == 0 && zerosX != zerosY) zeroTieBreak = zerosX < zerosY ? -1 : 1;
+            continue;
+        }
+        // A number meets a letter here; every number counts as '0' against it,
+        // so numbers of any script sit in one place among the letters and the
+        // order stays transitive.
+        const char32_t cx = digitX ? (x.takeDigit(), U'0') : x.takeFolded();
+        const char32_t cy = digitY ? (y.takeDigit(), U'0') : y.takeFolded();
+        if (cx != cy) return cx < cy ? -1 : 1;
+    }
+    if (!x.atEnd()) return 1;  // b is a prefix of a
+    if (!y.atEnd()) return -1;
+    return zeroTieBreak;
+}
+
+}  // namespace vlm

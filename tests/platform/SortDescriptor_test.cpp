@@ -1,0 +1,153 @@
+// labels: store platform
+#include "platform/SortDescriptor.h"
+#include "platform/StringCompare.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <random>
+
+using namespace vlm;
+
+TEST(StringCompare, OrdersPairs) {
+    struct Pair {
+        const char* a;
+        const char* b;
+        int expected;  // sign
+    };
+    const std::vector<Pair> cases = {
+        {"page2.jpg", "page10.jpg", -1},
+        {"Issue 9", "Issue 10", -1},
+        {"A", "a", 0},
+        {"abc", "ABD", -1},
+        {"", "", 0},
+        {"", "a", -1},
+        {"a", "a1", -1},
+        {"x100", "x99", 1},
+        {"1", "a", -1},
+        {" 1", "1", -1},
+        // Longer than any machine integer.
+        {"v123456789012345678901234567890", "v123456789012345678901234567891", -1},
+        {"v99999999999999999999999999999", "v100000000000000000000000000000", -1},
+        // Equal values: leading zeros break the tie, after everything else.
+        {"page007", "page7", 1},
+        {"007b", "7a", 1},
+        {"0", "00", -1},
+        {"1.10", "1.9", 1},
+        // Unicode case and digits of another script.
+        {"Ärger 2", "ärger 10", -1},
+        {"\u0661\u0660", "9", 1},
+        {"ΣΊΣΥΦΟΣ", "σίσυφοσ", 0},
+    };
+    for (const Pair& c : cases) {
+        const QString a = QString::fromUtf8(c.a), b = QString::fromUtf8(c.b);
+        const int forward = compareNumerically(a, b), backward = compareNumerically(b, a);
+        EXPECT_EQ((forward > 0) - (forward < 0), c.expected) << c.a << " vs " << c.b;
+        EXPECT_EQ((backward > 0) - (backward < 0), -c.expected) << c.b << " vs " << c.a;
+    }
+}
+
+TEST(StringCompare, IsTransitiveOnMixedText) {
+    // Every triple of a mixed sample must agree; a cycle would make sorting
+    // depend on the input order.
+    const QStringList sample = {"a", "A1", "a01", "a1b", "a10", "a9", "", "1", "01", "\u0665", "\u0661\u0660",
+                                "b", "-", "a-1", "z", "Z2", "\u00e42", "10a", "9z", " "};
+    for (const QString& x : sample)
+        for (const QString& y : sample)
+            for (const QString& z : sample) {
+                if (compareNumerically(x, y) <= 0 && compareNumerically(y, z) <= 0) {
+                    EXPECT_LE(compareNumerically(x, z), 0) << qPrintable(x) << " " << qPrintable(y) << " " << qPrintable(z);
+                }
+            }
+}
+
+namespace {
+
+QVariantMap comic(int id, const QVariant& title, const QVariant& series = {}, const QVariant& volume = {}) {
+    QVariantMap m{{"id", id}, {"title", title}, {"volume", volume}};
+    if (series.isValid()) m.insert("series", QVariantMap{{"name", series}});
+    return m;
+}
+
+QList<int> ids(const QVariantList& list) {
+    QList<int> out;
+    for (const QVariant& v : list) out.push_back(v.toMap().value("id").toInt());
+    return out;
+}
+
+}  // namespace
+
+TEST(SortDescriptor, SortsStablyBySeveralKeys) {
+    const QVariantList comics = {
+        comic(1, "Issue 10", "X", qint64(2)), comic(2, "issue 9", "Y", qint64(1)),
+        comic(3, "Issue 9", "X", qint64(1)),  comic(4, QVariant(), "X", qint64(1)),
+        comic(5, "issue 9", "X", 1.5),         comic(6, "Issue 9", QVariant(), qint64(1)),
+    };
+    const QVector<SortDescriptor> byTitle{SortDescriptor("title", true, "compareNumerically:")};
+    // Ties (2, 3, 5, 6 differ only in case) keep their input order; nil first.
+    EXPECT_EQ(ids(SortDescriptor::sorted(comics, byTitle)), (QList<int>{4, 2, 3, 5, 6, 1}));
+
+    const QVector<SortDescriptor> defaults{SortDescriptor("title", true, "compareNumerically:"),
+                                           SortDescriptor("series.name", true, "compareNumerically:"),
+                                           SortDescriptor("volume")};
+    EXPECT_EQ(ids(SortDescriptor::sorted(comics, defaults)), (QList<int>{4, 6, 3, 5, 2, 1}));
+
+    // Descending reverses the order of values, nil last, but not of ties.
+    const QVector<SortDescriptor> down{SortDescriptor("title", false, "compareNumerically:")};
+    EXPECT_EQ(ids(SortDescriptor::sorted(comics, down)), (QList<int>{1, 2, 3, 5, 6, 4}));
+
+    // The standard comparison is case- and digit-literal.
+    const QVector<SortDescriptor> literal{SortDescriptor("title")};
+    EXPECT_EQ(ids(SortDescriptor::sorted(comics, literal)), (QList<int>{4, 1, 3, 6, 2, 5}));
+}
+
+TEST(SortDescriptor, KeepsTiesInOrderOnLargeInput) {
+    // std::sort would scramble the ties of a list this size.
+    QVariantList rows;
+    std::mt19937 random(7);
+    for (int i = 0; i < 2000; ++i)
+        rows.push_back(QVariantMap{{"id", i}, {"priority", qint64(random() % 3)}});
+    const QVariantList sorted = SortDescriptor::sorted(rows, {SortDescriptor("priority")});
+    for (qsizetype i = 1; i < sorted.size(); ++i) {
+        const QVariantMap a = sorted[i - 1].toMap(), b = sorted[i].toMap();
+        ASSERT_LE(a["priority"].toLongLong(), b["priority"].toLongLong());
+        if (a["priority"] == b["priority"]) {
+            ASSERT_LT(a["id"].toInt(), b["id"].toInt());
+        }
+    }
+}
+
+TEST(SortDescriptor, ComparesMixedValues) {
+    const SortDescriptor standard("value");
+    const QDateTime early(QDate(2010, 1, 1), QTime(0, 0), QTimeZone::utc());
+    struct Case {
+        QVariant a, b;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {qint64(2), 2.5, -1},
+        {qint64(3), 3.0, 0},
+        {qulonglong(18446744073709551615ull), qint64(-1), 1},
+        {true, qint64(0), 1},
+        {QVariant(), qint64(-5), -1},
+        {early, early.addSecs(1), -1},
+        {QString("b"), QString("B"), 1},
+        {qint64(1), QString("1"), -1},  // unrelated kinds keep a fixed order
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(standard.compareValues(c.a, c.b), c.expected) << c.a.toString().toStdString();
+        EXPECT_EQ(standard.compareValues(c.b, c.a), -c.expected) << c.b.toString().toStdString();
+    }
+    EXPECT_EQ(SortDescriptor("v", true, "caseInsensitiveCompare:").compareValues("b", "B"), 0);
+    EXPECT_LT(SortDescriptor("v", true, "localizedCaseInsensitiveCompare:").compareValues("a", "B"), 0);
+    EXPECT_EQ(SortDescriptor("v", true, "localizedCaseInsensitiveCompare:").comparator(),
+              SortDescriptor::Comparator::LocalizedCaseInsensitive);
+    // An unknown comparison keeps its name but sorts like the standard one.
+    const SortDescriptor odd("v", true, "frobnicate:");
+    EXPECT_EQ(odd.selectorName(), "frobnicate:");
+    EXPECT_EQ(odd.comparator(), SortDescriptor::Comparator::Standard);
+    EXPECT_EQ(odd.reversed().ascending(), false);
+}
