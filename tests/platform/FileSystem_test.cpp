@@ -10,23 +10,18 @@
 #include <unistd.h>
 
 #include "platform/FileSystem.h"
+#include "platform/PlatformTestSupport.h"
 #include "support/TestSupport.h"
 
 using vlm::FileSystem;
 
-namespace {
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
+using vlm::test::writeTestFile;
 
 TEST(FileSystem, FirstBytesAndAtomicWrites) {
     QTemporaryDir dir;
     const QString rar = dir.filePath("a.cbr");
-    writeFile(rar, "Rar!\x1a\x07\x00rest");
-    writeFile(dir.filePath("short"), "PK");
+    ASSERT_TRUE(writeTestFile(rar, "Rar!\x1a\x07\x00rest"));
+    ASSERT_TRUE(writeTestFile(dir.filePath("short"), "PK"));
     struct Case {
         const char* what;
         QString path;
@@ -61,9 +56,9 @@ TEST(FileSystem, FirstBytesAndAtomicWrites) {
 TEST(FileSystem, ListingChildrenAndSubpaths) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("Series/Issue 1");
-    writeFile(dir.filePath("Series/Issue 1/p01.jpg"), "x");
-    writeFile(dir.filePath(".hidden"), "x");
-    writeFile(dir.filePath("b.cbz"), "x");
+    ASSERT_TRUE(writeTestFile(dir.filePath("Series/Issue 1/p01.jpg"), "x"));
+    ASSERT_TRUE(writeTestFile(dir.filePath(".hidden"), "x"));
+    ASSERT_TRUE(writeTestFile(dir.filePath("b.cbz"), "x"));
     ASSERT_TRUE(QFile::link(dir.path(), dir.filePath("Series/loop")));  // a link back up must not loop
     EXPECT_EQ(FileSystem::contentsOfDirectory(dir.path()), (QStringList{".hidden", "Series", "b.cbz"}));
     EXPECT_EQ(FileSystem::subpathsOfDirectory(dir.path()),
@@ -81,7 +76,7 @@ TEST(FileSystem, ListingChildrenAndSubpaths) {
 TEST(FileSystem, ModificationDateCanBeSetBack) {
     QTemporaryDir dir;
     const QString path = dir.filePath("comic.cbz");
-    writeFile(path, "x");
+    ASSERT_TRUE(writeTestFile(path, "x"));
     const auto before = FileSystem::attributes(path);
     ASSERT_TRUE(before);
     const QDateTime old = QDateTime::fromSecsSinceEpoch(1300000000, Qt::UTC);
@@ -95,7 +90,7 @@ TEST(FileSystem, ModificationDateCanBeSetBack) {
 TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {
     vlm::test::TempHome home;
     const QString comic = home.file("Old Comic.cbr");
-    writeFile(comic, "Rar!");
+    ASSERT_TRUE(writeTestFile(comic, "Rar!"));
     vlm::Error e;
     auto trashed = FileSystem::moveToTrash(comic, &e);
     ASSERT_TRUE(trashed) << e.describe().toStdString();
@@ -108,7 +103,7 @@ TEST(FileSystem, TrashFollowsTheFreedesktopLayout) {
         << text.toStdString();
 
     // A second item of the same name gets a name of its own; a folder goes too.
-    writeFile(comic, "Rar!");
+    ASSERT_TRUE(writeTestFile(comic, "Rar!"));
     EXPECT_EQ(FileSystem::moveToTrash(comic), home.file(".local/share/Trash/files/Old Comic 2.cbr"));
     QDir(home.path()).mkpath("Folder Comic/p");
     EXPECT_EQ(FileSystem::moveToTrash(home.file("Folder Comic")), home.file(".local/share/Trash/files/Folder Comic"));
@@ -126,7 +121,7 @@ TEST(FileSystem, TrashOnAnotherVolumeIsAtItsTop) {
     const QString trash = "/dev/shm/.Trash-" + QString::number(getuid());
     const bool trashExisted = QFileInfo::exists(trash);
     const QString comic = shm.filePath("c.cbz");
-    writeFile(comic, "PK");
+    ASSERT_TRUE(writeTestFile(comic, "PK"));
     vlm::Error e;
     auto trashed = FileSystem::moveToTrash(comic, &e);
     ASSERT_TRUE(trashed) << e.describe().toStdString();
