@@ -11,30 +11,42 @@
 
 namespace vlm {
 
-// The record that finds the comic again after a move. Resolution returns the
-// file's current path, or nothing when it cannot be found.
-struct ZEPHArchive::Alias {
-    std::optional<QString> resolve() const { return std::nullopt; }
-};
+namespace {
 
-ZEPHArchive::ZEPHArchive(const QString& path) : path_(path), fileAlias_(std::make_shared<Alias>()) {}
+std::shared_ptr<const FileAlias> aliasFor(const QString& path) {
+    auto alias = FileAlias::fromPath(path);
+    return alias ? std::make_shared<const FileAlias>(std::move(*alias)) : nullptr;
+}
+
+}  // namespace
+
+ZEPHArchive::ZEPHArchive(const QString& path) : path_(path), fileAlias_(aliasFor(path)) {}
 
 ZEPHArchive::~ZEPHArchive() = default;
 
 QString ZEPHArchive::path() const {
-    std::shared_ptr<const Alias> alias;
+    std::shared_ptr<const FileAlias> alias;
     {
         std::lock_guard lock(mutex_);
         alias = fileAlias_;
     }
-    const std::optional<QString> resolved = alias ? alias->resolve() : std::nullopt;
+    // The alias holds the path as it was recorded (made absolute); the file
+    // moved only when it resolves somewhere else.
+    std::optional<QString> moved;
+    if (alias) {
+        const std::optional<QString> resolved = alias->resolve();
+        if (resolved && *resolved != alias->recordedPath()) moved = resolved;
+    }
+    std::shared_ptr<const FileAlias> remade = moved ? aliasFor(*moved) : nullptr;
     QString old;
     QString current;
     {
         std::lock_guard lock(mutex_);
-        if (resolved && *resolved != path_) {
+        // Another thread may have followed the same move first.
+        if (moved && *moved != path_ && fileAlias_ == alias) {
             old = path_;
-            path_ = *resolved;
+            path_ = *moved;
+            if (remade) fileAlias_ = remade;
         }
         current = path_;
     }
@@ -47,8 +59,16 @@ QString ZEPHArchive::path() const {
 }
 
 void ZEPHArchive::setPath(const QString& path) {
+    auto alias = aliasFor(path);
     std::lock_guard lock(mutex_);
     path_ = path;
+    fileAlias_ = std::move(alias);
+}
+
+std::optional<FileAlias> ZEPHArchive::fileAlias() const {
+    std::lock_guard lock(mutex_);
+    if (!fileAlias_) return std::nullopt;
+    return *fileAlias_;
 }
 
 std::optional<quint64> ZEPHArchive::size() const {

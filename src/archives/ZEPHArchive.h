@@ -19,6 +19,7 @@
 
 #include "archives/ZEPHArchivedFile.h"
 #include "platform/Error.h"
+#include "platform/FileAlias.h"
 
 namespace vlm {
 
@@ -58,7 +59,10 @@ public:
     // NotificationNames.h) with object the archive (a const ZEPHArchive*) and
     // user info {"old": previous path, "new": new path}. Every operation that touches the file goes through it.
     QString path() const;
+    // Stores the path and makes a new alias from it.
     void setPath(const QString& path);
+    // The alias made from the path (absent when nothing was there).
+    std::optional<FileAlias> fileAlias() const;
 
     // Bytes of the item at path(); absent when it cannot be read.
     virtual std::optional<quint64> size() const;
@@ -99,8 +103,8 @@ private:
     mutable std::mutex mutex_;
     mutable QString path_;
     mutable ZEPHArchivedFiles archivedFiles_;  // the last listing, replaced whole
-    struct Alias;  // finds the file again after a move
-    std::shared_ptr<const Alias> fileAlias_;
+    // Finds the file again after a move; remade at the new place once found.
+    mutable std::shared_ptr<const FileAlias> fileAlias_;
 };
 
 using ZEPHArchivePtr = std::shared_ptr<ZEPHArchive>;

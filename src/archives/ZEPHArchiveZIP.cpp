@@ -215,18 +215,29 @@ std::optional<QByteArray> ZEPHArchiveZIP::extract(const QString& name, bool salv
         if (!positioned || !decodable || unzOpenCurrentFile(zip.f) != UNZ_OK) {
             unopenable = true;
         } else {
-            QByteArray data;
-            data.reserve(qsizetype(info.uncompressed_size));
-            QByteArray chunk(kReadChunk, Qt::Uninitialized);
+            // Read straight into the answer, sized by the directory; a stream
+            // that runs longer grows it, up to the cap.
+            QByteArray data(qsizetype(info.uncompressed_size), Qt::Uninitialized);
+            qsizetype filled = 0;
             int n = 0;
             bool tooLarge = false;
-            while ((n = unzReadCurrentFile(zip.f, chunk.data(), unsigned(chunk.size()))) > 0) {
-                if (data.size() + n > ZEPHArchiveMaxEntryBytes) {
-                    tooLarge = true;
-                    break;
+            for (;;) {
+                if (filled == data.size()) {
+                    if (data.size() >= ZEPHArchiveMaxEntryBytes) {
+                        // Full: only the end of the stream may follow.
+                        char probe = 0;
+                        n = unzReadCurrentFile(zip.f, &probe, 1);
+                        tooLarge = n > 0;
+                        break;
+                    }
+                    data.resize(std::min<qsizetype>(ZEPHArchiveMaxEntryBytes, data.size() + kReadChunk));
                 }
-                data.append(chunk.constData(), n);
+                const unsigned want = unsigned(std::min<qsizetype>(kReadChunk, data.size() - filled));
+                n = unzReadCurrentFile(zip.f, data.data() + filled, want);
+                if (n <= 0) break;
+                filled += n;
             }
+            data.truncate(filled);
             unzCloseCurrentFile(zip.f);
             if (tooLarge) return std::nullopt;
             if (n == 0) result = std::move(data);
