@@ -1,18 +1,24 @@
 #include "library/DefaultSettings.h"
 
+#include <QColor>
+
 #include "library/SettingsKeys.h"
+#include "platform/Archiver.h"
 #include "platform/UserDefaults.h"
 
 namespace vlm {
 
 QVariantMap defaultSettings() {
     using namespace settings;
+    // Colours are kept as sequential archives, as the comic records keep theirs.
+    static const QByteArray black = Archiver::archivedData(QVariant(QColor(Qt::black))).value_or(QByteArray());
     // Kinds matter to readers that compare types: integers are int, floats double.
     return QVariantMap{
         {pageMode, 0},
         {scaleMode, 1},
         {scaleFactor, 1.0},
         {rotationAngle, 0.0},
+        {backgroundColor, black},
         {openThumbnailsDrawer, true},
         {rememberPagePosition, true},
         {rememberViewingOptions, true},

@@ -1,6 +1,7 @@
 #include "librarywindow/PrefsController.h"
 
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -20,6 +22,7 @@
 #include "library/DefaultSettings.h"
 #include "library/Resources.h"
 #include "library/SettingsKeys.h"
+#include "platform/Archiver.h"
 #include "platform/DelayedCall.h"
 #include "platform/Localized.h"
 #include "platform/URLCache.h"
@@ -175,6 +178,30 @@ struct PrefsController::Window {
         return spin;
     }
 
+    // A swatch of an archived colour; clicking it offers the colour chooser.
+    QPushButton* colour(const char* key) {
+        auto* button = new QPushButton;
+        button->setObjectName(QString::fromLatin1(key));
+        button->setFixedWidth(64);
+        follow(key, [button](const QVariant& v) {
+            const QColor c = colourOf(v);
+            button->setProperty("colour", c);
+            button->setStyleSheet(QStringLiteral("background-color: %1;").arg(c.name()));
+        });
+        QObject::connect(button, &QPushButton::clicked, button, [this, key, button] {
+            const QColor chosen = QColorDialog::getColor(button->property("colour").value<QColor>(), root);
+            if (!chosen.isValid()) return;
+            if (const auto data = Archiver::archivedData(QVariant(chosen))) values.setValue(key, *data);
+        });
+        return button;
+    }
+
+    static QColor colourOf(const QVariant& archived) {
+        const auto value = Archiver::unarchiveObject(archived.toByteArray());
+        const QColor c = value ? value->value<QColor>() : QColor();
+        return c.isValid() ? c : QColor(Qt::black);
+    }
+
     // A pop-up of record names; the setting's text is kept even when no record has it.
     QComboBox* names(const char* key) {
         auto* combo = new QComboBox;
@@ -258,6 +285,7 @@ void PrefsController::Window::build() {
     viewing->addRow(L("Scaling:"), choices(scaleMode, kScaleModes));
     viewing->addRow(L("Zoom:"), percent(scaleFactor, 5, 1600));
     viewing->addRow(L("Rotation:"), choices(rotationAngle, kRotations, true));
+    viewing->addRow(L("Background:"), colour(backgroundColor));
     viewing->addRow(checkBox(openThumbnailsDrawer, "Show the page drawer"));
     newComics->addLayout(viewing);
     newComics->addStretch(1);

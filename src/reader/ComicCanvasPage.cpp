@@ -35,9 +35,9 @@ ComicCanvasPage::ComicCanvasPage(QImage image) {
     data_ = std::move(d);
 }
 
-ComicCanvasPage::ComicCanvasPage(std::shared_ptr<const ComicCanvasPDFPage> pdfPage) {
-    if (pdfPage && !pdfPage->cropBox().isEmpty())
-        pdf_ = std::move(pdfPage);
+ComicCanvasPage::ComicCanvasPage(const ZEPHArchivePDFPage& pdfPage) {
+    if (!pdfPage.size().isEmpty())
+        pdf_ = pdfPage;
 }
 
 ComicCanvasPage ComicCanvasPage::fromData(const QByteArray& encoded) {
@@ -57,11 +57,11 @@ ComicCanvasPage ComicCanvasPage::fromData(const QByteArray& encoded) {
     return page;
 }
 
-bool ComicCanvasPage::isNull() const { return !data_ && !pdf_; }
+bool ComicCanvasPage::isNull() const { return !data_ && !pdf_.has_value(); }
 
 QSize ComicCanvasPage::pixelSize() const {
     if (pdf_)
-        return pdf_->cropBox().size().toSize();
+        return pdf_->size().toSize();
     return data_ ? data_->size : QSize();
 }
 

@@ -8,43 +8,31 @@
 // do not decode give a page that is drawn blank.
 #pragma once
 
+#include "archives/ZEPHArchivePDFPage.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
 
 #include <memory>
-
-class QPainter;
+#include <optional>
 
 namespace vlm {
-
-// The PDF archive's page, seen by the canvas. Implementations draw with the
-// PDF renderer; they are used on the main thread only.
-class ComicCanvasPDFPage {
-public:
-    virtual ~ComicCanvasPDFPage() = default;
-    // The crop box in points.
-    virtual QRectF cropBox() const = 0;
-    // Draws the page so that its crop box fills (0, 0, crop width, crop
-    // height) of the painter's coordinates, one unit per point, y down. The
-    // painter is already scaled to the display scale and filled white.
-    virtual void draw(QPainter& painter) const = 0;
-};
 
 class ComicCanvasPage {
 public:
     ComicCanvasPage() = default;
     ComicCanvasPage(QImage image);  // NOLINT: an image is a page
-    explicit ComicCanvasPage(std::shared_ptr<const ComicCanvasPDFPage> pdfPage);
+    explicit ComicCanvasPage(const ZEPHArchivePDFPage& pdfPage);
     static ComicCanvasPage fromData(const QByteArray& encoded);
 
     bool isNull() const;
-    bool isPDF() const { return pdf_ != nullptr; }
-    const ComicCanvasPDFPage* pdfPage() const { return pdf_.get(); }
+    bool isPDF() const { return pdf_.has_value(); }
+    const ZEPHArchivePDFPage* pdfPage() const { return pdf_ ? &*pdf_ : nullptr; }
 
     // Pixel size of an image page (read from the header for bytes); the crop
-    // box size, rounded, for a PDF page; empty for no page.
+    // box size in points, rounded, for a PDF page; empty for no page.
     QSize pixelSize() const;
 
     // The whole image; null for a PDF page or undecodable bytes.
@@ -57,7 +45,7 @@ public:
 private:
     struct Data;
     std::shared_ptr<const Data> data_;
-    std::shared_ptr<const ComicCanvasPDFPage> pdf_;
+    std::optional<ZEPHArchivePDFPage> pdf_;
 };
 
 }  // namespace vlm

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -219,7 +220,7 @@ void ComicCanvasView::renderCanvas() {
     auto geometry = [&](const ComicCanvasPage& page, bool oversized) -> std::optional<ComicCanvasPageGeometry> {
         QSizeF size;
         if (page.isPDF())
-            size = page.pdfPage()->cropBox().size();
+            size = page.pdfPage()->size();
         else if (isQuarterTurn(angle))
             size = page.pixelSize();
         else  // a free angle: the rotated extent is what the rotation makes
@@ -280,46 +281,56 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
     if (canvas.isNull())
         return {};
     canvas.fill(Qt::transparent);
-    QPainter painter(&canvas);
+
+    // The pages are decoded (or rendered) and resampled side by side: a page
+    // turn waits for the slower page, not for both in turn.
+    struct Work {
+        const ComicCanvasPage* page;
+        QRectF rect;
+        QRect target;
+        QImage image;
+    };
+    std::vector<Work> work;
     for (const ComicCanvasPlacement& placement : layout.pages) {
         const ComicCanvasPage& page = placement.slot == 0 ? singleImage_ : facingImage_;
         const QRectF rect = flippedRect(atScaleOne ? placement.unscaledRect : placement.rect, canvasSize.height());
-        if (page.isPDF()) {
-            renderPDFPage(painter, *page.pdfPage(), atScaleOne ? 1.0f : layout.scaleFactor, rect);
+        work.push_back({&page, rect, snapped(rect), {}});
+    }
+    const float factor = atScaleOne ? 1.0f : layout.scaleFactor;
+    auto prepare = [this, factor](Work& w) {
+        if (w.page->isPDF())
+            w.image = renderPDFPage(*w.page->pdfPage(), factor);
+        else if (bitmapSizeIsSane(w.target.size()))
+            w.image = pageImageForTarget(*w.page, w.target.size());
+    };
+    QFuture<void> second;
+    if (work.size() == 2)
+        second = QtConcurrent::run([&] { prepare(work[1]); });
+    prepare(work[0]);
+    if (work.size() == 2)
+        second.waitForFinished();
+
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (const Work& w : work) {
+        if (w.image.isNull())  // a page that cannot be drawn stays blank
             continue;
-        }
-        const QRect target = snapped(rect);
-        if (!bitmapSizeIsSane(target.size()))
-            continue;
-        const QImage image = pageImageForTarget(page, target.size());
-        if (!image.isNull())  // an undecodable page stays blank
-            painter.drawImage(target.topLeft(), image);
+        if (w.image.size() == w.target.size())
+            painter.drawImage(w.target.topLeft(), w.image);
+        else  // a PDF rendering, a pixel larger or smaller than its place
+            painter.drawImage(w.rect, w.image);
     }
     return canvas;
 }
 
-void ComicCanvasView::renderPDFPage(QPainter& painter, const ComicCanvasPDFPage& page, float scaleFactor,
-                                    const QRectF& targetRect) const {
-    const QRectF crop = page.cropBox();
-    const QSize size(int(float(crop.width() * scaleFactor)), int(float(crop.height() * scaleFactor)));
+QImage ComicCanvasView::renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor) const {
+    // Rasterised at the display scale, never at the page's natural size.
+    const QSizeF points = page.size();
+    const QSize size(int(float(points.width() * scaleFactor)), int(float(points.height() * scaleFactor)));
     if (!bitmapSizeIsSane(size))
-        return;
-    QImage bitmap(size, QImage::Format_ARGB32_Premultiplied);
-    if (bitmap.isNull())
-        return;
-    bitmap.fill(Qt::white);
-    {
-        QPainter pagePainter(&bitmap);
-        pagePainter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                                   QPainter::TextAntialiasing);
-        pagePainter.scale(scaleFactor, scaleFactor);
-        page.draw(pagePainter);
-    }
-    const QImage turned = applyFilters(bitmap);
-    painter.save();
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(targetRect, turned);
-    painter.restore();
+        return {};
+    const std::optional<QImage> rendered = page.render(scaleFactor);
+    return rendered ? applyFilters(*rendered) : QImage();
 }
 
 void ComicCanvasView::prepareDisplayedImage() {

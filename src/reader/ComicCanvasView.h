@@ -138,8 +138,7 @@ private:
     void scrollAfterComposition();
     QImage composePages(const ComicCanvasLayout& layout, bool atScaleOne) const;
     QImage pageImageForTarget(const ComicCanvasPage& page, const QSize& target) const;
-    void renderPDFPage(QPainter& painter, const ComicCanvasPDFPage& page, float scaleFactor,
-                       const QRectF& targetRect) const;
+    QImage renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor) const;
 
     std::shared_ptr<KeyValueCoding> dataSource_;
     ComicCanvasPage singleImage_;

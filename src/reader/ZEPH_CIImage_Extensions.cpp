@@ -42,6 +42,37 @@ void forRowBands(int rows, qint64 pixelsPerRow, Fn&& fn) {
     });
 }
 
+// The inner loops below get a second build for AVX2, picked at load time on
+// machines that have it; the plain build serves the others.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VLM_VECTOR_CLONES __attribute__((target_clones("avx2", "default"), optimize("tree-vectorize")))
+#else
+#define VLM_VECTOR_CLONES
+#endif
+
+// sums[i] += weight × in[i] over one run of channel bytes.
+VLM_VECTOR_CLONES void accumulateRow(int* __restrict sums, const uchar* __restrict in, int weight, int count) {
+    for (int i = 0; i < count; ++i)
+        sums[i] += weight * int(in[i]);
+}
+
+// One output row of the horizontal pass: each output pixel sums its taps
+// over the four channels at once.
+VLM_VECTOR_CLONES void filterRow(int* __restrict out, const uchar* __restrict in, const int* __restrict first,
+                                 const int* __restrict count, const int* __restrict weights, int maxTaps,
+                                 int width) {
+    for (int x = 0; x < width; ++x) {
+        const uchar* p = in + size_t(first[x]) * 4;
+        const int* w = weights + size_t(x) * maxTaps;
+        int acc[4] = {0, 0, 0, 0};
+        for (int k = 0, n = count[x]; k < n; ++k, p += 4)
+            for (int c = 0; c < 4; ++c)
+                acc[c] += w[k] * int(p[c]);
+        for (int c = 0; c < 4; ++c)
+            out[x * 4 + c] = acc[c];
+    }
+}
+
 inline int clampByte(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 // Applies fn(r, g, b) to the unpremultiplied colour of every visible pixel.
@@ -156,22 +187,15 @@ QImage resampleHorizontally(const QImage& src, int width) {
     uchar* const base = out.bits();
     const qsizetype stride = out.bytesPerLine();
     forRowBands(src.height(), src.width(), [&](int y0, int y1) {
+        std::vector<int> sums(size_t(width) * 4);
         for (int y = y0; y < y1; ++y) {
-            const QRgb* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+            filterRow(sums.data(), src.constScanLine(y), taps.first.data(), taps.count.data(), taps.weights.data(),
+                      taps.maxTaps, width);
             QRgb* line = reinterpret_cast<QRgb*>(base + y * stride);
-            for (int x = 0; x < width; ++x) {
-                const int* w = &taps.weights[size_t(x) * taps.maxTaps];
-                const QRgb* p = in + taps.first[x];
-                int r = 0, g = 0, b = 0, a = 0;
-                for (int k = 0, n = taps.count[x]; k < n; ++k) {
-                    const QRgb px = p[k];
-                    r += w[k] * int(qRed(px));
-                    g += w[k] * int(qGreen(px));
-                    b += w[k] * int(qBlue(px));
-                    a += w[k] * int(qAlpha(px));
-                }
-                line[x] = packPixel(settle(r), settle(g), settle(b), settle(a), premultiplied);
-            }
+            const int* s = sums.data();
+            // Byte order of a QRgb in memory on little-endian machines: B G R A.
+            for (int x = 0; x < width; ++x, s += 4)
+                line[x] = packPixel(settle(s[2]), settle(s[1]), settle(s[0]), settle(s[3]), premultiplied);
         }
     });
     return out;
@@ -193,22 +217,57 @@ QImage resampleVertically(const QImage& src, int height) {
         for (int y = y0; y < y1; ++y) {
             std::fill(sums.begin(), sums.end(), 0);
             const int* w = &taps.weights[size_t(y) * taps.maxTaps];
-            for (int k = 0, n = taps.count[y]; k < n; ++k) {
-                const uchar* in = src.constScanLine(taps.first[y] + k);
-                const int wk = w[k];
-                int* s = sums.data();
-                for (int x = 0; x < width; ++x, in += 4, s += 4) {
-                    // Byte order of a QRgb in memory on little-endian machines: B G R A.
-                    s[0] += wk * in[0];
-                    s[1] += wk * in[1];
-                    s[2] += wk * in[2];
-                    s[3] += wk * in[3];
-                }
-            }
+            const int channels = width * 4;
+            for (int k = 0, n = taps.count[y]; k < n; ++k)
+                accumulateRow(sums.data(), src.constScanLine(taps.first[y] + k), w[k], channels);
             QRgb* line = reinterpret_cast<QRgb*>(base + y * stride);
             const int* s = sums.data();
+            // Byte order of a QRgb in memory on little-endian machines: B G R A.
             for (int x = 0; x < width; ++x, s += 4)
                 line[x] = packPixel(settle(s[2]), settle(s[1]), settle(s[0]), settle(s[3]), premultiplied);
+        }
+    });
+    return out;
+}
+
+// Averages blocks of nx × ny pixels (partial blocks at the right and bottom
+// edges average what they hold). Used ahead of the Lanczos filter on large
+// reductions: the filter then spans a few taps instead of dozens.
+QImage boxShrink(const QImage& src, int nx, int ny) {
+    const int sw = src.width(), sh = src.height();
+    const int width = (sw + nx - 1) / nx, height = (sh + ny - 1) / ny;
+    QImage out(width, height, src.format());
+    if (out.isNull())
+        return {};
+    uchar* const base = out.bits();
+    const qsizetype stride = out.bytesPerLine();
+    forRowBands(height, qint64(sw) * ny, [&](int y0, int y1) {
+        std::vector<int> sums(size_t(sw) * 4);
+        for (int y = y0; y < y1; ++y) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const int firstRow = y * ny, rows = std::min(ny, sh - firstRow);
+            const int channels = sw * 4;
+            for (int k = 0; k < rows; ++k)
+                accumulateRow(sums.data(), src.constScanLine(firstRow + k), 1, channels);
+            QRgb* line = reinterpret_cast<QRgb*>(base + y * stride);
+            // Division by the block size as a multiplication (blocks are
+            // full but for the last column).
+            // 16-bit reciprocals keep every product within 32 bits (a sum is
+            // at most 255 × n) at an error far below half a level.
+            const int fullBlock = (65536 + rows * nx / 2) / (rows * nx);
+            for (int x = 0; x < width; ++x) {
+                const int firstColumn = x * nx, columns = std::min(nx, sw - firstColumn);
+                int c[4] = {0, 0, 0, 0};
+                const int* s = &sums[size_t(firstColumn) * 4];
+                for (int k = 0; k < columns; ++k, s += 4)
+                    for (int j = 0; j < 4; ++j)
+                        c[j] += s[j];
+                const int n = rows * columns;
+                const int scale = columns == nx ? fullBlock : (65536 + n / 2) / n;
+                auto mean = [scale](int v) { return std::min(255, (v * scale + 32768) >> 16); };
+                // Byte order of a QRgb in memory on little-endian machines: B G R A.
+                line[x] = qRgba(mean(c[2]), mean(c[1]), mean(c[0]), mean(c[3]));
+            }
         }
     });
     return out;
@@ -242,12 +301,17 @@ QImage lanczosScaleToSize(const QImage& image, const QSize& size) {
         return image;
     if (size.width() < 1 || size.height() < 1)
         return {};
-    const QImage src = workingImage(image);
-    // Reduce the longer way first: the second pass then runs on fewer pixels.
-    const double fx = double(size.width()) / src.width();
-    const double fy = double(size.height()) / src.height();
-    if (fx <= fy)
-        return resampleVertically(resampleHorizontally(src, size.width()), size.height());
+    QImage src = workingImage(image);
+    // Beyond a halving, whole blocks are averaged first, leaving the filter a
+    // reduction between one half and one.
+    const int nx = std::max(1, src.width() / size.width());
+    const int ny = std::max(1, src.height() / size.height());
+    if (nx > 1 || ny > 1)
+        src = boxShrink(src, nx, ny);
+    if (src.isNull())
+        return {};
+    // The vertical pass walks whole rows and vectorises; the horizontal pass
+    // gathers, so it goes second, on the fewer rows.
     return resampleHorizontally(resampleVertically(src, size.height()), size.width());
 }
 

@@ -1,5 +1,6 @@
 // labels: settings
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QSpinBox>
@@ -11,6 +12,7 @@
 #include "library/DefaultSettings.h"
 #include "library/SettingsKeys.h"
 #include "librarywindow/PrefsController.h"
+#include "platform/Archiver.h"
 #include "platform/URLCache.h"
 #include "platform/UserDefaults.h"
 
@@ -50,6 +52,9 @@ TEST(Prefs, InitialValuesAreReadThroughTheControllerAndNeverStored) {
     EXPECT_EQ(f.values.value(settings::remoteButtonLeft_Hold).toInt(), 6);
     EXPECT_EQ(f.values.value(settings::defaultComicInfoCountry).toString(), "United States");
     EXPECT_DOUBLE_EQ(f.values.value(settings::scaleFactorMin).toDouble(), 0.2);
+    const auto background = Archiver::unarchiveObject(f.values.value(settings::backgroundColor).toByteArray());
+    ASSERT_TRUE(background.has_value());
+    EXPECT_EQ(background->value<QColor>(), QColor(Qt::black));
 
     ASSERT_TRUE(f.store.synchronize());
     for (const QString& key : f.store.keys())

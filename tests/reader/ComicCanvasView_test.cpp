@@ -3,14 +3,18 @@
 
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
+#include "archives/ZEPHArchivePDF.h"
 #include "reader/ComicCanvasView.h"
 #include "support/TestSupport.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -272,28 +276,32 @@ TEST(ComicCanvasView, AutoResizeSettingOff) {
     EXPECT_EQ(r.shown().size(), QSize(140, 100));
 }
 
-namespace {
-class FakePDFPage : public vlm::ComicCanvasPDFPage {
-public:
-    QRectF cropBox() const override { return {0, 0, 100, 200}; }
-    void draw(QPainter& painter) const override {
-        ++draws;
-        lastScale = painter.transform().m11();
-        painter.fillRect(QRectF(0, 0, 100, 100), Qt::green);  // the top half
-    }
-    mutable int draws = 0;
-    mutable double lastScale = 0;
-};
-}  // namespace
-
 TEST(ComicCanvasView, PDFPagesDrawnAtTheDisplayScale) {
+    // A page of 100 × 200 points whose top half is green.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("comic.pdf");
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(72);
+        writer.setPageSize(QPageSize(QSizeF(100, 200), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&writer);
+        painter.fillRect(QRectF(0, 0, 100, 100), Qt::green);
+    }
+    const auto archive = vlm::ZEPHArchivePDF::open(path);
+    ASSERT_TRUE(archive);
+    const auto files = archive->archivedFiles();
+    ASSERT_TRUE(files && !files->isEmpty());
+    const auto pdfPage = archive->pdfPageForArchivedFilename(files->first().name());
+    ASSERT_TRUE(pdfPage);
+
     Reader r({{"pageMode", 0}, {"scaleMode", 0}, {"scaleFactor", 1.5}, {"rotationAngle", 90.0}}, {800, 600});
     r.canvas->setIsPDF(true);
-    auto pdf = std::make_shared<FakePDFPage>();
-    r.show(ComicCanvasPage(std::shared_ptr<const vlm::ComicCanvasPDFPage>(pdf)));
-    EXPECT_EQ(pdf->draws, 1);
-    EXPECT_DOUBLE_EQ(pdf->lastScale, 1.5);
-    ASSERT_EQ(r.shown().size(), QSize(300, 150));  // turned a quarter left
-    EXPECT_TRUE(near(r.shown().pixel(50, 75), kGreen));          // the top half now on the left
+    r.show(ComicCanvasPage(*pdfPage));
+    ASSERT_EQ(r.shown().size(), QSize(300, 150));  // turned a quarter left, at 1.5 pixels a point
+    EXPECT_TRUE(near(r.shown().pixel(50, 75), kGreen));  // the top half now on the left
     EXPECT_TRUE(near(r.shown().pixel(250, 75), qRgb(255, 255, 255)));
+    // Edges stay sharp: the page was drawn at this scale, not enlarged from a smaller bitmap.
+    EXPECT_TRUE(near(r.shown().pixel(148, 75), kGreen, 10));
+    EXPECT_TRUE(near(r.shown().pixel(152, 75), qRgb(255, 255, 255), 10));
 }
