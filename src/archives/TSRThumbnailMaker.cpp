@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "archives/ImageMetadataReader.h"
 #include "platform/Localized.h"
 
 namespace vlm {
@@ -90,7 +91,7 @@ QVariantMap propertiesOf(const TSRThumbnailMaker::ImageSource& src) {
              format == QImage::Format_RGBA64 || format == QImage::Format_RGBA64_Premultiplied)
         depth = 16;
 
-    QVariantMap props;
+    QVariantMap props = ImageMetadataReader::read(src.data, src.format);
     props.insert(QStringLiteral("PixelWidth"), src.size.width());
     props.insert(QStringLiteral("PixelHeight"), src.size.height());
     props.insert(QStringLiteral("ColorModel"), model);
@@ -260,6 +261,26 @@ QString ImageIOLocalizedString(const QString& key) {
         {QStringLiteral("{JFIF}"), "JFIF"},
         {QStringLiteral("{PNG}"), "PNG"},
         {QStringLiteral("{GIF}"), "GIF"},
+        {QStringLiteral("Make"), "Camera Maker"},
+        {QStringLiteral("Model"), "Camera Model"},
+        {QStringLiteral("Software"), "Software"},
+        {QStringLiteral("DateTime"), "Date Time"},
+        {QStringLiteral("XResolution"), "X Resolution"},
+        {QStringLiteral("YResolution"), "Y Resolution"},
+        {QStringLiteral("ResolutionUnit"), "Resolution Unit"},
+        {QStringLiteral("ExposureTime"), "Exposure Time"},
+        {QStringLiteral("FNumber"), "F Number"},
+        {QStringLiteral("ISOSpeedRatings"), "ISO Speed Ratings"},
+        {QStringLiteral("DateTimeOriginal"), "Date Time Original"},
+        {QStringLiteral("FocalLength"), "Focal Length"},
+        {QStringLiteral("PixelXDimension"), "Pixel X Dimension"},
+        {QStringLiteral("PixelYDimension"), "Pixel Y Dimension"},
+        {QStringLiteral("JFIFVersion"), "Version"},
+        {QStringLiteral("DensityUnit"), "Density Unit"},
+        {QStringLiteral("XDensity"), "X Density"},
+        {QStringLiteral("YDensity"), "Y Density"},
+        {QStringLiteral("XPixelsPerMeter"), "X Pixels Per Meter"},
+        {QStringLiteral("YPixelsPerMeter"), "Y Pixels Per Meter"},
     };
     const auto it = names.constFind(key);
     return it == names.constEnd() ? key : L(*it);

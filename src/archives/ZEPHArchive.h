@@ -57,7 +57,8 @@ public:
     // renamed, else the last known path. A move is announced once, on the
     // calling thread, by ZEPHArchivePathChangedNotification (platform/
     // NotificationNames.h) with object the archive (a const ZEPHArchive*) and
-    // user info {"old": previous path, "new": new path}. Every operation that touches the file goes through it.
+    // user info {"old": previous path, "new": new path}. Every operation that
+    // touches the file goes through it.
     QString path() const;
     // Stores the path and makes a new alias from it.
     void setPath(const QString& path);

@@ -1,6 +1,7 @@
 #include "archives/ZEPHArchiveZIP.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStringDecoder>
@@ -100,7 +101,13 @@ std::optional<quint64> ZEPHArchiveZIP::uncompressedSize() const {
     return table_ ? table_->uncompressedSum : 0;
 }
 
-bool ZEPHArchiveZIP::canWriteMetadata() const { return pathIsWritable(); }
+// The comment is rewritten by replacing the file, which needs its folder
+// writable as well.
+bool ZEPHArchiveZIP::canWriteMetadata() const {
+    if (!pathIsWritable()) return false;
+    const QString real = QFileInfo(path()).canonicalFilePath();
+    return !real.isEmpty() && ::access(QFile::encodeName(QFileInfo(real).absolutePath()).constData(), W_OK) == 0;
+}
 
 std::optional<ZEPHArchivedFiles> ZEPHArchiveZIP::archivedFiles(Error* error) {
     const QString p = path();
@@ -217,7 +224,10 @@ std::optional<QByteArray> ZEPHArchiveZIP::extract(const QString& name, bool salv
         } else {
             // Read straight into the answer, sized by the directory; a stream
             // that runs longer grows it, up to the cap.
-            QByteArray data(qsizetype(info.uncompressed_size), Qt::Uninitialized);
+            // (No more than deflate can expand to, so a directory that claims
+            // a huge size for a small entry costs nothing up front.)
+            const quint64 plausible = info.compressed_size * 1032 + kReadChunk;
+            QByteArray data(qsizetype(std::min(info.uncompressed_size, plausible)), Qt::Uninitialized);
             qsizetype filled = 0;
             int n = 0;
             bool tooLarge = false;

@@ -21,7 +21,9 @@ QByteArray readFile(const QString& path);
 // Deterministic bytes that look like a page: a JPEG start, then noise that
 // compresses a little.
 QByteArray pageBytes(int seed, int size);
-// Runs a program with arguments; its exit code, or -1 when it did not run.
-int runProgram(const QString& program, const QStringList& args, QByteArray* output = nullptr);
+// Runs a program with arguments (in `workingDir` when given); its exit code,
+// or -1 when it did not run.
+int runProgram(const QString& program, const QStringList& args, QByteArray* output = nullptr,
+               const QString& workingDir = {});
 
 }  // namespace vlm::test

@@ -46,8 +46,9 @@ QByteArray pageBytes(int seed, int size) {
     return out;
 }
 
-int runProgram(const QString& program, const QStringList& args, QByteArray* output) {
+int runProgram(const QString& program, const QStringList& args, QByteArray* output, const QString& workingDir) {
     QProcess p;
+    if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
     p.start(program, args);
     if (!p.waitForStarted() || !p.waitForFinished(60000)) return -1;
     if (output) *output = p.readAllStandardOutput();

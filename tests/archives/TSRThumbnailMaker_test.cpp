@@ -130,6 +130,41 @@ TEST(TSRThumbnailMaker, BytesThatAreNoImageLeaveOutputsUntouched) {
     }
 }
 
+TEST(TSRThumbnailMaker, ResolutionAndMetadataGroups) {
+    QImage page(40, 30, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    page.setDotsPerMeterX(qRound(300 / 0.0254));
+    page.setDotsPerMeterY(qRound(150 / 0.0254));
+    struct Case { QByteArray bytes; int dpiWidth, dpiHeight; const char* group; };
+    const Case cases[] = {
+        {encodeImage(page, "jpeg"), 300, 150, "{JFIF}"},
+        {encodeImage(page, "png"), 300, 150, "{PNG}"},
+        {withExifOrientation(makeJpeg(30, 20), 8), 0, 0, "{TIFF}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        QVariantMap props;
+        TSRThumbnailMaker::getImageProperties(&props, nullptr, c.bytes);
+        ASSERT_TRUE(props.value(c.group).canConvert<QVariantMap>());
+        if (c.dpiWidth) {
+            EXPECT_EQ(props.value("DPIWidth").toInt(), c.dpiWidth);
+            EXPECT_EQ(props.value("DPIHeight").toInt(), c.dpiHeight);
+        }
+    }
+    QVariantMap props;
+    TSRThumbnailMaker::getImageProperties(&props, nullptr, withExifOrientation(makeJpeg(30, 20), 8));
+    EXPECT_EQ(props.value("{TIFF}").toMap().value("Orientation").toInt(), 8);
+    EXPECT_EQ(props.value("Orientation").toInt(), 8);
+
+    // A damaged EXIF segment (offsets past its end) gives the picture's own properties only.
+    QByteArray damaged = withExifOrientation(makeJpeg(30, 20), 6);
+    damaged[2 + 4 + 6 + 4] = '\x7f';  // the first directory's offset, far outside the segment
+    props.clear();
+    TSRThumbnailMaker::getImageProperties(&props, nullptr, damaged);
+    EXPECT_EQ(props.value("PixelWidth").toInt(), 30);
+    EXPECT_FALSE(props.contains("{TIFF}"));
+}
+
 TEST(TSRThumbnailMaker, PropertiesWithoutDecodingAndTheirNames) {
     QImage gray(30, 20, QImage::Format_Grayscale8);
     gray.fill(128);

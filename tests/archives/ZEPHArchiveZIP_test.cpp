@@ -147,8 +147,7 @@ TEST(ZEPHArchiveZIP, SalvagesListedEntriesThroughUnzip) {
     // A compression method minizip cannot decode.
     const QString bzip = home.file("bzip2.zip");
     writeFile(home.file("page.jpg"), page);
-    QDir::setCurrent(home.path());
-    const bool haveBzip = test::runProgram("zip", {"-q", "-Z", "bzip2", bzip, "page.jpg"}) == 0;
+    const bool haveBzip = test::runProgram("zip", {"-q", "-Z", "bzip2", bzip, "page.jpg"}, nullptr, home.path()) == 0;
 
     // A damaged compressed stream that no tool can recover.
     const QString corrupt = home.file("corrupt.cbz");
@@ -192,9 +191,8 @@ TEST(ZEPHArchiveZIP, EncryptedEntriesAnswerAbsent) {
     const QString aes = home.file("aes.zip");
     ASSERT_TRUE(QFile::copy(test::sharedFixture("zip/zip_winzip_aes256_stored.zip"), aes));
     writeFile(home.file("secret.jpg"), test::pageBytes(3, 2000));
-    QDir::setCurrent(home.path());
     const QString classic = home.file("classic.zip");
-    ASSERT_EQ(test::runProgram("zip", {"-q", "-P", "password", classic, "secret.jpg"}), 0);
+    ASSERT_EQ(test::runProgram("zip", {"-q", "-P", "password", classic, "secret.jpg"}, nullptr, home.path()), 0);
     for (const QString& path : {aes, classic}) {
         SCOPED_TRACE(path.toStdString());
         const auto zip = zipAt(path);
