@@ -24,6 +24,11 @@ namespace vlm {
 
 bool predicateKeyIsReserved(const QString& word);  // PredicateParser.cpp
 
+namespace {
+// Stored smart lists must decode in every program that links predicates.
+const bool kArchiveClassesRegistered = (Predicate::registerArchiveClasses(), true);
+}  // namespace
+
 struct Predicate::Private {
     static std::shared_ptr<Predicate> make(Kind kind) {
         auto p = std::shared_ptr<Predicate>(new Predicate);

@@ -66,7 +66,9 @@ public:
 
     // Parses a format text; %@ takes the next argument as a value, %K the
     // next as a key path (a string). A bad text or a missing or wrong
-    // argument gives null and an error naming the place.
+    // argument gives null and an error naming the place. Note that C++ reads
+    // {QVariantList{a, b}} as the list itself, so a lone list argument is
+    // passed as {QVariant(QVariantList{a, b})}.
     static PredicatePtr parse(const QString& format, const QVariantList& args = {},
                               Error* error = nullptr);
 
@@ -104,6 +106,11 @@ public:
     const QVector<PredicatePtr>& subpredicates() const { return subpredicates_; }
 
     static QString operatorText(Operator op);  // "==", "LIKE", ...
+
+    // Registers the archive classes "Predicate" (a PredicatePtr in a QVariant)
+    // and "SortDescriptor" with the archiver. Runs at start-up by itself;
+    // repeating it does nothing.
+    static void registerArchiveClasses();
 
     struct Private;          // the parser and evaluator build and read trees through it
     struct CompiledPattern;  // the evaluator's form of a LIKE pattern

@@ -5,6 +5,7 @@
 #include "platform/SortDescriptor.h"
 
 #include "platform/KeyValue.h"
+#include "platform/Predicate.h"
 #include "platform/StringCompare.h"
 #include "platform/ValueCompare.h"
 
@@ -18,6 +19,9 @@
 namespace vlm {
 
 namespace {
+
+// Stored list orders must decode in every program that links sort descriptors.
+const bool kArchiveClassesRegistered = (Predicate::registerArchiveClasses(), true);
 
 // Kinds in the order that values of unrelated kinds take.
 enum Rank { NullRank, NumberRank, TextRank, DateRank, DataRank, ObjectRank, OtherRank };
