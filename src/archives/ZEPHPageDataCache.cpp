@@ -1,7 +1,6 @@
 #include "archives/ZEPHPageDataCache.h"
 
 #include <QUrl>
-#include <mutex>
 
 #include "platform/URLCache.h"
 #include "platform/UserDefaults.h"
@@ -21,20 +20,14 @@ quint64 megabytesSetting(const char* key, quint64 fallback) {
 
 QString urlOf(const QString& uid) { return QUrl::fromLocalFile(uid).toString(QUrl::FullyEncoded); }
 
-URLCache& sizedCache() {
-    static std::once_flag sized;
-    std::call_once(sized, [] { ZEPHPageDataCache::resizeFromSettings(); });
-    return URLCache::shared();
-}
-
 }  // namespace
 
 void ZEPHPageDataCache::insertData(const QByteArray& data, const QString& uid) {
-    sizedCache().insert(urlOf(uid), data);
+    URLCache::shared().insert(urlOf(uid), data);
 }
 
 std::optional<QByteArray> ZEPHPageDataCache::fetchDataWithUid(const QString& uid) {
-    return sizedCache().fetch(urlOf(uid));
+    return URLCache::shared().fetch(urlOf(uid));
 }
 
 QString ZEPHPageDataCache::pageKey(const QString& comicPath, const QString& pageName,

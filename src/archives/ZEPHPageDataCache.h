@@ -28,8 +28,8 @@ public:
 
     // Sets the shared cache's capacities from the settings (megabytes << 20;
     // 16 in memory and 100 on disk where the settings hold nothing usable).
-    // Done once by the first insert or fetch; call again after the settings
-    // change.
+    // The preferences controller sizes the cache at start-up and after each
+    // change; this serves programs that run without it.
     static void resizeFromSettings();
 };
 

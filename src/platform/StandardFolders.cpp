@@ -63,7 +63,9 @@ QString desktopFolder() {
     return h.isEmpty() ? QString() : h + QStringLiteral("/Desktop");
 }
 
-QString cacheFolder() { return withApp(xdgBase("XDG_CACHE_HOME", ".cache")); }
+QString userCacheFolder() { return xdgBase("XDG_CACHE_HOME", ".cache"); }
+
+QString cacheFolder() { return withApp(userCacheFolder()); }
 
 QString configFolder() { return withApp(xdgBase("XDG_CONFIG_HOME", ".config")); }
 

@@ -17,7 +17,10 @@ QString applicationSupportFolder();
 // The XDG desktop folder: $XDG_DESKTOP_DIR, else the entry of
 // $XDG_CONFIG_HOME/user-dirs.dirs, else ~/Desktop.
 QString desktopFolder();
-// ($XDG_CACHE_HOME, else ~/.cache) + "/Vellumine".
+// $XDG_CACHE_HOME, else ~/.cache: the user's cache, shared with other programs
+// (the freedesktop thumbnails live below it).
+QString userCacheFolder();
+// userCacheFolder() + "/Vellumine".
 QString cacheFolder();
 // ($XDG_CONFIG_HOME, else ~/.config) + "/Vellumine": the settings file.
 QString configFolder();

@@ -1,5 +1,6 @@
 #include "reader/ComicCanvasView.h"
 
+#include "library/SettingsKeys.h"
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
 #include "reader/ComicColorCorrection.h"
@@ -243,7 +244,7 @@ void ComicCanvasView::renderCanvas() {
     options.rotationAngle = angle;
     options.bounds = boundsForEnclosingScrollView().size();
     if (second) {
-        const QVariant setting = UserDefaultsController::shared().value(QStringLiteral("autoResizeFacingImages"));
+        const QVariant setting = UserDefaultsController::shared().value(QLatin1String(settings::autoResizeFacingImages));
         options.autoResizeFacingImages = setting.isNull() || setting.toBool();
     }
     renderedLayout_ = layoutCanvas(*first, second, options);

@@ -2,23 +2,12 @@
 
 #include "reader/ZEPH_CIImage_Extensions.h"
 
-#include <QMutex>
-#include <QMutexLocker>
+#include "platform/Archiver.h"
 
 #include <cmath>
 
 namespace vlm {
 namespace {
-
-QMutex& decoderLock() {
-    static QMutex lock;
-    return lock;
-}
-
-std::function<QColor(const QByteArray&)>& decoderSlot() {
-    static std::function<QColor(const QByteArray&)> decoder;
-    return decoder;
-}
 
 float floatValue(const QVariant& value, float neutral) {
     bool ok = false;
@@ -85,20 +74,15 @@ QColor ComicColorCorrection::colorFromValue(const QVariant& value) {
     if (value.metaType() == QMetaType::fromType<QColor>()) {
         colour = value.value<QColor>();
     } else if (value.metaType() == QMetaType::fromType<QByteArray>()) {
-        std::function<QColor(const QByteArray&)> decoder;
-        {
-            QMutexLocker locker(&decoderLock());
-            decoder = decoderSlot();
-        }
-        if (decoder)
-            colour = decoder(value.toByteArray());
+        // Nothing but a colour is accepted from the record's data.
+        ArchiveLimits limits;
+        limits.maxBytes = 4096;
+        limits.maxDepth = 2;
+        const auto decoded = Archiver::unarchiveObject(value.toByteArray(), nullptr, {}, limits);
+        if (decoded && decoded->metaType() == QMetaType::fromType<QColor>())
+            colour = decoded->value<QColor>();
     }
     return colour.isValid() ? colour.toRgb() : QColor();
-}
-
-void ComicColorCorrection::setArchivedColorDecoder(std::function<QColor(const QByteArray&)> decoder) {
-    QMutexLocker locker(&decoderLock());
-    decoderSlot() = std::move(decoder);
 }
 
 }  // namespace vlm

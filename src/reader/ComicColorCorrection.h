@@ -40,11 +40,9 @@ struct ComicColorCorrection {
 
     QImage apply(const QImage& image) const;
 
-    // A stored colour value as RGB: a QColor, or archived colour data decoded
-    // by the decoder set below; invalid for anything else.
+    // A stored colour value as RGB: archived colour data (as the record
+    // stores it) or a QColor; invalid for anything else, damaged data included.
     static QColor colorFromValue(const QVariant& value);
-    // The decoder of archived colour data (the library's colour archives).
-    static void setArchivedColorDecoder(std::function<QColor(const QByteArray&)> decoder);
 };
 
 }  // namespace vlm

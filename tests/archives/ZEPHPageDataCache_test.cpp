@@ -20,7 +20,7 @@ protected:
     static void SetUpTestSuite() { home_ = std::make_unique<vlm::test::TempHome>(); }
     static void TearDownTestSuite() { home_.reset(); }
     void SetUp() override {
-        ZEPHPageDataCache::fetchDataWithUid("/warm-up");  // the first use sizes the cache
+        ZEPHPageDataCache::resizeFromSettings();
         URLCache::shared().removeAll();
     }
     static std::unique_ptr<vlm::test::TempHome> home_;

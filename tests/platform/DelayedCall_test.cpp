@@ -7,18 +7,13 @@
 #include <thread>
 
 #include "platform/DelayedCall.h"
+#include "platform/PlatformTestSupport.h"
 
 using vlm::DelayedCall;
 
 namespace {
-// Turns the main loop until pred() holds (or five seconds pass, a failure).
-template <typename Pred>
-bool spinUntil(Pred pred) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return pred();
-}
+using vlm::test::spinUntil;
+
 // Turns the loop until a call scheduled now with `seconds` has run, so that
 // calls due earlier had their chance.
 void settle(double seconds) {

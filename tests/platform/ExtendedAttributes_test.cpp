@@ -7,6 +7,7 @@
 #include <sys/vfs.h>
 
 #include "platform/ExtendedAttributes.h"
+#include "platform/PlatformTestSupport.h"
 
 namespace xattr = vlm::xattr;
 
@@ -16,8 +17,7 @@ constexpr long kExt4Magic = 0xEF53;
 
 QString makeFile(const QTemporaryDir& dir, const QString& name) {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
+    vlm::test::writeTestFile(path);
     return path;
 }
 }  // namespace

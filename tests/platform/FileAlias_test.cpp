@@ -6,21 +6,16 @@
 #include <QTemporaryDir>
 
 #include "platform/FileAlias.h"
+#include "platform/PlatformTestSupport.h"
 
 using vlm::FileAlias;
 
-namespace {
-void writeFile(const QString& path, const QByteArray& bytes = "PK\x03\x04") {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-}  // namespace
+using vlm::test::writeTestFile;
 
 TEST(FileAlias, FollowsARenameInItsFolderAndThroughStoredData) {
     QTemporaryDir dir;
     const QString original = dir.filePath("Batman 001.cbz");
-    writeFile(original);
+    ASSERT_TRUE(writeTestFile(original, "PK\x03\x04"));
     vlm::Error e;
     auto alias = FileAlias::fromPath(original, &e);
     ASSERT_TRUE(alias) << e.describe().toStdString();
@@ -43,13 +38,13 @@ TEST(FileAlias, RecordedPathWinsAndRenamedFolderIsFound) {
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkdir("Series"));
     const QString path = dir.filePath("Series/issue.cbz");
-    writeFile(path);
+    ASSERT_TRUE(writeTestFile(path, "PK\x03\x04"));
     auto alias = FileAlias::fromPath(path);
     ASSERT_TRUE(alias);
 
     // An atomic rewrite puts a new file (a new inode) at the same path: still the comic.
     ASSERT_TRUE(QFile::remove(path));
-    writeFile(path, "rewritten");
+    ASSERT_TRUE(writeTestFile(path, "rewritten"));
     EXPECT_EQ(alias->resolve(), path);
 
     auto again = FileAlias::fromPath(path);
@@ -69,7 +64,7 @@ TEST(FileAlias, NothingThereOrDamagedDataFails) {
     EXPECT_EQ(e.code, ENOENT);
     EXPECT_FALSE(FileAlias::fromPath(QString()));
 
-    writeFile(dir.filePath("a.cbz"));
+    ASSERT_TRUE(writeTestFile(dir.filePath("a.cbz"), "PK\x03\x04"));
     const QByteArray good = FileAlias::fromPath(dir.filePath("a.cbz"))->data();
     QByteArray relative = good;
     relative.replace(dir.path().toUtf8(), "relative");

@@ -10,22 +10,12 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
+#include "platform/PlatformTestSupport.h"
 
 using vlm::Notification;
 using vlm::NotificationCenter;
 
-namespace {
-
-// Runs the main loop until pred() holds or two seconds pass.
-template <typename Pred>
-bool spinUntil(Pred pred) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!pred() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return pred();
-}
-
-}  // namespace
+using vlm::test::spinUntil;
 
 TEST(NotificationCenter, MatchesByNameAndSender) {
     NotificationCenter center;

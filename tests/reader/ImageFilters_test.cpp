@@ -1,6 +1,7 @@
 // labels: canvas
 #include <gtest/gtest.h>
 
+#include "platform/Archiver.h"
 #include "reader/ComicColorCorrection.h"
 #include "reader/ZEPH_CIImage_Extensions.h"
 
@@ -215,15 +216,15 @@ TEST(ImageFilters, WhiteAndBlackPointBias) {
 TEST(ImageFilters, StoredColourValues) {
     EXPECT_FALSE(ComicColorCorrection::colorFromValue(QVariant()).isValid());
     EXPECT_FALSE(ComicColorCorrection::colorFromValue(QString("white")).isValid());
-    // Archived colour data needs the library's decoder; without one it counts for nothing.
-    ComicColorCorrection::setArchivedColorDecoder({});
-    EXPECT_FALSE(ComicColorCorrection::colorFromValue(QByteArray("colour")).isValid());
-    ComicColorCorrection::setArchivedColorDecoder([](const QByteArray& data) {
-        return data == "grey" ? QColor::fromRgbF(0.5f, 0.5f, 0.5f) : QColor();
-    });
-    EXPECT_NEAR(ComicColorCorrection::colorFromValue(QByteArray("grey")).redF(), 0.5, 1e-3);
+    // Colours come as the record stores them: archived colour data.
+    const auto grey = vlm::Archiver::archivedData(QColor::fromRgbF(0.5f, 0.5f, 0.5f));
+    ASSERT_TRUE(grey);
+    EXPECT_NEAR(ComicColorCorrection::colorFromValue(*grey).redF(), 0.5, 1e-3);
+    const auto notAColour = vlm::Archiver::archivedData(QString("white"));
+    ASSERT_TRUE(notAColour);
+    EXPECT_FALSE(ComicColorCorrection::colorFromValue(*notAColour).isValid());
     EXPECT_FALSE(ComicColorCorrection::colorFromValue(QByteArray("garbage")).isValid());
-    ComicColorCorrection::setArchivedColorDecoder({});
+    EXPECT_FALSE(ComicColorCorrection::colorFromValue(grey->left(grey->size() - 2)).isValid());
 
     // Numbers read from a record; unreadable ones keep their neutral value.
     const QVariantMap record{{"ciSaturation", 0.5}, {"ciBrightness", "x"}, {"ciContrast", QVariant()},

@@ -1,0 +1,200 @@
+#include "library/TSRUtilities.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUuid>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "library/Resources.h"
+#include "platform/StandardFolders.h"
+
+namespace vlm {
+
+namespace {
+
+// "dir/name.ext" -> "dir/name N.ext"; "dir/name" -> "dir/name N".
+QString counted(const QString& path, int counter) {
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    QString base = path;
+    if (!suffix.isEmpty() && !info.completeBaseName().isEmpty()) base.chop(suffix.size() + 1);
+    QString result = QStringLiteral("%1 %2").arg(base).arg(counter);
+    if (!suffix.isEmpty() && !info.completeBaseName().isEmpty()) result += QLatin1Char('.') + suffix;
+    return result;
+}
+
+bool somethingAt(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+QImage badge(unsigned count) {
+    const QString text = QString::number(count);
+    QFont font;
+    font.setBold(true);
+    font.setPixelSize(12);
+    const QFontMetrics metrics(font);
+    const int height = 20;
+    const int width = std::max(height, metrics.horizontalAdvance(text) + 12);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 1.5));
+    p.setBrush(QColor(220, 40, 40));
+    p.drawRoundedRect(QRectF(0.75, 0.75, width - 1.5, height - 1.5), (height - 1.5) / 2, (height - 1.5) / 2);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, width, height), Qt::AlignCenter, text);
+    return image;
+}
+
+}  // namespace
+
+QString TSRUtilities::uuidString() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+std::optional<QString> TSRUtilities::pathWithUniqueCounter(const QString& path) {
+    if (!somethingAt(path)) return path;
+    for (int counter = 1; counter <= kMaxUniqueCounter; ++counter) {
+        const QString candidate = counted(path, counter);
+        if (!somethingAt(candidate)) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> TSRUtilities::createFileWithUniqueCounter(const QString& path) {
+    for (int counter = 0; counter <= kMaxUniqueCounter; ++counter) {
+        const QString candidate = counter == 0 ? path : counted(path, counter);
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+QImage TSRUtilities::dragImage(const QImage& image, unsigned count) {
+    QImage picture = image;
+    if (picture.isNull()) picture.load(resourcePath(QStringLiteral("images/Vellumine48x48.png")));
+    if (picture.isNull()) {
+        picture = QImage(48, 48, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(QColor(240, 240, 240));
+    }
+    const QImage mark = badge(count);
+    QImage result(picture.width() + mark.width(), std::max(picture.height(), mark.height()),
+                  QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter p(&result);
+    p.setOpacity(0.7);
+    p.drawImage(0, 0, picture);
+    p.setOpacity(1.0);
+    // Over the image's right edge by five pixels, at the top.
+    p.drawImage(picture.width() - 5, 0, mark);
+    return result;
+}
+
+std::optional<QImage> TSRUtilities::createBitmapContext(int width, int height) {
+    if (width <= 0 || height <= 0) return std::nullopt;
+    const qint64 rowBytes = qint64(width) * 4;
+    if (rowBytes > std::numeric_limits<int>::max() || rowBytes * height > std::numeric_limits<int>::max())
+        return std::nullopt;
+    QImage image(width, height, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull()) return std::nullopt;
+    image.fill(Qt::transparent);
+    return image;
+}
+
+QString TSRUtilities::customIconPath(const QString& path) {
+    const QString uri = QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded());
+    const QByteArray md5 = QCryptographicHash::hash(uri.toUtf8(), QCryptographicHash::Md5).toHex();
+    return userCacheFolder() + QStringLiteral("/thumbnails/large/") + QString::fromLatin1(md5) + QStringLiteral(".png");
+}
+
+bool TSRUtilities::setCustomIcon(const QImage& image, const QString& path) {
+    if (image.isNull() || path.isEmpty()) return false;
+    const QFileInfo comic(path);
+    if (!comic.exists()) return false;
+
+    const QString target = customIconPath(path);
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder)) return false;
+    ::chmod(QFile::encodeName(QFileInfo(folder).absolutePath()).constData(), 0700);
+    ::chmod(QFile::encodeName(folder).constData(), 0700);
+
+    QImage icon = image;
+    if (icon.width() > 256 || icon.height() > 256)
+        icon = icon.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+
+    QSaveFile file(target);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The thumbnail standard's keys travel as PNG text chunks.
+    icon.setText(QStringLiteral("Thumb::URI"),
+                 QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()));
+    icon.setText(QStringLiteral("Thumb::MTime"), QString::number(comic.lastModified().toSecsSinceEpoch()));
+    icon.setText(QStringLiteral("Software"), QStringLiteral("Vellumine"));
+    QImageWriter writer(&file, "png");
+    if (!writer.write(icon)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool TSRUtilities::setCustomIconData(const QByteArray& data, const QString& path) {
+    if (data.isEmpty() || path.isEmpty()) return false;
+    QImage image;
+    if (!image.loadFromData(data)) return false;
+    return setCustomIcon(image, path);
+}
+
+unsigned TSRUtilities::finderLabelColorOfPath(const QString&) { return 0; }
+
+bool TSRUtilities::setFinderLabelColor(unsigned label, const QString& path) {
+    return label == finderLabelColorOfPath(path);
+}
+
+QPainterPath TSRUtilities::bezierPathWithRoundedRect(const QRectF& rect, float radius) {
+    QPainterPath path;
+    appendBezierPathWithRoundedRect(path, rect, radius);
+    return path;
+}
+
+void TSRUtilities::appendBezierPathWithRoundedRect(QPainterPath& path, const QRectF& rect, float radius) {
+    const double x = rect.x(), y = rect.y(), w = rect.width(), h = rect.height();
+    if (w <= 0 || h <= 0) return;
+    if (radius <= 0) {
+        path.addRect(rect);
+        return;
+    }
+    const double r = double(std::min(radius, float(std::min(w, h) / 2)));
+    // Counter-clockwise in a y-up space, from the middle of the top edge:
+    // top-left, bottom-left, bottom-right, top-right corners. QPainterPath
+    // measures arc angles with y pointing down, so in y-up terms each quarter
+    // arc is a sweep of -90 degrees.
+    const auto corner = [&](double cx, double cy, double startAngle) {
+        path.arcTo(QRectF(cx - r, cy - r, 2 * r, 2 * r), startAngle, -90);
+    };
+    path.moveTo(x + w / 2, y + h);
+    corner(x + r, y + h - r, 270);
+    corner(x + r, y + r, 180);
+    corner(x + w - r, y + r, 90);
+    corner(x + w - r, y + h - r, 0);
+    path.closeSubpath();
+}
+
+}  // namespace vlm
