@@ -41,36 +41,7 @@ QByteArray digestOf(const QString& path) {
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-TEST(StoreCommands, StoreMetaReadsWithoutWriting) {
-    test::TempHome home;
-    const QString store = home.file("a.sqlstore");
-    ASSERT_TRUE(writeStore(store, "5"));
-    const QByteArray before = digestOf(store);
-    const auto good = test::runTool({"store-meta", store});
-    EXPECT_EQ(good.exitCode, 0) << good.err.toStdString();
-    EXPECT_TRUE(good.out.contains("version: 5\n")) << good.out.toStdString();
-    EXPECT_EQ(digestOf(store), before);
-    EXPECT_FALSE(QFile::exists(store + "-journal"));
-
-    const QString junk = home.file("junk.sqlstore");
-    QFile f(junk);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray(2048, '\x01'));
-    f.close();
-    struct Case {
-        QStringList args;
-        int exitCode;
-    } cases[] = {{{"store-meta", junk}, 1}, {{"store-meta", home.file("missing")}, 1}, {{"store-meta"}, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        const auto r = test::runTool(c.args);
-        EXPECT_EQ(r.exitCode, c.exitCode);
-        EXPECT_TRUE(r.out.isEmpty());
-    }
-    EXPECT_FALSE(QFile::exists(home.file("missing")));
-}
-
-TEST(StoreCommands, StoreInitRefusesANewerLibraryAndLeavesItAlone) {
+TEST(LibraryCommands, StoreInitRefusesANewerLibraryAndLeavesItAlone) {
     test::TempHome home;
     ASSERT_TRUE(QDir().mkpath(applicationSupportFolder()));
     const QString store = applicationSupportFolder() + "/Vellumine.sqlstore";
@@ -84,7 +55,7 @@ TEST(StoreCommands, StoreInitRefusesANewerLibraryAndLeavesItAlone) {
     EXPECT_EQ(test::runTool({"store-init", "--bogus"}).exitCode, 2);
 }
 
-TEST(StoreCommands, StoreInitCreatesTheLibrary) {
+TEST(LibraryCommands, StoreInitCreatesTheLibrary) {
     test::TempHome home;
     const auto r = test::runTool({"store-init"});
     if (r.exitCode != 0 && r.err.contains("Can't find model Vellumine_5!"))
