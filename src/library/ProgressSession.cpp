@@ -1,8 +1,20 @@
 #include "library/ProgressSession.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "library/ScriptedProgressSession.h"
+#include "library/TSRIndexerDialogController.h"
 #include "platform/Localized.h"
 
 namespace vlm {
+
+std::unique_ptr<ProgressSession> makeProgressSession() {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+        QGuiApplication::platformName() != QLatin1String("offscreen"))
+        return std::make_unique<TSRIndexerDialogController>();
+    return std::make_unique<ScriptedProgressSession>();
+}
 
 bool ProgressSession::checkpoint(const std::function<bool()>& resume) {
     if (runModalSession()) return true;

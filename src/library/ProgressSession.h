@@ -53,4 +53,8 @@ public:
 
 using ProgressSessionFactory = std::function<std::unique_ptr<ProgressSession>()>;
 
+// The session a job uses by default: the modal dialog on a screen; without
+// one (the probe, the offscreen platform) a silent session that never stops.
+std::unique_ptr<ProgressSession> makeProgressSession();
+
 }  // namespace vlm
