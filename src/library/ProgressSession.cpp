@@ -9,9 +9,13 @@
 
 namespace vlm {
 
+bool hasInteractiveScreen() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 std::unique_ptr<ProgressSession> makeProgressSession() {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (hasInteractiveScreen())
         return std::make_unique<TSRIndexerDialogController>();
     return std::make_unique<ScriptedProgressSession>();
 }
