@@ -423,10 +423,16 @@ bool ComicCanvasView::event(QEvent* event) {
 bool ComicCanvasView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedViewport_ && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
-        // A resize of the visible area is a live resize: the canvas is
-        // stretched now and composed once the resizing pauses.
-        if (scaleMode() != 0 && !canvasImage_.isNull() && resize->oldSize().isValid() &&
-            resize->size() != resize->oldSize() && !isInDrawRect_) {
+        const bool fits = scaleMode() != 0 && !singleImage_.isNull() && !isInDrawRect_ &&
+                          resize->size() != resize->oldSize();
+        if (fits && (canvasImage_.isNull() || !window()->isVisible() || !resize->oldSize().isValid())) {
+            // The window is being laid out for the first time, or there was no
+            // room at all before: compose for the new size straight away.
+            isDirty_ = true;
+            setNeedsDisplay();
+        } else if (fits) {
+            // A resize of the visible area is a live resize: the canvas is
+            // stretched now and composed once the resizing pauses.
             isInLiveResize_ = true;
             liveResizeTimer_.start();
             isInDrawRect_ = true;  // our own resize must not start another round

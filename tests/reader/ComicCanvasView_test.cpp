@@ -263,6 +263,26 @@ TEST(ComicCanvasView, LiveResizeStretchesThenComposes) {
     EXPECT_EQ(r.canvas->canvasImage().size(), QSize(200, 200));
 }
 
+TEST(ComicCanvasView, ComposedBeforeTheWindowShowsThenFitted) {
+    // The reading window hands over the first spread before its window is
+    // laid out; the canvas follows the size the window finally gets.
+    auto record = std::make_shared<KeyValueDictionary>(QVariantMap{{"pageMode", 0}, {"scaleMode", 1}});
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new ComicCanvasView(QRect(0, 0, 10, 10), record);
+    area.setWidget(canvas);
+    canvas->setSingleImage(page(100, 100, kRed));
+    canvas->setIsDirty(true);
+    canvas->displayIfNeeded();
+    area.resize(300, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas->canvasImage().size(), QSize(300, 300));
+    EXPECT_EQ(canvas->displayedImage().size(), QSize(300, 300));
+}
+
 TEST(ComicCanvasView, AutoResizeSettingOff) {
     auto& settings = vlm::UserDefaultsController::shared();
     settings.setValue("autoResizeFacingImages", false);
