@@ -4,6 +4,7 @@
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
 #include "reader/ComicColorCorrection.h"
+#include "reader/ParallelWork.h"
 #include "reader/ZEPH_CIImage_Extensions.h"
 
 #include <QAbstractScrollArea>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -308,12 +308,7 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
         else if (bitmapSizeIsSane(w.target.size()))
             w.image = pageImageForTarget(*w.page, w.target.size(), angle);
     };
-    QFuture<void> second;
-    if (work.size() == 2)
-        second = QtConcurrent::run([&] { prepare(work[1]); });
-    prepare(work[0]);
-    if (work.size() == 2)
-        second.waitForFinished();
+    forEachInParallel(int(work.size()), [&](int i) { prepare(work[size_t(i)]); });
 
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

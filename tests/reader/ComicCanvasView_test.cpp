@@ -14,6 +14,8 @@
 #include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -281,6 +283,26 @@ TEST(ComicCanvasView, ComposedBeforeTheWindowShowsThenFitted) {
     QCoreApplication::processEvents();
     EXPECT_EQ(canvas->canvasImage().size(), QSize(300, 300));
     EXPECT_EQ(canvas->displayedImage().size(), QSize(300, 300));
+}
+
+TEST(ComicCanvasView, ComposesWhileThePoolIsBusy) {
+    // Page-loader work may hold every pool thread; a page turn must still
+    // finish, on the main thread alone if need be.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started, release;
+    pool->start([&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    Reader r({{"pageMode", 1}, {"scaleMode", 1}}, {300, 200});
+    r.show(page(600, 900, kRed), page(600, 900, kBlue));
+    EXPECT_EQ(r.shown().size(), QSize(267, 200));
+    release.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(ComicCanvasView, AutoResizeSettingOff) {
