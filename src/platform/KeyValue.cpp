@@ -387,6 +387,8 @@ KeyValueCoding::~KeyValueCoding() {
 
 bool KeyValueCoding::setValueForKey(const QString&, const QVariant&) { return false; }
 
+bool KeyValueCoding::isEqualToValue(const QVariant&) const { return false; }
+
 QStringList KeyValueCoding::keyPathsForValuesAffectingValueForKey(const QString&) const { return {}; }
 
 QVariant KeyValueCoding::valueForKeyPath(const QString& keyPath) const {

@@ -27,6 +27,10 @@ bool ManagedObject::setValueForKey(const QString& key, const QVariant& value) {
     return context_->setValue(this, index, value, true);
 }
 
+bool ManagedObject::isEqualToValue(const QVariant& value) const {
+    return value.metaType() == QMetaType::fromType<ManagedObjectID>() && value.value<ManagedObjectID>() == id_;
+}
+
 QVariant ManagedObject::primitiveValueForKey(const QString& key) const { return ManagedObject::valueForKey(key); }
 
 ManagedObject* ManagedObject::objectForKey(const QString& key) const {

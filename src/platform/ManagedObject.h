@@ -49,6 +49,9 @@ public:
     QVariant valueForKey(const QString& key) const override;
     bool setValueForKey(const QString& key, const QVariant& value) override;
 
+    // A record equals its identifier, so "SELF IN %@" works over identifiers.
+    bool isEqualToValue(const QVariant& value) const override;
+
     // The stored value without announcing anything (loads a fault).
     QVariant primitiveValueForKey(const QString& key) const;
 
