@@ -885,6 +885,7 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
         auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error);
         if (!rows) return std::nullopt;
         candidates.reserve(rows->size() + size_t(inserted_.size()));
+        registered_.reserve(registered_.size() + rows->size());
         for (auto& row : *rows) {
             ManagedObject* o = objectForRow(row);
             if (!o->deleted_) candidates.push_back(o);
