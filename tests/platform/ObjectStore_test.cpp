@@ -418,7 +418,12 @@ TEST(ObjectStore, RollbackOfAnImportSizedChange) {
     }
     saved[0]->setValueForKey("title", "renamed");
     c.deleteObject(saved[1]);
+    QVariant heard;
+    saved[0]->addObserver(&heard, "title", [&](const KeyValueChange& ch) { heard = ch.newValue; });
     c.rollback();
+    EXPECT_EQ(heard, saved[0]->valueForKey("title"));  // observers hear the saved value come back
+    EXPECT_TRUE(heard.toString().startsWith("saved"));
+    saved[0]->removeObserver(&heard);
     EXPECT_FALSE(c.hasChanges());
     auto after = fetch(c, "Book");
     EXPECT_EQ(after.size(), 10u);
@@ -492,6 +497,7 @@ TEST(ObjectStore, RecordsEqualTheirIdentifiersAndDeletedRecordsSeeTheSaveHook) {
     EXPECT_TRUE(all[0]->isEqualToValue(QVariant::fromValue(all[0]->objectID())));
     EXPECT_FALSE(all[0]->isEqualToValue(QVariant::fromValue(all[1]->objectID())));
     EXPECT_FALSE(all[0]->isEqualToValue(QVariant(1)));
+    EXPECT_EQ(QVariant::fromValue(all[0]->objectID()).toString(), all[0]->objectID().uriRepresentation());
     auto* doomed = dynamic_cast<TestBook*>(all[3]);
     const int before = doomed->willSaveCalls;
     c.deleteObject(doomed);
