@@ -11,6 +11,7 @@
 
 #include "library/ComicMetadataFormat.h"
 #include "library/Resources.h"
+#include "platform/FileSystem.h"
 
 using nlohmann::json;
 
@@ -224,7 +225,7 @@ ComicInfoConversion ComicInfoXMLConverter::convert(const QByteArray& xml, const 
 
     json record = json::object();
     record["appID"] = utf8(comicMetadataAppID());
-    record["lastModified"] = utf8(formatComicMetadataDate(now));
+    record["lastModified"] = utf8(dateText(now));
     record["ComicBookInfo/1.0"] = std::move(info);
     if (!extra.empty()) record["x-ComicInfoXML"] = std::move(extra);
 

@@ -1,5 +1,6 @@
-// The shared pieces of the comic metadata record: the application's "appID",
-// the one date text form, and reading and writing the JSON text.
+// The shared pieces of the comic metadata record: the application's "appID"
+// and reading and writing the JSON text. Its date text form is the platform's
+// dateText / parseDateText (platform/FileSystem.h).
 //
 // Records come from files that other programs wrote, so reading is bounded:
 // a text over kMaxRecordBytes or nested deeper than kMaxRecordDepth is not
@@ -10,7 +11,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -25,12 +25,6 @@ inline constexpr int kMaxRecordDepth = 32;
 
 // "Vellumine/<bundle version>".
 QString comicMetadataAppID();
-
-// The instant in UTC as "yyyy-MM-dd HH:mm:ss +0000" (fractions dropped).
-QString formatComicMetadataDate(const QDateTime& date);
-// Text of exactly that form with any offset ("... +0200", "... -0530"),
-// applied; absent for text of any other form.
-std::optional<QDateTime> parseComicMetadataDate(const QString& text);
 
 // Parses a JSON text with the size and depth bounds; absent when it is not
 // JSON or is out of bounds.

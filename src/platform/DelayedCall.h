@@ -35,6 +35,15 @@ public:
     // Every pending call of the target.
     static void cancelAll(const void* target);
     static bool isPending(const void* target, const QString& operation, const QVariant& argument = {});
+    // The same for QObject targets: they are matched by their QObject address,
+    // as perform(QObject*, ...) recorded them, whatever class `this` has.
+    static void cancel(QObject* target, const QString& operation, const QVariant& argument = {}) {
+        cancel(static_cast<const void*>(target), operation, argument);
+    }
+    static void cancelAll(QObject* target) { cancelAll(static_cast<const void*>(target)); }
+    static bool isPending(QObject* target, const QString& operation, const QVariant& argument = {}) {
+        return isPending(static_cast<const void*>(target), operation, argument);
+    }
 };
 
 // A timer on the main loop that calls its function every interval until stopped.

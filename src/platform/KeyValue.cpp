@@ -15,6 +15,8 @@
 #include "platform/KeyValue.h"
 
 #include <QDateTime>
+
+#include "platform/ValueCompare.h"
 #include <QHash>
 #include <algorithm>
 
@@ -235,25 +237,6 @@ bool isMap(const QVariant& v) {
     return t == QMetaType::QVariantMap || t == QMetaType::QVariantHash;
 }
 
-bool isNumber(const QVariant& v) {
-    switch (v.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // One step: the value of `key` in `value`.
 QVariant valueForKeyStep(const QVariant& value, const QString& key) {
     if (auto* o = objectFromValue(value)) return o->valueForKey(key);
@@ -279,7 +262,7 @@ QVariantList mapElements(const QVariantList& list, const QString& path, bool dro
 }
 
 int compareForMinMax(const QVariant& a, const QVariant& b) {
-    if (isNumber(a) && isNumber(b)) {
+    if (isNumberValue(a) && isNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -320,7 +303,7 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
         qint64 isum = 0;
         int n = 0;
         for (const QVariant& v : values) {
-            if (!isNumber(v)) continue;
+            if (!isNumberValue(v)) continue;
             ++n;
             sum += v.toDouble();
             if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
@@ -403,6 +386,8 @@ KeyValueCoding::~KeyValueCoding() {
 }
 
 bool KeyValueCoding::setValueForKey(const QString&, const QVariant&) { return false; }
+
+bool KeyValueCoding::isEqualToValue(const QVariant&) const { return false; }
 
 QStringList KeyValueCoding::keyPathsForValuesAffectingValueForKey(const QString&) const { return {}; }
 

@@ -127,6 +127,9 @@ public:
 
     // This object as a value.
     QVariant selfValue() const { return objectValue(this); }
+    // Whether a plain value stands for this object in comparisons (a record
+    // and its identifier, say). The default knows none.
+    virtual bool isEqualToValue(const QVariant& value) const;
 
 private:
     friend struct kvdetail::Node;

@@ -30,7 +30,7 @@ OperationQueue::~OperationQueue() {
 }
 
 void OperationQueue::addOperation(std::shared_ptr<Operation> op) {
-    if (!op) return;
+    if (!op || op->added_.exchange(true)) return;
     {
         std::lock_guard lock(mutex_);
         waiting_.emplace(std::make_pair(-int(op->queuePriority()), sequence_++), op);

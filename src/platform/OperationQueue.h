@@ -44,6 +44,7 @@ public:
     Priority queuePriority() const { return priority_; }
     // Takes effect when set before the operation is added.
     void setQueuePriority(Priority p) { priority_ = p; }
+    // Returns once the operation has finished (or was cancelled off its queue); only for added operations.
     void waitUntilFinished();
 
 private:
@@ -52,6 +53,7 @@ private:
     void setState(State s);
 
     std::atomic<bool> cancelled_{false};
+    std::atomic<bool> added_{false};  // an operation runs once, on one queue
     std::atomic<State> state_{Ready};
     Priority priority_ = Priority::Normal;
     std::mutex mutex_;
@@ -80,6 +82,7 @@ public:
     QString name() const { return name_; }
     int width() const { return width_; }
 
+    // An operation already added (to any queue) is not added again.
     void addOperation(std::shared_ptr<Operation> op);
     std::shared_ptr<Operation> addOperation(std::function<void(Operation&)> fn,
                                             Operation::Priority priority = Operation::Priority::Normal);

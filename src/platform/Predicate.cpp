@@ -6,6 +6,9 @@
 // - numbers compare by value across integer, floating and boolean kinds;
 //   dates compare as instants; strings by code units, after Unicode case
 //   folding when the comparison carries [c];
+// - a record equals another record only if it is the same object, and a
+//   value of another kind (such as a store identifier) when a QMetaType
+//   converter from ObjectRef to that kind gives an equal value;
 // - ANY tests each element of a to-many value and holds when one passes;
 //   an empty or missing to-many value fails;
 // - LIKE treats * as any run and ? as any one character; a backslash before
@@ -96,7 +99,18 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
             if (!equalValues(x[i], y[i], caseInsensitive)) return false;
         return true;
     }
-    return a.typeId() == b.typeId() && a == b;
+    if (a.typeId() == b.typeId()) return a == b;
+    // A record against another kind of value (its store identifier, say):
+    // equal when the record converts to that kind, through a converter its
+    // owner registered with QMetaType, and the result is equal.
+    if (isObjectValue(a) != isObjectValue(b)) {
+        const QVariant& object = isObjectValue(a) ? a : b;
+        const QVariant& other = isObjectValue(a) ? b : a;
+        if (!QMetaType::hasRegisteredConverterFunction(object.metaType(), other.metaType())) return false;
+        QVariant converted = object;
+        return converted.convert(other.metaType()) && converted == other;
+    }
+    return false;
 }
 
 // ---- LIKE -------------------------------------------------------------------

@@ -8,6 +8,8 @@
 // the same structure and values; parse(format()) prints that text again.
 // evaluate() tests one object in memory. A comparison whose value is missing
 // is false except for an equality test against nil, so its NOT is true.
+// "SELF IN %@" over store identifiers works once the store registers a
+// QMetaType converter from ObjectRef to its identifier type.
 //
 // Trees are shared and never change after construction; they may be read
 // from any thread.

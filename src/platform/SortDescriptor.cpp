@@ -13,6 +13,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <optional>
 
@@ -125,9 +126,10 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     const qsizetype n = objects.size();
     const qsizetype k = descriptors.size();
     // keys[i * k + d]: object i's value for descriptor d, with its kind taken
-    // out once. Texts are copied side by side into one buffer: the records'
+    // out once. Texts are copied side by side into one buffer (the records'
     // own strings lie scattered over the heap, and reaching them from every
-    // comparison made the sort wait on memory.
+    // comparison made the sort wait on memory); for the numeric order the
+    // buffer holds each text's byte key, so comparing is a memcmp.
     struct Key {
         Rank rank;
         qsizetype offset = 0, length = 0;
@@ -135,20 +137,27 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     };
     std::vector<Key> keys(static_cast<size_t>(n * k));
     QString texts;
+    QByteArray numericKeys;
     for (qsizetype i = 0; i < n; ++i)
         for (qsizetype d = 0; d < k; ++d) {
             Key& key = keys[size_t(i * k + d)];
             key.value = valueForKeyPath(objects[i], descriptors[d].keyPath_);
             key.rank = rankOf(key.value);
-            if (key.rank == TextRank) {
-                const QString text = textValue(key.value);
+            if (key.rank != TextRank) continue;
+            const QString text = textValue(key.value);
+            if (descriptors[d].comparator_ == Comparator::Numeric) {
+                key.offset = numericKeys.size();
+                appendNumericSortKey(text, numericKeys);
+                key.length = numericKeys.size() - key.offset;
+            } else {
                 key.offset = texts.size();
                 key.length = text.size();
                 texts += text;
-                key.value = QVariant();  // the buffer holds it now
             }
+            key.value = QVariant();  // a buffer holds it now
         }
     const QStringView buffer(texts);
+    const char* numericBuffer = numericKeys.constData();
 
     std::optional<QCollator> collator;
     for (const SortDescriptor& d : descriptors)
@@ -157,12 +166,38 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     auto compareKeys = [&](Comparator comparator, const Key& a, const Key& b) {
         if (a.rank != b.rank) return threeWay(int(a.rank), int(b.rank));
         if (a.rank != TextRank) return compareByComparator(comparator, a.value, b.value, nullptr);
+        if (comparator == Comparator::Numeric) {
+            const int c = std::memcmp(numericBuffer + a.offset, numericBuffer + b.offset,
+                                      size_t(std::min(a.length, b.length)));
+            return c != 0 ? threeWay(c, 0) : threeWay(a.length, b.length);
+        }
         return compareTexts(comparator, buffer.mid(a.offset, a.length), buffer.mid(b.offset, b.length),
                             collator ? &*collator : nullptr);
     };
-    std::vector<qsizetype> order(static_cast<size_t>(n));
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
+    // Each entry carries the first eight bytes of its first numeric key, so
+    // most comparisons end on one integer compare without touching the keys.
+    struct Entry {
+        quint64 prefix;
+        qsizetype index;
+    };
+    const bool prefixed = descriptors[0].comparator_ == Comparator::Numeric;
+    std::vector<Entry> order(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        quint64 prefix = 0;
+        const Key& key = keys[size_t(i * k)];
+        if (prefixed) {
+            // Ranks first, so that values of other kinds keep their place.
+            prefix = quint64(key.rank) << 56;
+            if (key.rank == TextRank)
+                for (qsizetype b = 0; b < 7 && b < key.length; ++b)
+                    prefix |= quint64(quint8(numericBuffer[key.offset + b])) << (48 - 8 * b);
+            if (!descriptors[0].ascending_) prefix = ~prefix;
+        }
+        order[size_t(i)] = {prefix, i};
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const Entry& ex, const Entry& ey) {
+        if (ex.prefix != ey.prefix) return ex.prefix < ey.prefix;
+        const qsizetype x = ex.index, y = ey.index;
         for (qsizetype d = 0; d < k; ++d) {
             const SortDescriptor& desc = descriptors[d];
             int c = compareKeys(desc.comparator_, keys[size_t(x * k + d)], keys[size_t(y * k + d)]);
@@ -173,7 +208,7 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     });
     QVariantList result;
     result.reserve(n);
-    for (qsizetype i : order) result.push_back(objects[i]);
+    for (const Entry& e : order) result.push_back(objects[e.index]);
     objects = std::move(result);
 }
 

@@ -3,6 +3,11 @@
 // common case, is handled without the Unicode tables.
 #include "platform/StringCompare.h"
 
+#include <QByteArray>
+#include <QVarLengthArray>
+
+#include <algorithm>
+
 namespace vlm {
 
 namespace {
@@ -88,6 +93,46 @@ int compareNumerically(QStringView a, QStringView b) {
     if (!x.atEnd()) return 1;  // b is a prefix of a
     if (!y.atEnd()) return -1;
     return zeroTieBreak;
+}
+
+// The key: each letter as its folded code point in three bytes (the first one
+// offset by 1, so that it is never 0), each number as the code point of '0'
+// followed by its count of significant digits (four bytes) and the digits;
+// then a 0 byte, which sorts a string before every longer one sharing its
+// start, and the leading-zero counts of the numbers (four bytes each), which
+// decide only between strings equal in all else.
+void appendNumericSortKey(QStringView s, QByteArray& out) {
+    auto codePoint = [&out](char32_t c) {
+        out.append(char((c >> 16) + 1));
+        out.append(char((c >> 8) & 0xFF));
+        out.append(char(c & 0xFF));
+    };
+    auto count = [&out](qsizetype n) {
+        const quint32 v = quint32(std::min<qsizetype>(n, 0xFFFFFFFF));
+        out.append(char(v >> 24));
+        out.append(char((v >> 16) & 0xFF));
+        out.append(char((v >> 8) & 0xFF));
+        out.append(char(v & 0xFF));
+    };
+    Cursor x{s.utf16(), s.utf16() + s.size()};
+    QVarLengthArray<qsizetype, 8> zeros;
+    while (!x.atEnd()) {
+        if (!x.atDigit()) {
+            codePoint(x.takeFolded());
+            continue;
+        }
+        qsizetype zeroCount = 0;
+        Cursor peek = x;
+        while (x.atDigit() && (peek = x, peek.takeDigit() == 0)) { x = peek; ++zeroCount; }
+        qsizetype length = 0;
+        for (Cursor c = x; c.atDigit(); c.takeDigit()) ++length;
+        codePoint(U'0');
+        count(length);
+        for (qsizetype k = 0; k < length; ++k) out.append(char(x.takeDigit()));
+        zeros.append(zeroCount);
+    }
+    out.append('\0');
+    for (qsizetype z : zeros) count(z);
 }
 
 }  // namespace vlm

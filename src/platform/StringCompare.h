@@ -21,4 +21,9 @@ inline int compareNumerically(const QString& a, const QString& b) {
     return compareNumerically(QStringView(a), QStringView(b));
 }
 
+// Appends to `out` a byte string whose plain byte order (memcmp, then
+// length) is exactly the order of compareNumerically, for sorting many
+// strings: each string is encoded once instead of at every comparison.
+void appendNumericSortKey(QStringView s, QByteArray& out);
+
 }  // namespace vlm

@@ -176,6 +176,9 @@ std::optional<QByteArray> URLCache::fetch(const QString& key) {
         auto m = memoryIndex_.find(hash);
         if (m != memoryIndex_.end()) {
             memoryOrder_.splice(memoryOrder_.begin(), memoryOrder_, m.value());
+            // A hot entry stays hot on disk too, so the disk tier does not drop it first.
+            if (auto d = diskIndex_.find(hash); d != diskIndex_.end())
+                diskOrder_.splice(diskOrder_.begin(), diskOrder_, d.value());
             return m.value()->data;
         }
         if (diskCapacity_ == 0) return std::nullopt;

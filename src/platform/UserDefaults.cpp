@@ -21,7 +21,11 @@ QString UserDefaults::filePath() const { return settings_->fileName(); }
 
 QVariant UserDefaults::value(const QString& key) const {
     std::lock_guard lock(mutex_);
-    return settings_->value(key);
+    const QVariant v = settings_->value(key);
+    // The settings file writes an empty list as an invalid value; a null value
+    // is never stored (setValue removes the key), so this is the empty list.
+    if (!v.isValid() && settings_->contains(key)) return QStringList();
+    return v;
 }
 
 bool UserDefaults::contains(const QString& key) const {

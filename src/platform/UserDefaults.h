@@ -8,6 +8,10 @@
 // nothing. All reads and writes that the program makes go through the
 // controller; writes through it tell the observers of that key. Both classes
 // are thread-safe; observers run on the thread that made the change.
+// Values read back from the file come as the file keeps them: numbers and
+// booleans as text and lists of texts as string lists, so readers convert
+// with toInt(), toBool(), toStringList() and so on; bytes, colours and
+// dictionaries keep their type.
 #pragma once
 
 #include <QString>

@@ -233,8 +233,11 @@ void ComicCanvasView::renderCanvas() {
         return ComicCanvasPageGeometry{size, oversized};
     };
     const auto first = geometry(singleImage_, isSingleImageOversized_);
-    if (!first)
+    if (!first) {
+        canvasImage_ = {};
+        correctedCanvasIsCurrent_ = false;
         return;
+    }
     const auto second = facingImage_.isNull() ? std::nullopt : geometry(facingImage_, isFacingImageOversized_);
 
     ComicCanvasLayoutOptions options;
@@ -264,13 +267,12 @@ void ComicCanvasView::renderCanvas() {
     emit canvasComposed();
 }
 
-QImage ComicCanvasView::pageImageForTarget(const ComicCanvasPage& page, const QSize& target) const {
-    const float angle = rotationAngle();
+QImage ComicCanvasView::pageImageForTarget(const ComicCanvasPage& page, const QSize& target, float angle) {
     if (!isQuarterTurn(angle))
-        return ci::lanczosScaleToSize(applyFilters(page.image()), target);
+        return ci::lanczosScaleToSize(ci::rotateDegrees(page.image(), angle), target);
     // Scaling before a quarter turn gives the same pixels and turns far fewer.
     const QSize unturned = vlm::isRotationHorizontal(angle) ? target.transposed() : target;
-    return applyFilters(ci::lanczosScaleToSize(page.imageAtLeast(unturned), unturned));
+    return ci::rotateDegrees(ci::lanczosScaleToSize(page.imageAtLeast(unturned), unturned), angle);
 }
 
 QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atScaleOne) const {
@@ -297,12 +299,14 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
         const QRectF rect = flippedRect(atScaleOne ? placement.unscaledRect : placement.rect, canvasSize.height());
         work.push_back({&page, rect, snapped(rect), {}});
     }
+    // The record is read here, on the main thread, never by the helper thread.
     const float factor = atScaleOne ? 1.0f : layout.scaleFactor;
-    auto prepare = [this, factor](Work& w) {
+    const float angle = rotationAngle();
+    auto prepare = [factor, angle](Work& w) {
         if (w.page->isPDF())
-            w.image = renderPDFPage(*w.page->pdfPage(), factor);
+            w.image = renderPDFPage(*w.page->pdfPage(), factor, angle);
         else if (bitmapSizeIsSane(w.target.size()))
-            w.image = pageImageForTarget(*w.page, w.target.size());
+            w.image = pageImageForTarget(*w.page, w.target.size(), angle);
     };
     QFuture<void> second;
     if (work.size() == 2)
@@ -324,14 +328,14 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
     return canvas;
 }
 
-QImage ComicCanvasView::renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor) const {
+QImage ComicCanvasView::renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor, float angle) {
     // Rasterised at the display scale, never at the page's natural size.
     const QSizeF points = page.size();
     const QSize size(int(float(points.width() * scaleFactor)), int(float(points.height() * scaleFactor)));
     if (!bitmapSizeIsSane(size))
         return {};
     const std::optional<QImage> rendered = page.render(scaleFactor);
-    return rendered ? applyFilters(*rendered) : QImage();
+    return rendered ? ci::rotateDegrees(*rendered, angle) : QImage();
 }
 
 void ComicCanvasView::prepareDisplayedImage() {

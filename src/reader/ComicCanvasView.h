@@ -137,8 +137,9 @@ private:
     void prepareDisplayedImage();
     void scrollAfterComposition();
     QImage composePages(const ComicCanvasLayout& layout, bool atScaleOne) const;
-    QImage pageImageForTarget(const ComicCanvasPage& page, const QSize& target) const;
-    QImage renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor) const;
+    // Both run on helper threads too: they take every viewing value as an argument.
+    static QImage pageImageForTarget(const ComicCanvasPage& page, const QSize& target, float angle);
+    static QImage renderPDFPage(const ZEPHArchivePDFPage& page, float scaleFactor, float angle);
 
     std::shared_ptr<KeyValueCoding> dataSource_;
     ComicCanvasPage singleImage_;

@@ -33,9 +33,12 @@ TEST(ArchiveCommands, ProbeAComicThroughTheManager) {
     EXPECT_EQ(test::readFile(out), page);
     EXPECT_EQ(runTool({"extract", path, "01.jpg", out}).exitCode, 1) << "never overwrites";
 
-    r = runTool({"comicinfo", path});
+    r = runTool({"comicinfo", "--raw", path});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, "<ComicInfo><Title>T</Title></ComicInfo>");
+    r = runTool({"comicinfo", path});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_TRUE(r.out.contains("\"ComicBookInfo/1.0\":{\"title\":\"T\"}")) << r.out.toStdString();
 
     EXPECT_EQ(runTool({"metadata", path}).exitCode, 1);
     EXPECT_EQ(runTool({"write-metadata", path, R"({"appID":"x"})"}).exitCode, 0);

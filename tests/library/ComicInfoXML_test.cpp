@@ -175,21 +175,6 @@ TEST(ComicInfoXML, LanguageNeedsBothTables) {
     EXPECT_FALSE(ComicInfoXMLConverter::languageNameForCode(""));
 }
 
-TEST(ComicMetadataFormat, DateTextForms) {
-    EXPECT_EQ(vlm::formatComicMetadataDate(QDateTime(QDate(2013, 4, 5), QTime(19, 3, 21, 900),
-                                                     QTimeZone(2 * 3600))),
-              "2013-04-05 17:03:21 +0000");
-    const auto plus2 = vlm::parseComicMetadataDate("2013-04-05 17:03:21 +0200");
-    ASSERT_TRUE(plus2);
-    EXPECT_EQ(plus2->toUTC(), QDateTime(QDate(2013, 4, 5), QTime(15, 3, 21), QTimeZone::utc()));
-    const auto minus = vlm::parseComicMetadataDate("2013-04-05 17:03:21 -0530");
-    ASSERT_TRUE(minus);
-    EXPECT_EQ(minus->toUTC(), QDateTime(QDate(2013, 4, 5), QTime(22, 33, 21), QTimeZone::utc()));
-    for (const char* bad : {"", "2013-04-05", "2013-04-05T17:03:21Z", "2013-04-05 17:03:21", "2013-13-05 17:03:21 +0000",
-                            "2013-04-05 17:03:21 +0000 ", "2013-02-30 10:00:00 +0000"})
-        EXPECT_FALSE(vlm::parseComicMetadataDate(bad)) << bad;
-}
-
 TEST(ComicMetadataFormat, CompactWriterAndBoundedReader) {
     const json value = {{"a", "quote\" slash\\ tab\t bell\x07 \u00e9"}, {"b", true}};
     EXPECT_EQ(vlm::writeComicMetadataJSON(value),

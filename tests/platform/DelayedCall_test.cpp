@@ -73,6 +73,25 @@ TEST(DelayedCall, ZeroDelayRunsOnTheNextTurnAndWorkersScheduleOntoMain) {
     EXPECT_EQ(ranOn, QCoreApplication::instance()->thread());
 }
 
+namespace {
+// QObject is not the first base, so `this` and the QObject differ in address.
+struct Payload {
+    int x = 0;
+    virtual ~Payload() = default;
+};
+struct Owner : Payload, QObject {};
+}  // namespace
+
+TEST(DelayedCall, QObjectTargetsMatchWhateverTheirClass) {
+    Owner owner;
+    bool ran = false;
+    DelayedCall::performCoalesced(&owner, "deactivateBrowserPane", {}, 0.02, [&] { ran = true; });
+    EXPECT_TRUE(DelayedCall::isPending(&owner, "deactivateBrowserPane"));
+    DelayedCall::cancel(&owner, "deactivateBrowserPane");
+    settle(0.05);
+    EXPECT_FALSE(ran);
+}
+
 TEST(DelayedCall, DestroyedQObjectTargetDropsItsCalls) {
     bool ran = false;
     auto* owner = new QObject;

@@ -60,6 +60,16 @@ TEST(OperationQueue, RunsByPriorityThenInOrder) {
     gate.release();
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_EQ(order, (std::vector<int>{3, 1, 4, 2}));
+
+    // An operation runs once, however often it is added.
+    int runs = 0;
+    auto once = std::make_shared<vlm::BlockOperation>([&](Operation&) { ++runs; });
+    queue.addOperation(once);
+    queue.addOperation(once);
+    queue.waitUntilAllOperationsAreFinished();
+    queue.addOperation(once);
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST(OperationQueue, CancelSuspendAndWait) {

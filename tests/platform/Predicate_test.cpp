@@ -127,6 +127,7 @@ TEST(Predicate, EvaluatesTable) {
         {"label LIKE %@", {"*\\?*"}, false, false},
         {"quote == %@", {"Say \"hi\" \\ now"}, false, true},
         {"quote LIKE[c] %@", {"*\"HI\" \\\\*"}, false, true},
+        {"quote LIKE[c] %@", {"say \"hi\" \\ now"}, false, true},
         {"title == %@", {"x\" OR title != \"x"}, false, false},
         // %K, SELF, IN, literals.
         {"%K.name == %@", {"genre", "Superhero"}, false, true},
@@ -180,6 +181,32 @@ TEST(Predicate, ComparesRecordsByIdentity) {
     EXPECT_FALSE(notCopied->evaluate(objectValue(comic)));
     EXPECT_TRUE(notCopied->evaluate(objectValue(stranger)));
     comic->setValueForKey("manualGroupMembers", QVariant());  // breaks the comic-member cycle
+}
+
+namespace {
+struct TestID {
+    int number = 0;
+    friend bool operator==(const TestID& a, const TestID& b) { return a.number == b.number; }
+};
+}  // namespace
+Q_DECLARE_METATYPE(TestID)
+
+TEST(Predicate, MatchesRecordsAgainstTheirIdentifiers) {
+    // Stores hand out identifiers; a converter from a record to its identifier
+    // lets "NOT (SELF IN %@)" skip records already copied.
+    auto first = std::make_shared<KeyValueDictionary>(QVariantMap{{"id", 1}});
+    auto second = std::make_shared<KeyValueDictionary>(QVariantMap{{"id", 2}});
+    QMetaType::registerConverter<ObjectRef, TestID>([](const ObjectRef& ref) {
+        return TestID{ref ? ref.get()->valueForKey("id").toInt() : 0};
+    });
+    const PredicatePtr notCopied =
+        Predicate::parse("NOT (SELF IN %@)", {QVariant(QVariantList{QVariant::fromValue(TestID{1})})});
+    ASSERT_TRUE(notCopied);
+    EXPECT_FALSE(notCopied->evaluate(objectValue(first)));
+    EXPECT_TRUE(notCopied->evaluate(objectValue(second)));
+    EXPECT_TRUE(Predicate::parse("SELF == %@", {QVariant::fromValue(TestID{2})})->evaluate(objectValue(second)));
+    // Without a converter a record never equals a plain value.
+    EXPECT_FALSE(Predicate::parse("SELF == %@", {2})->evaluate(objectValue(second)));
 }
 
 TEST(Predicate, RejectsBadFormats) {

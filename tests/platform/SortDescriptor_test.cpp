@@ -64,6 +64,23 @@ TEST(StringCompare, IsTransitiveOnMixedText) {
             }
 }
 
+TEST(StringCompare, SortKeysAgreeWithTheComparison) {
+    const QStringList sample = {"a", "A1", "a01", "a1b", "a10", "a9", "", "1", "01", "001", "\u0665", "\u0661\u0660",
+                                "b", "-", "a-1", "z", "Z2", "\u00e42", "10a", "9z", " ", "Batman #12", "batman #012",
+                                "Batman #2", "Batman", "\U0001F600", "x\U0001D400", "a0", "a00b"};
+    auto key = [](const QString& s) {
+        QByteArray out;
+        appendNumericSortKey(s, out);
+        return out;
+    };
+    for (const QString& x : sample)
+        for (const QString& y : sample) {
+            const int expected = compareNumerically(x, y);
+            const int c = key(x).compare(key(y));
+            EXPECT_EQ((c > 0) - (c < 0), (expected > 0) - (expected < 0)) << qPrintable(x) << " vs " << qPrintable(y);
+        }
+}
+
 namespace {
 
 QVariantMap comic(int id, const QVariant& title, const QVariant& series = {}, const QVariant& volume = {}) {
@@ -102,6 +119,28 @@ TEST(SortDescriptor, SortsStablyBySeveralKeys) {
     // The standard comparison is case- and digit-literal.
     const QVector<SortDescriptor> literal{SortDescriptor("title")};
     EXPECT_EQ(ids(SortDescriptor::sorted(comics, literal)), (QList<int>{4, 1, 3, 6, 2, 5}));
+}
+
+TEST(SortDescriptor, NumericSortMatchesTheComparisonInBothDirections) {
+    const QStringList titles = {"Batman #12", "batman #012", "Batman #2", "Batman", "", "Batman #12", "Bat",
+                                "BATMAN #100", "Batma", "Batman #1a", "Batman #1"};
+    QVariantList rows;
+    for (int i = 0; i < titles.size(); ++i) rows.push_back(QVariantMap{{"id", i}, {"title", titles[i]}});
+    rows.push_back(QVariantMap{{"id", 99}, {"title", 7}});  // a number sorts before every text
+    for (const bool ascending : {true, false}) {
+        const QVariantList sorted = SortDescriptor::sorted(rows, {SortDescriptor("title", ascending, "compareNumerically:")});
+        for (qsizetype i = 1; i < sorted.size(); ++i) {
+            const QVariantMap a = sorted[i - 1].toMap(), b = sorted[i].toMap();
+            int c = a["title"].typeId() != b["title"].typeId()
+                        ? (a["title"].typeId() == QMetaType::QString ? 1 : -1)
+                        : compareNumerically(a["title"].toString(), b["title"].toString());
+            if (!ascending) c = -c;
+            EXPECT_LE(c, 0) << qPrintable(a["title"].toString()) << " before " << qPrintable(b["title"].toString());
+            if (c == 0) {
+                EXPECT_LT(a["id"].toInt(), b["id"].toInt());
+            }
+        }
+    }
 }
 
 TEST(SortDescriptor, KeepsTiesInOrderOnLargeInput) {

@@ -74,6 +74,22 @@ TEST(URLCache, DiskTierPersistsEvictsAndNeverUsesKeysAsPaths) {
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
 }
 
+TEST(URLCache, EntriesServedFromMemoryStayRecentOnDisk) {
+    QTemporaryDir dir;
+    const qint64 entry = 9 + 1 + 1000;  // header, one-letter key, data
+    {
+        URLCache cache(dir.path(), 1 << 20, 2 * entry);
+        cache.insert("a", bytes(1000, 'a'));
+        cache.insert("b", bytes(1000, 'b'));
+        ASSERT_TRUE(cache.fetch("a"));  // from memory
+        cache.insert("c", bytes(1000, 'c'));  // the disk drops one entry: b, the least recently used
+    }
+    URLCache diskOnly(dir.path(), 0, 2 * entry);
+    EXPECT_TRUE(diskOnly.fetch("a"));
+    EXPECT_FALSE(diskOnly.fetch("b"));
+    EXPECT_TRUE(diskOnly.fetch("c"));
+}
+
 TEST(URLCache, DamagedOrRemovedDiskFilesAreMisses) {
     QTemporaryDir dir;
     URLCache cache(dir.path(), 0, 1 << 20);

@@ -44,6 +44,7 @@ TEST(UserDefaults, ValuesSurviveTheFile) {
         {"backgroundColor", colour},
         {"NSTableView Hidden Table Columns Comics", QStringList{"rating"}},
         {"NSTableView Hidden Table Columns Other", QStringList{"a", "b"}},
+        {"NSTableView Hidden Table Columns None", QStringList{}},
         {"ui.main.splitView.position", 312},
         {"window frame Reader", QString("10 20 800 600")},
     };
@@ -51,9 +52,14 @@ TEST(UserDefaults, ValuesSurviveTheFile) {
         UserDefaults store(file);
         for (const Case& c : cases) store.setValue(c.key, c.value);
     }
-    UserDefaults store(file);
+    // Another process reads the file afresh; this one would answer from Qt's cache.
+    QFile copy(file);
+    const QString fresh = dir.filePath("copy.conf");
+    ASSERT_TRUE(copy.copy(fresh));
+    UserDefaults store(fresh);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
+        EXPECT_TRUE(store.contains(c.key));
         const QVariant got = store.value(c.key);
         switch (c.value.typeId()) {
         case QMetaType::Double: EXPECT_DOUBLE_EQ(got.toDouble(), c.value.toDouble()); break;
@@ -63,6 +69,10 @@ TEST(UserDefaults, ValuesSurviveTheFile) {
         default: EXPECT_EQ(got.toString(), c.value.toString());
         }
     }
+    // A stored empty list is a value of its own, not a fall-back to the initial one.
+    UserDefaultsController controller(store);
+    controller.setInitialValues({{"NSTableView Hidden Table Columns None", QStringList{"rating"}}});
+    EXPECT_EQ(controller.value("NSTableView Hidden Table Columns None").toStringList(), QStringList());
 }
 
 TEST(UserDefaults, ObserversHearChangesOfTheirKey) {

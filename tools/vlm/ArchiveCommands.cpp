@@ -8,6 +8,7 @@
 #include "VlmCommand.h"
 #include "archives/ZEPHArchiveErrors.h"
 #include "archives/ZEPHArchiveManager.h"
+#include "library/ComicInfoXMLConverter.h"
 
 namespace vlm::tool {
 namespace {
@@ -133,7 +134,11 @@ int writeMetadata(const QStringList& args) {
     return 0;
 }
 
-int comicinfo(const QStringList& args) {
+// The embedded ComicInfo.xml converted into a metadata record, or with
+// --raw the document itself.
+int comicinfo(const QStringList& given) {
+    QStringList args = given;
+    const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
     if (args.size() != 1) return usage("comicinfo");
     int rc = 0;
     const auto archive = open(args[0], &rc);
@@ -141,7 +146,12 @@ int comicinfo(const QStringList& args) {
     archive->archivedFiles();  // the kinds read only entries of a listing
     const auto xml = archive->comicRackXMLMetadata();
     if (!xml) return failText(QStringLiteral("no ComicInfo.xml"), args[0]);
-    return writeBytes(*xml, {}) ? 0 : failText(QStringLiteral("cannot write output"), args[0]);
+    if (raw) return writeBytes(*xml, {}) ? 0 : failText(QStringLiteral("cannot write output"), args[0]);
+    const auto converted = ComicInfoXMLConverter::convert(*xml);
+    if (!converted.parsed) return failText(QStringLiteral("ComicInfo.xml is not an XML document"), args[0]);
+    if (!converted.record) return failText(QStringLiteral("the record cannot be written"), args[0]);
+    out() << *converted.record << '\n';
+    return 0;
 }
 
 VLM_COMMAND("kind", "PATH", "the kind of a comic (type code and name)", kind);
@@ -149,7 +159,7 @@ VLM_COMMAND("list", "PATH", "a comic's entries: uncompressed, compressed size, C
 VLM_COMMAND("extract", "PATH NAME [OUTFILE]", "one entry's bytes to stdout or a new file", extract);
 VLM_COMMAND("metadata", "PATH", "the metadata record stored with a comic", metadata);
 VLM_COMMAND("write-metadata", "PATH TEXT|-", "store a metadata record with a comic (- reads stdin)", writeMetadata);
-VLM_COMMAND("comicinfo", "PATH", "the raw ComicInfo.xml embedded in a comic", comicinfo);
+VLM_COMMAND("comicinfo", "[--raw] PATH", "the embedded ComicInfo.xml as a metadata record (--raw: as stored)", comicinfo);
 
 }  // namespace
 }  // namespace vlm::tool

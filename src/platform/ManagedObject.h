@@ -1,0 +1,104 @@
+// Records of an object store.
+//
+// A record belongs to one context and is used on that context's thread only.
+// Its keys are its entity's attributes and relationships; a to-one value is
+// an ObjectRef (or null), a to-many value a QVariantList of ObjectRefs.
+// Every change goes through the context, which keeps inverses in step,
+// records the change for saving, notifications and undo, and announces it to
+// key-value observers. A record fetched without its values (a fault) loads
+// them on first access; a to-many relationship loads its members on first
+// access, so a comic's pages are read only when asked for.
+//
+// Record classes derive from ManagedObject, add accessors and derived keys by
+// overriding valueForKey / setValueForKey (falling back to these), declare
+// derived-key dependencies through keyPathsForValuesAffectingValueForKey, and
+// keep in-memory fields as ordinary members.
+#pragma once
+
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "platform/EntityDescription.h"
+#include "platform/KeyValue.h"
+#include "platform/ManagedObjectID.h"
+
+namespace vlm {
+
+class ManagedObjectContext;
+
+class ManagedObject : public KeyValueCoding {
+public:
+    ManagedObject();
+    ~ManagedObject() override;
+
+    const EntityDescription* entity() const { return entity_; }
+    // Null once the record was removed from its context (reset, rollback of
+    // an insert, a saved deletion).
+    ManagedObjectContext* managedObjectContext() const { return context_; }
+    const ManagedObjectID& objectID() const { return id_; }
+
+    bool isFault() const { return fault_; }
+    bool isInserted() const { return state_ == State::Inserted; }
+    bool isUpdated() const { return updated_; }
+    bool isDeleted() const { return deleted_; }
+    bool hasChanges() const { return isInserted() || updated_ || deleted_; }
+
+    // Stored keys, with inverse upkeep and change recording; other keys give
+    // null / false. Subclasses add derived keys and fall back to these.
+    QVariant valueForKey(const QString& key) const override;
+    bool setValueForKey(const QString& key, const QVariant& value) override;
+
+    // A record equals its identifier, so "SELF IN %@" works over identifiers.
+    bool isEqualToValue(const QVariant& value) const override;
+
+    // The stored value without announcing anything (loads a fault).
+    QVariant primitiveValueForKey(const QString& key) const;
+
+    // Typed conveniences over valueForKey.
+    ManagedObject* objectForKey(const QString& key) const;  // a to-one
+    std::vector<ManagedObject*> objectsForKey(const QString& key) const;  // a to-many
+    // To-many membership, with inverse upkeep; false for a non-to-many key
+    // or an object of another context.
+    bool addObject(const QString& key, ManagedObject* object);
+    bool removeObject(const QString& key, ManagedObject* object);
+
+    // The values as last saved (or fetched) for `keys` (all stored keys when
+    // empty); an inserted record has none.
+    QVariantMap committedValuesForKeys(const QStringList& keys = {}) const;
+    // Stored keys changed since the last save, with their current values.
+    QVariantMap changedValues() const;
+
+    // Life-cycle hooks for record classes.
+    virtual void awakeFromInsert() {}
+    virtual void awakeFromFetch() {}
+    virtual void willSave() {}
+    virtual void didSave() {}
+    virtual void willTurnIntoFault() {}
+    virtual void didTurnIntoFault() {}
+    virtual void prepareForDeletion() {}
+
+private:
+    friend class ManagedObjectContext;
+    friend struct ContextAccess;
+    enum class State : quint8 { New, Inserted, Saved };
+
+    const EntityDescription* entity_ = nullptr;
+    ManagedObjectContext* context_ = nullptr;
+    ManagedObjectID id_;
+    // Values by property index; to-one slots may hold an unresolved key,
+    // to-many slots are invalid until loaded.
+    mutable std::vector<QVariant> values_;
+    mutable std::vector<bool> loaded_;  // per to-many slot: members read
+    std::unique_ptr<std::vector<QVariant>> committed_;  // before the first change
+    std::vector<int> changedSinceSave_;
+    std::vector<int> changedSinceNotice_;
+    State state_ = State::New;
+    bool fault_ = false;
+    bool updated_ = false;
+    bool deleted_ = false;
+};
+
+using ManagedObjectPtr = std::shared_ptr<ManagedObject>;
+
+}  // namespace vlm

@@ -1,0 +1,922 @@
+// Change tracking, inverse upkeep, delete rules, fetches, saves and undo.
+//
+// Invariants:
+// - registered_ holds exactly one object per record (keyed by hierarchy and
+//   primary key, or by temporary number while inserted and unsaved).
+// - A slot's previous value is copied into the record's committed values the
+//   first time the slot changes after a save; committedValuesForKeys reads
+//   those copies for changed slots and the live values for the others.
+// - Both ends of a relationship with an inverse change together, inside one
+//   public call; only that call registers an undo action (plus one for any
+//   third record whose link it broke, registered first so it runs last).
+// - Deleted records keep their own values until they are cut loose, so an
+//   undo can bring them back; records the delete rules touched are updated.
+// - Records cut loose (reset, rollback of an insert, the context's end) lose
+//   their values, which breaks the reference cycles between records.
+#include "platform/ManagedObjectContext.h"
+
+#include <QDebug>
+#include <algorithm>
+
+#include "platform/Localized.h"
+#include "platform/NotificationCenter.h"
+
+namespace vlm {
+
+namespace {
+
+const QString& propertyName(const EntityDescription* e, int index) {
+    const int a = int(e->attributes().size());
+    return index < a ? e->attributes()[size_t(index)].name : e->relationships()[size_t(index - a)].name;
+}
+
+const RelationshipDescription* relationshipAt(const EntityDescription* e, int index) {
+    const int a = int(e->attributes().size());
+    if (index < a || index >= e->propertyCount()) return nullptr;
+    return &e->relationships()[size_t(index - a)];
+}
+
+bool containsObject(const QVariant& list, const ManagedObject* o) {
+    if (list.typeId() != QMetaType::QVariantList) return false;
+    for (const QVariant& v : *static_cast<const QVariantList*>(list.constData()))
+        if (objectFromValue(v) == o) return true;
+    return false;
+}
+
+template <typename T>
+void appendUnique(std::vector<T>& v, const T& x) {
+    if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
+}
+
+}  // namespace
+
+ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
+    : coordinator_(std::move(coordinator)), thread_(QThread::currentThread()), life_(std::make_shared<char>(0)) {}
+
+ManagedObjectContext::~ManagedObjectContext() {
+    life_.reset();
+    reset();
+}
+
+ManagedObjectContext::Key ManagedObjectContext::keyOf(const ManagedObjectID& id) {
+    if (id.isNull()) return {};
+    if (id.isTemporaryID()) return {nullptr, qint64(id.temporaryNumber())};
+    return {id.entity()->rootEntity(), id.primaryKey()};
+}
+
+std::shared_ptr<ManagedObject> ManagedObjectContext::strong(const ManagedObject* object) const {
+    return std::static_pointer_cast<ManagedObject>(const_cast<ManagedObject*>(object)->shared_from_this());
+}
+
+bool ManagedObjectContext::undoEnabled() const { return undo_ && undo_->isUndoRegistrationEnabled(); }
+
+void ManagedObjectContext::registerUndo(std::function<void()> action) {
+    if (!undoEnabled()) return;
+    std::weak_ptr<char> alive = life_;
+    undo_->registerUndo([alive, action = std::move(action)] {
+        if (alive.lock()) action();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Registration and faults
+
+ManagedObject* ManagedObjectContext::registerFault(const EntityDescription* entity, qint64 primaryKey) {
+    const Key key{entity->rootEntity(), primaryKey};
+    auto it = registered_.find(key);
+    if (it != registered_.end()) return it->second.get();
+    std::shared_ptr<ManagedObject> o = entity->makeObject();
+    o->entity_ = entity;
+    o->context_ = this;
+    o->id_ = ManagedObjectID::permanent(entity, coordinator_->storeIdentifier(), primaryKey);
+    o->fault_ = true;
+    o->state_ = ManagedObject::State::Saved;
+    ManagedObject* raw = o.get();
+    registered_.emplace(key, std::move(o));
+    return raw;
+}
+
+void ManagedObjectContext::applyRow(ManagedObject* o, PersistentStoreCoordinator::Row& row) const {
+    const EntityDescription* e = o->entity_;
+    o->values_ = std::move(row.values);
+    o->values_.resize(size_t(e->propertyCount()));
+    o->loaded_.assign(e->relationships().size(), false);
+    const int a = int(e->attributes().size());
+    for (size_t i = 0; i < e->relationships().size(); ++i) {
+        QVariant& slot = o->values_[size_t(a) + i];
+        if (e->relationships()[i].isToMany || slot.toLongLong() == 0) slot = QVariant();
+    }
+    o->fault_ = false;
+}
+
+ManagedObject* ManagedObjectContext::objectForRow(PersistentStoreCoordinator::Row& row) {
+    const Key key{row.entity->rootEntity(), row.primaryKey};
+    auto it = registered_.find(key);
+    if (it != registered_.end()) {
+        ManagedObject* o = it->second.get();
+        if (o->fault_) {
+            applyRow(o, row);
+            o->awakeFromFetch();
+        }
+        return o;
+    }
+    std::shared_ptr<ManagedObject> o = row.entity->makeObject();
+    o->entity_ = row.entity;
+    o->context_ = this;
+    o->id_ = ManagedObjectID::permanent(row.entity, coordinator_->storeIdentifier(), row.primaryKey);
+    o->state_ = ManagedObject::State::Saved;
+    applyRow(o.get(), row);
+    ManagedObject* raw = o.get();
+    registered_.emplace(key, std::move(o));
+    raw->awakeFromFetch();
+    return raw;
+}
+
+void ManagedObjectContext::fireFault(const ManagedObject* object) const {
+    if (!object->fault_) return;
+    auto* o = const_cast<ManagedObject*>(object);
+    Error error;
+    auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
+    if (row) {
+        applyRow(o, *row);
+        o->awakeFromFetch();
+    } else {
+        // A record gone from the store reads as empty rather than failing every access.
+        o->values_.assign(size_t(o->entity_->propertyCount()), QVariant());
+        o->loaded_.assign(o->entity_->relationships().size(), true);
+        for (size_t i = 0; i < o->entity_->relationships().size(); ++i)
+            if (o->entity_->relationships()[i].isToMany)
+                o->values_[o->entity_->attributes().size() + i] = QVariantList();
+        o->fault_ = false;
+    }
+}
+
+QVariant ManagedObjectContext::resolveToOne(const ManagedObject* object, int index) const {
+    QVariant& slot = object->values_[size_t(index)];
+    if (slot.typeId() != QMetaType::LongLong) return slot;
+    const qint64 pk = slot.toLongLong();
+    const RelationshipDescription* r = relationshipAt(object->entity_, index);
+    const EntityDescription* dest = object->entity_->destinationEntity(*r);
+    auto self = const_cast<ManagedObjectContext*>(this);
+    ManagedObject* target = nullptr;
+    auto it = registered_.find(Key{dest->rootEntity(), pk});
+    if (it != registered_.end()) {
+        target = it->second.get();
+    } else if (const EntityDescription* e = coordinator_->entityOfRecord(dest, pk)) {
+        target = self->registerFault(e, pk);
+    }
+    slot = target ? objectValue(target) : QVariant();
+    return slot;
+}
+
+void ManagedObjectContext::loadToMany(const ManagedObject* object, int index) const {
+    const int a = int(object->entity_->attributes().size());
+    const size_t rel = size_t(index - a);
+    if (object->loaded_.size() <= rel) object->loaded_.resize(object->entity_->relationships().size(), false);
+    if (object->loaded_[rel]) return;
+    QVariantList list;
+    const RelationshipDescription* r = relationshipAt(object->entity_, index);
+    if (object->state_ == ManagedObject::State::Saved && object->context_) {
+        Error error;
+        auto members = coordinator_->fetchToMany(object->entity_, object->id_.primaryKey(), *r, &error);
+        if (members) {
+            auto self = const_cast<ManagedObjectContext*>(this);
+            const RelationshipDescription* inv = object->entity_->inverseRelationship(*r);
+            for (const auto& [entity, pk] : *members) {
+                ManagedObject* m = self->registerFault(entity, pk);
+                if (m->deleted_) continue;
+                // A member moved elsewhere in memory but not yet saved.
+                if (inv && !inv->isToMany && !m->fault_) {
+                    const int invIndex = m->entity_->propertyIndex(inv->name);
+                    const QVariant& back = m->values_[size_t(invIndex)];
+                    const bool pointsHere = back.typeId() == QMetaType::LongLong
+                                                ? back.toLongLong() == object->id_.primaryKey()
+                                                : objectFromValue(back) == object;
+                    if (!pointsHere) continue;
+                }
+                list.append(objectValue(m));
+            }
+        } else {
+            qWarning() << "vlm: cannot read a relationship:" << error.message;
+        }
+    }
+    object->values_[size_t(index)] = list;
+    object->loaded_[rel] = true;
+}
+
+void ManagedObjectContext::ensureLoaded(const ManagedObject* object, int index) const {
+    fireFault(object);
+    const RelationshipDescription* r = relationshipAt(object->entity_, index);
+    if (!r) return;
+    if (r->isToMany)
+        loadToMany(object, index);
+    else
+        resolveToOne(object, index);
+}
+
+QVariant ManagedObjectContext::valueForKey(const ManagedObject* object, int index) const {
+    ensureLoaded(object, index);
+    return object->values_[size_t(index)];
+}
+
+bool ManagedObjectContext::isRegistered(const ManagedObject* object) const {
+    if (!object || object->context_ != this) return false;
+    auto it = registered_.find(keyOf(object->id_));
+    return it != registered_.end() && it->second.get() == object;
+}
+
+ManagedObject* ManagedObjectContext::objectRegisteredForID(const ManagedObjectID& id) const {
+    if (id.isNull()) return nullptr;
+    auto it = registered_.find(keyOf(id));
+    return it == registered_.end() ? nullptr : it->second.get();
+}
+
+ManagedObject* ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
+    if (id.isNull()) return nullptr;
+    if (ManagedObject* o = objectRegisteredForID(id)) return o;
+    if (id.isTemporaryID() || id.storeIdentifier() != coordinator_->storeIdentifier()) return nullptr;
+    const EntityDescription* e = model().entity(id.entityName());
+    if (!e || e->isAbstract()) return nullptr;
+    return registerFault(e, id.primaryKey());
+}
+
+ManagedObject* ManagedObjectContext::existingObjectWithID(const ManagedObjectID& id, Error* error) {
+    ManagedObject* o = objectWithID(id);
+    if (o && o->fault_) {
+        auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), error);
+        if (!row) {
+            registered_.erase(keyOf(o->id_));
+            return nullptr;
+        }
+        applyRow(o, *row);
+        o->awakeFromFetch();
+    }
+    if (!o) setError(error, ManagedObjectModel::errorDomain(), 133000, L("The record does not exist."));
+    return o;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::registeredObjects() const {
+    std::vector<ManagedObject*> out;
+    out.reserve(registered_.size());
+    for (const auto& [k, o] : registered_) out.push_back(o.get());
+    return out;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::insertedObjects() const {
+    std::vector<ManagedObject*> out;
+    for (ManagedObject* o : insertedOrder_)
+        if (inserted_.contains(o)) out.push_back(o);
+    return out;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::updatedObjects() const {
+    std::vector<ManagedObject*> out(updated_.begin(), updated_.end());
+    return out;
+}
+
+std::vector<ManagedObject*> ManagedObjectContext::deletedObjects() const {
+    std::vector<ManagedObject*> out(deleted_.begin(), deleted_.end());
+    return out;
+}
+
+bool ManagedObjectContext::hasChanges() const {
+    return !inserted_.isEmpty() || !updated_.isEmpty() || !deleted_.isEmpty();
+}
+
+// ---------------------------------------------------------------------------
+// Changes
+
+void ManagedObjectContext::willChange(ManagedObject* o, int index) {
+    if (o->state_ == ManagedObject::State::Saved &&
+        std::find(o->changedSinceSave_.begin(), o->changedSinceSave_.end(), index) == o->changedSinceSave_.end()) {
+        if (!o->committed_) o->committed_ = std::make_unique<std::vector<QVariant>>(size_t(o->entity_->propertyCount()));
+        (*o->committed_)[size_t(index)] = o->values_[size_t(index)];
+    }
+    o->willChangeValueForKey(propertyName(o->entity_, index));
+}
+
+void ManagedObjectContext::didChange(ManagedObject* o, int index) {
+    markUpdated(o, index);
+    o->didChangeValueForKey(propertyName(o->entity_, index));
+}
+
+void ManagedObjectContext::markUpdated(ManagedObject* o, int index) {
+    if (o->state_ == ManagedObject::State::Saved) appendUnique(o->changedSinceSave_, index);
+    appendUnique(o->changedSinceNotice_, index);
+    if (o->state_ == ManagedObject::State::Saved && !o->deleted_ && !o->updated_) {
+        o->updated_ = true;
+        updated_.insert(o);
+    }
+    if (o->state_ == ManagedObject::State::Saved && !noticeUpdated_.contains(o)) {
+        noticeUpdated_.insert(o);
+        noticeOrder_.push_back(o);
+    }
+}
+
+void ManagedObjectContext::setSlot(ManagedObject* o, int index, QVariant value) {
+    willChange(o, index);
+    o->values_[size_t(index)] = std::move(value);
+    didChange(o, index);
+}
+
+void ManagedObjectContext::setToOneSlot(ManagedObject* o, int index, ManagedObject* target) {
+    fireFault(o);
+    resolveToOne(o, index);
+    if (objectFromValue(o->values_[size_t(index)]) == target) return;
+    setSlot(o, index, target ? objectValue(target) : QVariant());
+}
+
+void ManagedObjectContext::listInsert(ManagedObject* o, int index, ManagedObject* member) {
+    ensureLoaded(o, index);
+    if (containsObject(o->values_[size_t(index)], member)) return;
+    willChange(o, index);
+    QVariant& slot = o->values_[size_t(index)];
+    if (slot.typeId() != QMetaType::QVariantList) slot = QVariantList();
+    static_cast<QVariantList*>(slot.data())->append(objectValue(member));
+    didChange(o, index);
+}
+
+void ManagedObjectContext::listRemove(ManagedObject* o, int index, ManagedObject* member) {
+    ensureLoaded(o, index);
+    if (!containsObject(o->values_[size_t(index)], member)) return;
+    willChange(o, index);
+    auto* list = static_cast<QVariantList*>(o->values_[size_t(index)].data());
+    list->removeIf([member](const QVariant& v) { return objectFromValue(v) == member; });
+    didChange(o, index);
+}
+
+// Makes `target`'s inverse of `r` include `object`, breaking (with an undo
+// action) whatever link of a third record stood in the way.
+void ManagedObjectContext::linkInverse(ManagedObject* object, const RelationshipDescription& r, ManagedObject* target) {
+    const RelationshipDescription* inv = object->entity_->inverseRelationship(r);
+    if (!inv || !target) return;
+    const int invIndex = target->entity_->propertyIndex(inv->name);
+    if (inv->isToMany) {
+        listInsert(target, invIndex, object);
+        return;
+    }
+    ManagedObject* previous = objectFromValue<ManagedObject>(valueForKey(target, invIndex));
+    if (previous && previous != object) {
+        const int prevIndex = previous->entity_->propertyIndex(r.name);
+        if (prevIndex >= 0) {
+            if (r.isToMany) {
+                listRemove(previous, prevIndex, target);
+                auto p = strong(previous), t = strong(target);
+                registerUndo([this, p, prevIndex, t] { addToMany(p.get(), prevIndex, t.get(), true); });
+            } else {
+                setToOneSlot(previous, prevIndex, nullptr);
+                auto p = strong(previous), t = strong(target);
+                registerUndo([this, p, prevIndex, t] { setValue(p.get(), prevIndex, objectValue(t.get()), true); });
+            }
+        }
+    }
+    setToOneSlot(target, invIndex, object);
+}
+
+void ManagedObjectContext::unlinkInverse(ManagedObject* object, const RelationshipDescription& r, ManagedObject* target) {
+    const RelationshipDescription* inv = object->entity_->inverseRelationship(r);
+    if (!inv || !target) return;
+    const int invIndex = target->entity_->propertyIndex(inv->name);
+    if (inv->isToMany) {
+        listRemove(target, invIndex, object);
+    } else if (objectFromValue(valueForKey(target, invIndex)) == object) {
+        setToOneSlot(target, invIndex, nullptr);
+    }
+}
+
+bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant& value, bool withUndo) {
+    if (o->context_ != this || index < 0 || index >= o->entity_->propertyCount()) return false;
+    fireFault(o);
+    const int a = int(o->entity_->attributes().size());
+    if (index < a) {
+        const AttributeDescription& attr = o->entity_->attributes()[size_t(index)];
+        auto normalized = attr.normalized(value);
+        if (!normalized) {
+            qWarning() << "vlm: refusing a value of the wrong kind for" << o->entity_->name() << attr.name << value;
+            return false;
+        }
+        const QVariant old = o->values_[size_t(index)];
+        if (old.typeId() == normalized->typeId() && old == *normalized) return true;
+        if (!old.isValid() && !normalized->isValid()) return true;
+        setSlot(o, index, *normalized);
+        if (withUndo) {
+            auto s = strong(o);
+            registerUndo([this, s, index, old] { setValue(s.get(), index, old, true); });
+        }
+        return true;
+    }
+    const RelationshipDescription& r = o->entity_->relationships()[size_t(index - a)];
+    const EntityDescription* dest = o->entity_->destinationEntity(r);
+    if (!r.isToMany) {
+        ManagedObject* target = objectFromValue<ManagedObject>(value);
+        if (!isNullValue(value) && !target) return false;
+        if (target && (target->context_ != this || !target->entity_->isKindOfEntity(dest))) return false;
+        ManagedObject* old = objectFromValue<ManagedObject>(valueForKey(o, index));
+        if (old == target) return true;
+        std::shared_ptr<ManagedObject> oldStrong = old ? strong(old) : nullptr;
+        if (old) unlinkInverse(o, r, old);
+        if (target) linkInverse(o, r, target);
+        setToOneSlot(o, index, target);
+        if (withUndo) {
+            auto s = strong(o);
+            registerUndo([this, s, index, oldStrong] { setValue(s.get(), index, objectValue(oldStrong.get()), true); });
+        }
+        return true;
+    }
+    // A whole to-many value: members added and removed one by one.
+    if (!isNullValue(value) && value.typeId() != QMetaType::QVariantList) return false;
+    std::vector<ManagedObject*> wanted;
+    for (const QVariant& v : value.toList()) {
+        auto* m = objectFromValue<ManagedObject>(v);
+        if (!m || m->context_ != this || !m->entity_->isKindOfEntity(dest)) return false;
+        appendUnique(wanted, m);
+    }
+    const QVariant oldValue = valueForKey(o, index);
+    std::vector<std::shared_ptr<ManagedObject>> keep;  // the old members stay alive for undo
+    for (const QVariant& v : oldValue.toList())
+        if (auto* m = objectFromValue<ManagedObject>(v)) keep.push_back(strong(m));
+    if (undo_) undo_->beginUndoGrouping();
+    for (const auto& m : keep)
+        if (std::find(wanted.begin(), wanted.end(), m.get()) == wanted.end()) removeFromToMany(o, index, m.get(), false);
+    for (ManagedObject* m : wanted) addToMany(o, index, m, false);
+    if (withUndo) {
+        auto s = strong(o);
+        registerUndo([this, s, index, oldValue, keep] { setValue(s.get(), index, oldValue, true); });
+    }
+    if (undo_) undo_->endUndoGrouping();
+    return true;
+}
+
+bool ManagedObjectContext::addToMany(ManagedObject* o, int index, ManagedObject* member, bool withUndo) {
+    const RelationshipDescription* r = relationshipAt(o->entity_, index);
+    if (!r || !r->isToMany || !member || member->context_ != this || o->context_ != this) return false;
+    if (!member->entity_->isKindOfEntity(o->entity_->destinationEntity(*r))) return false;
+    if (containsObject(valueForKey(o, index), member)) return true;
+    linkInverse(o, *r, member);
+    listInsert(o, index, member);
+    if (withUndo) {
+        auto s = strong(o), m = strong(member);
+        registerUndo([this, s, index, m] { removeFromToMany(s.get(), index, m.get(), true); });
+    }
+    return true;
+}
+
+bool ManagedObjectContext::removeFromToMany(ManagedObject* o, int index, ManagedObject* member, bool withUndo) {
+    const RelationshipDescription* r = relationshipAt(o->entity_, index);
+    if (!r || !r->isToMany || !member || o->context_ != this) return false;
+    if (!containsObject(valueForKey(o, index), member)) return true;
+    auto m = strong(member);
+    unlinkInverse(o, *r, member);
+    listRemove(o, index, member);
+    if (withUndo) {
+        auto s = strong(o);
+        registerUndo([this, s, index, m] { addToMany(s.get(), index, m.get(), true); });
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Insert and delete
+
+ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) {
+    const EntityDescription* e = model().entity(entityName);
+    if (!e || e->isAbstract()) {
+        qWarning() << "vlm: cannot insert a record of entity" << entityName;
+        return nullptr;
+    }
+    std::shared_ptr<ManagedObject> o = e->makeObject();
+    o->entity_ = e;
+    o->context_ = this;
+    o->id_ = ManagedObjectID::temporary(e);
+    o->state_ = ManagedObject::State::Inserted;
+    o->values_.resize(size_t(e->propertyCount()));
+    o->loaded_.assign(e->relationships().size(), true);
+    for (size_t i = 0; i < e->attributes().size(); ++i) o->values_[i] = e->attributes()[i].defaultValue;
+    for (size_t i = 0; i < e->relationships().size(); ++i)
+        if (e->relationships()[i].isToMany) o->values_[e->attributes().size() + i] = QVariantList();
+    ManagedObject* raw = o.get();
+    registered_.emplace(keyOf(o->id_), o);
+    inserted_.insert(raw);
+    insertedOrder_.push_back(raw);
+    noticeInserted_.insert(raw);
+    noticeOrder_.push_back(raw);
+    raw->awakeFromInsert();
+    registerUndo([this, o] { deleteObject(o.get()); });
+    return raw;
+}
+
+void ManagedObjectContext::deleteObject(ManagedObject* object) {
+    if (!object || object->context_ != this || object->deleted_) return;
+    std::vector<ManagedObject*> deleted;
+    deleteRecursively(object, deleted);
+}
+
+void ManagedObjectContext::deleteRecursively(ManagedObject* o, std::vector<ManagedObject*>& deleted) {
+    fireFault(o);
+    auto s = strong(o);
+    o->deleted_ = true;
+    deleted_.insert(o);
+    if (o->updated_) {
+        o->updated_ = false;
+        updated_.remove(o);
+    }
+    const bool wasInserted = o->state_ == ManagedObject::State::Inserted;
+    if (wasInserted) inserted_.remove(o);
+    if (!noticeDeleted_.contains(o)) {
+        noticeDeleted_.insert(o);
+        noticeOrder_.push_back(o);
+    }
+    deleted.push_back(o);
+    registerUndo([this, s] { undeleteObject(s); });
+    o->prepareForDeletion();
+
+    const EntityDescription* e = o->entity_;
+    const int a = int(e->attributes().size());
+    for (size_t i = 0; i < e->relationships().size(); ++i) {
+        const RelationshipDescription& r = e->relationships()[i];
+        const int index = a + int(i);
+        std::vector<ManagedObject*> targets;
+        const QVariant v = valueForKey(o, index);
+        if (r.isToMany) {
+            for (const QVariant& x : v.toList())
+                if (auto* t = objectFromValue<ManagedObject>(x)) targets.push_back(t);
+        } else if (auto* t = objectFromValue<ManagedObject>(v)) {
+            targets.push_back(t);
+        }
+        for (ManagedObject* t : targets) {
+            if (t->deleted_ || t->context_ != this) continue;
+            if (r.deleteRule == DeleteRule::Cascade) {
+                deleteRecursively(t, deleted);
+            } else if (r.deleteRule == DeleteRule::Nullify && !r.inverseName.isEmpty()) {
+                // Only the other side changes: the deleted record keeps its
+                // links for an undo.
+                const RelationshipDescription* inv = e->inverseRelationship(r);
+                const int invIndex = t->entity_->propertyIndex(inv->name);
+                auto ts = strong(t);
+                if (inv->isToMany) {
+                    listRemove(t, invIndex, o);
+                    registerUndo([this, ts, invIndex, s] { listInsert(ts.get(), invIndex, s.get()); });
+                } else if (objectFromValue(valueForKey(t, invIndex)) == o) {
+                    setToOneSlot(t, invIndex, nullptr);
+                    registerUndo([this, ts, invIndex, s] { setToOneSlot(ts.get(), invIndex, s.get()); });
+                }
+            }
+        }
+    }
+}
+
+void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& o) {
+    if (!o->deleted_) return;
+    if (o->context_ == this && isRegistered(o.get())) {
+        o->deleted_ = false;
+        deleted_.remove(o.get());
+        noticeDeleted_.remove(o.get());
+        if (o->state_ == ManagedObject::State::Inserted) {
+            inserted_.insert(o.get());
+            insertedOrder_.push_back(o.get());
+            noticeInserted_.insert(o.get());
+            noticeOrder_.push_back(o.get());
+        } else if (!o->changedSinceSave_.empty()) {
+            o->updated_ = true;
+            updated_.insert(o.get());
+        }
+    } else {
+        // The deletion was saved: the record comes back as a new one with
+        // the values it had.
+        auto it = std::find(retired_.begin(), retired_.end(), o);
+        if (it == retired_.end()) return;
+        retired_.erase(it);
+        const EntityDescription* e = o->entity_;
+        o->context_ = this;
+        o->deleted_ = false;
+        o->updated_ = false;
+        o->state_ = ManagedObject::State::Inserted;
+        o->id_ = ManagedObjectID::temporary(e);
+        o->committed_.reset();
+        o->changedSinceSave_.clear();
+        const size_t a = e->attributes().size();
+        o->values_.resize(size_t(e->propertyCount()));
+        o->loaded_.assign(e->relationships().size(), true);
+        for (size_t i = 0; i < e->relationships().size(); ++i) {
+            QVariant& slot = o->values_[a + i];
+            if (e->relationships()[i].isToMany) {
+                if (slot.typeId() != QMetaType::QVariantList) slot = QVariantList();
+            } else if (slot.typeId() == QMetaType::LongLong) {
+                slot = QVariant();
+            }
+        }
+        registered_.emplace(keyOf(o->id_), o);
+        inserted_.insert(o.get());
+        insertedOrder_.push_back(o.get());
+        noticeInserted_.insert(o.get());
+        noticeOrder_.push_back(o.get());
+    }
+    registerUndo([this, o] { deleteObject(o.get()); });
+}
+
+// ---------------------------------------------------------------------------
+// Notices, save, rollback, reset
+
+void ManagedObjectContext::processPendingChanges() {
+    if (noticeInserted_.isEmpty() && noticeUpdated_.isEmpty() && noticeDeleted_.isEmpty()) return;
+    QVariantList inserted, updated, deleted, changedKeys;
+    QSet<ManagedObject*> seen;
+    for (ManagedObject* o : noticeOrder_) {
+        if (seen.contains(o)) continue;
+        seen.insert(o);
+        const bool isInserted = noticeInserted_.contains(o);
+        const bool isDeleted = noticeDeleted_.contains(o);
+        if (isInserted && isDeleted) {
+            // Came and went between two notices.
+        } else if (isInserted) {
+            inserted << objectValue(o);
+        } else if (isDeleted) {
+            deleted << objectValue(o);
+        } else if (noticeUpdated_.contains(o)) {
+            updated << objectValue(o);
+            QStringList keys;
+            for (int index : o->changedSinceNotice_) keys << propertyName(o->entity_, index);
+            changedKeys << keys;
+        }
+        o->changedSinceNotice_.clear();
+    }
+    noticeInserted_.clear();
+    noticeUpdated_.clear();
+    noticeDeleted_.clear();
+    noticeOrder_.clear();
+    if (inserted.isEmpty() && updated.isEmpty() && deleted.isEmpty()) return;
+    NotificationCenter::defaultCenter().post(ManagedObjectContextObjectsDidChangeNotification, this,
+                                             {{InsertedObjectsKey, inserted},
+                                              {UpdatedObjectsKey, updated},
+                                              {DeletedObjectsKey, deleted},
+                                              {ChangedKeysKey, changedKeys}});
+}
+
+bool ManagedObjectContext::save(Error* error) {
+    processPendingChanges();
+    {
+        // Hooks may change records; they see every record about to be written.
+        std::vector<std::shared_ptr<ManagedObject>> changed;
+        for (ManagedObject* o : inserted_) changed.push_back(strong(o));
+        for (ManagedObject* o : updated_) changed.push_back(strong(o));
+        for (ManagedObject* o : deleted_) changed.push_back(strong(o));
+        for (auto& o : changed) o->willSave();
+        processPendingChanges();
+    }
+    PersistentStoreCoordinator::SaveRequest request;
+    std::vector<ManagedObject*> inserts = insertedObjects();
+    std::unordered_map<const ManagedObject*, int> insertIndex;
+    for (size_t i = 0; i < inserts.size(); ++i) insertIndex.emplace(inserts[i], int(i));
+
+    auto refTo = [&](const QVariant& v) {
+        PersistentStoreCoordinator::Ref ref;
+        if (v.typeId() == QMetaType::LongLong) {
+            ref.primaryKey = v.toLongLong();
+        } else if (auto* t = objectFromValue<ManagedObject>(v)) {
+            if (t->deleted_ || t->context_ != this) return ref;  // a link to a deleted record is cleared
+            auto it = insertIndex.find(t);
+            if (it != insertIndex.end())
+                ref.insertIndex = it->second;
+            else
+                ref.primaryKey = t->id_.primaryKey();
+        }
+        return ref;
+    };
+    auto describe = [&](ManagedObject* o, bool all) {
+        PersistentStoreCoordinator::RecordWrite w;
+        w.entity = o->entity_;
+        w.primaryKey = all ? 0 : o->id_.primaryKey();
+        const int count = o->entity_->propertyCount();
+        const int a = int(o->entity_->attributes().size());
+        if (all) {
+            for (int i = 0; i < count; ++i) w.changed.push_back(i);
+        } else {
+            w.changed = o->changedSinceSave_;
+        }
+        w.values.resize(size_t(count));
+        w.toOne.resize(size_t(count));
+        w.toMany.resize(size_t(count));
+        for (int i : w.changed) {
+            if (i < a) {
+                w.values[size_t(i)] = o->values_[size_t(i)];
+                continue;
+            }
+            const RelationshipDescription& r = o->entity_->relationships()[size_t(i - a)];
+            if (!r.isToMany) {
+                w.toOne[size_t(i)] = refTo(o->values_[size_t(i)]);
+            } else if (PersistentStoreCoordinator::usesJoinTable(o->entity_, r)) {
+                ensureLoaded(o, i);
+                for (const QVariant& m : o->values_[size_t(i)].toList()) {
+                    auto ref = refTo(m);
+                    if (!ref.isNull()) w.toMany[size_t(i)].push_back(ref);
+                }
+            }
+        }
+        return w;
+    };
+    for (ManagedObject* o : inserts) request.inserts.push_back(describe(o, true));
+    std::vector<ManagedObject*> updates = updatedObjects();
+    for (ManagedObject* o : updates) request.updates.push_back(describe(o, false));
+    std::vector<ManagedObject*> deletes;
+    for (ManagedObject* o : deleted_)
+        if (o->state_ == ManagedObject::State::Saved) {
+            deletes.push_back(o);
+            request.deletes.emplace_back(o->entity_, o->id_.primaryKey());
+        }
+
+    auto keys = coordinator_->save(request, error);
+    if (!keys) return false;
+
+    QVariantList insertedValues, updatedValues, deletedValues;
+    for (size_t i = 0; i < inserts.size(); ++i) {
+        ManagedObject* o = inserts[i];
+        auto node = registered_.extract(keyOf(o->id_));
+        o->id_ = ManagedObjectID::permanent(o->entity_, coordinator_->storeIdentifier(), (*keys)[i]);
+        o->state_ = ManagedObject::State::Saved;
+        if (!node.empty()) {
+            node.key() = keyOf(o->id_);
+            registered_.insert(std::move(node));
+        }
+        insertedValues << objectValue(o);
+    }
+    for (ManagedObject* o : updates) {
+        o->updated_ = false;
+        updatedValues << objectValue(o);
+    }
+    for (auto& [k, o] : registered_) {
+        o->committed_.reset();
+        o->changedSinceSave_.clear();
+    }
+    for (ManagedObject* o : deleted_) {
+        if (o->state_ == ManagedObject::State::Saved) deletedValues << objectValue(o);
+        retired_.push_back(strong(o));
+        registered_.erase(keyOf(o->id_));
+        o->context_ = nullptr;
+    }
+    inserted_.clear();
+    insertedOrder_.clear();
+    updated_.clear();
+    deleted_.clear();
+    std::vector<std::shared_ptr<ManagedObject>> saved;
+    for (const QVariant& v : insertedValues + updatedValues)
+        saved.push_back(strong(objectFromValue<ManagedObject>(v)));
+    for (auto& o : saved) o->didSave();
+    NotificationCenter::defaultCenter().post(
+        ManagedObjectContextDidSaveNotification, this,
+        {{InsertedObjectsKey, insertedValues}, {UpdatedObjectsKey, updatedValues}, {DeletedObjectsKey, deletedValues}});
+    return true;
+}
+
+void ManagedObjectContext::cutLoose(ManagedObject* o) {
+    o->context_ = nullptr;
+    o->values_.clear();
+    o->loaded_.clear();
+    o->committed_.reset();
+    o->changedSinceSave_.clear();
+    o->changedSinceNotice_.clear();
+    o->updated_ = false;
+    o->fault_ = false;
+}
+
+void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
+    if (!o || o->context_ != this || o->state_ != ManagedObject::State::Saved || o->fault_) return;
+    if (mergeChanges && !o->changedSinceSave_.empty()) {
+        Error error;
+        auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
+        if (!row) return;
+        const int a = int(o->entity_->attributes().size());
+        for (int i = 0; i < o->entity_->propertyCount(); ++i) {
+            if (std::find(o->changedSinceSave_.begin(), o->changedSinceSave_.end(), i) != o->changedSinceSave_.end())
+                continue;
+            if (i < a) {
+                o->values_[size_t(i)] = row->values[size_t(i)];
+            } else if (o->entity_->relationships()[size_t(i - a)].isToMany) {
+                o->values_[size_t(i)] = QVariant();
+                o->loaded_[size_t(i - a)] = false;
+            } else {
+                const qint64 pk = row->values[size_t(i)].toLongLong();
+                o->values_[size_t(i)] = pk ? QVariant(pk) : QVariant();
+            }
+        }
+        return;
+    }
+    o->willTurnIntoFault();
+    o->values_.clear();
+    o->loaded_.clear();
+    o->committed_.reset();
+    o->changedSinceSave_.clear();
+    o->fault_ = true;
+    if (o->updated_) {
+        o->updated_ = false;
+        updated_.remove(o);
+    }
+    o->didTurnIntoFault();
+}
+
+void ManagedObjectContext::rollback() {
+    if (undo_) undo_->removeAllActions();
+    std::vector<std::shared_ptr<ManagedObject>> dropped;
+    for (ManagedObject* o : insertedOrder_) dropped.push_back(strong(o));
+    for (ManagedObject* o : deleted_)
+        if (o->state_ == ManagedObject::State::Inserted) dropped.push_back(strong(o));
+    std::vector<ManagedObject*> refresh;
+    for (ManagedObject* o : updated_) refresh.push_back(o);
+    for (ManagedObject* o : deleted_)
+        if (o->state_ == ManagedObject::State::Saved) refresh.push_back(o);
+    for (ManagedObject* o : refresh) {
+        o->deleted_ = false;
+        o->updated_ = true;  // so that refreshObject drops it from the updated set
+        updated_.insert(o);
+        refreshObject(o, false);
+    }
+    for (auto& o : dropped) {
+        registered_.erase(keyOf(o->id_));
+        o->deleted_ = false;
+        cutLoose(o.get());
+    }
+    forgetChanges();
+}
+
+void ManagedObjectContext::forgetChanges() {
+    inserted_.clear();
+    insertedOrder_.clear();
+    updated_.clear();
+    deleted_.clear();
+    noticeInserted_.clear();
+    noticeUpdated_.clear();
+    noticeDeleted_.clear();
+    noticeOrder_.clear();
+}
+
+void ManagedObjectContext::reset() {
+    if (undo_) undo_->removeAllActions();
+    auto all = std::move(registered_);
+    registered_.clear();
+    auto retired = std::move(retired_);
+    retired_.clear();
+    for (auto& [k, o] : all) cutLoose(o.get());
+    for (auto& o : retired) cutLoose(o.get());
+    forgetChanges();
+}
+
+// ---------------------------------------------------------------------------
+// Fetches
+
+QVariantList ManagedObjectContext::values(const std::vector<ManagedObject*>& objects) {
+    QVariantList out;
+    out.reserve(qsizetype(objects.size()));
+    for (ManagedObject* o : objects) out.append(objectValue(o));
+    return out;
+}
+
+std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
+                                                                                    Error* error) {
+    const EntityDescription* entity = model().entity(request.entityName);
+    if (!entity) {
+        setError(error, ManagedObjectModel::errorDomain(), PersistentStoreCoordinator::FetchFailed,
+                 L("There is no entity named %1.").arg(request.entityName));
+        return std::nullopt;
+    }
+    auto matchesEntity = [&](const ManagedObject* o) {
+        return request.includesSubentities ? o->entity_->isKindOfEntity(entity) : o->entity_ == entity;
+    };
+    std::vector<ManagedObject*> candidates;
+    if (coordinator_->hasStore()) {
+        auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error);
+        if (!rows) return std::nullopt;
+        candidates.reserve(rows->size() + size_t(inserted_.size()));
+        for (auto& row : *rows) {
+            ManagedObject* o = objectForRow(row);
+            if (!o->deleted_) candidates.push_back(o);
+        }
+    }
+    for (ManagedObject* o : insertedObjects())
+        if (matchesEntity(o)) candidates.push_back(o);
+
+    std::vector<ManagedObject*> result;
+    if (request.predicate) {
+        result.reserve(candidates.size());
+        for (ManagedObject* o : candidates)
+            if (request.predicate->evaluate(objectValue(o))) result.push_back(o);
+    } else {
+        result = std::move(candidates);
+    }
+    if (!request.sortDescriptors.isEmpty()) {
+        QVariantList list = values(result);
+        SortDescriptor::sort(list, request.sortDescriptors);
+        result.clear();
+        for (const QVariant& v : list) result.push_back(objectFromValue<ManagedObject>(v));
+    }
+    if (request.fetchLimit > 0 && result.size() > size_t(request.fetchLimit)) result.resize(size_t(request.fetchLimit));
+    return result;
+}
+
+std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequest& request, Error* error) {
+    FetchRequest plain = request;
+    plain.sortDescriptors = {};
+    auto result = executeFetchRequest(plain, error);
+    if (!result) return std::nullopt;
+    return qint64(result->size());
+}
+
+}  // namespace vlm

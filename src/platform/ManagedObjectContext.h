@@ -1,0 +1,165 @@
+// A scratch pad of records over a coordinator's store.
+//
+// A context is used on the thread that made it and nowhere else; other
+// threads make their own contexts on the same coordinator. It holds one
+// object per record (its identity map), registers every change, keeps
+// inverse relationships in step as the change is made, applies delete rules
+// when a record is deleted, and writes all changes in one transaction on
+// save. Fetches read the store and then apply the context's own unsaved
+// inserts, changes and deletions before filtering, sorting and limiting in
+// memory.
+//
+// Notices: processPendingChanges() (called by save and fetch as well) posts
+// ObjectsDidChange with the records inserted, updated and deleted since the
+// previous notice and each updated record's changed keys; a save posts
+// DidSave with what was written. Both go through the default
+// NotificationCenter with the context as the object.
+//
+// Undo: with an undo manager attached, every insert, delete and change
+// registers its opposite; inverse upkeep and delete rules are undone with
+// the change that caused them. The manager survives saves: undoing a saved
+// insert deletes the record, undoing a saved deletion inserts it again.
+#pragma once
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QThread>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/FetchRequest.h"
+#include "platform/ManagedObject.h"
+#include "platform/PersistentStoreCoordinator.h"
+#include "platform/UndoManager.h"
+
+namespace vlm {
+
+inline constexpr char ManagedObjectContextObjectsDidChangeNotification[] =
+    "NSManagedObjectContextObjectsDidChangeNotification";
+inline constexpr char ManagedObjectContextDidSaveNotification[] = "NSManagedObjectContextDidSaveNotification";
+// User-info keys: QVariantLists of ObjectRefs; "changedKeys" is parallel to
+// "updated" and holds one QStringList per updated record.
+inline constexpr char InsertedObjectsKey[] = "inserted";
+inline constexpr char UpdatedObjectsKey[] = "updated";
+inline constexpr char DeletedObjectsKey[] = "deleted";
+inline constexpr char ChangedKeysKey[] = "changedKeys";
+
+class ManagedObjectContext {
+public:
+    explicit ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator);
+    ~ManagedObjectContext();
+    ManagedObjectContext(const ManagedObjectContext&) = delete;
+    ManagedObjectContext& operator=(const ManagedObjectContext&) = delete;
+
+    PersistentStoreCoordinator* persistentStoreCoordinator() const { return coordinator_.get(); }
+    const ManagedObjectModel& model() const { return coordinator_->model(); }
+
+    // A new record of a concrete entity, with its defaults, after its
+    // awakeFromInsert hook; null for an unknown or abstract entity.
+    ManagedObject* insertNewObject(const QString& entityName);
+    template <typename T>
+    T* insertNewObject(const QString& entityName) {
+        return dynamic_cast<T*>(insertNewObject(entityName));
+    }
+    // Marks the record deleted and applies the delete rules at once.
+    void deleteObject(ManagedObject* object);
+
+    // The registered object for the identifier, else a fault for it (loaded
+    // on first access); null for a null or unknown identifier.
+    ManagedObject* objectWithID(const ManagedObjectID& id);
+    // The same, loaded now; null with an error when the record does not exist.
+    ManagedObject* existingObjectWithID(const ManagedObjectID& id, Error* error = nullptr);
+    // The registered object only: never loads or creates anything.
+    ManagedObject* objectRegisteredForID(const ManagedObjectID& id) const;
+    bool isRegistered(const ManagedObject* object) const;
+
+    std::vector<ManagedObject*> registeredObjects() const;
+    std::vector<ManagedObject*> insertedObjects() const;
+    std::vector<ManagedObject*> updatedObjects() const;
+    std::vector<ManagedObject*> deletedObjects() const;
+    bool hasChanges() const;
+
+    std::optional<std::vector<ManagedObject*>> executeFetchRequest(const FetchRequest& request,
+                                                                   Error* error = nullptr);
+    std::optional<qint64> countForFetchRequest(const FetchRequest& request, Error* error = nullptr);
+    // Fetches as values (ObjectRefs), for key paths and sorting.
+    static QVariantList values(const std::vector<ManagedObject*>& objects);
+
+    void processPendingChanges();
+    // Writes every change in one transaction. On failure nothing is written,
+    // the context keeps its changes and `error` says why.
+    bool save(Error* error = nullptr);
+    // Throws away every unsaved change (and the undo actions).
+    void rollback();
+    // Forgets every record: registered objects are cut loose.
+    void reset();
+    // Makes the record a fault again; its unsaved changes are dropped unless
+    // `mergeChanges`, in which case it keeps them and only reloads the rest.
+    void refreshObject(ManagedObject* object, bool mergeChanges);
+
+    UndoManager* undoManager() const { return undo_.get(); }
+    void setUndoManager(std::shared_ptr<UndoManager> undoManager) { undo_ = std::move(undoManager); }
+
+    // --- Used by records ---------------------------------------------------
+    QVariant valueForKey(const ManagedObject* object, int index) const;
+    bool setValue(ManagedObject* object, int index, const QVariant& value, bool registerUndo);
+    bool addToMany(ManagedObject* object, int index, ManagedObject* member, bool registerUndo);
+    bool removeFromToMany(ManagedObject* object, int index, ManagedObject* member, bool registerUndo);
+    void fireFault(const ManagedObject* object) const;
+
+private:
+    struct Key {
+        const EntityDescription* root = nullptr;
+        qint64 number = 0;  // primary key, or the temporary number for root == nullptr
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<const void*>()(k.root) ^ (std::hash<qint64>()(k.number) * 31u);
+        }
+    };
+    static Key keyOf(const ManagedObjectID& id);
+
+    ManagedObject* registerFault(const EntityDescription* entity, qint64 primaryKey);
+    ManagedObject* objectForRow(PersistentStoreCoordinator::Row& row);
+    void applyRow(ManagedObject* object, PersistentStoreCoordinator::Row& row) const;
+    void loadToMany(const ManagedObject* object, int index) const;
+    QVariant resolveToOne(const ManagedObject* object, int index) const;
+    void ensureLoaded(const ManagedObject* object, int index) const;
+
+    void willChange(ManagedObject* object, int index);
+    void didChange(ManagedObject* object, int index);
+    void markUpdated(ManagedObject* object, int index);
+    void setSlot(ManagedObject* object, int index, QVariant value);
+    void setToOneSlot(ManagedObject* object, int index, ManagedObject* target);
+    void listInsert(ManagedObject* object, int index, ManagedObject* member);
+    void listRemove(ManagedObject* object, int index, ManagedObject* member);
+    void linkInverse(ManagedObject* object, const RelationshipDescription& r, ManagedObject* target);
+    void unlinkInverse(ManagedObject* object, const RelationshipDescription& r, ManagedObject* target);
+
+    void deleteRecursively(ManagedObject* object, std::vector<ManagedObject*>& deleted);
+    void undeleteObject(const std::shared_ptr<ManagedObject>& object);
+    void cutLoose(ManagedObject* object);
+    void forgetChanges();
+    std::shared_ptr<ManagedObject> strong(const ManagedObject* object) const;
+    void registerUndo(std::function<void()> action);
+    bool undoEnabled() const;
+
+    std::shared_ptr<PersistentStoreCoordinator> coordinator_;
+    std::shared_ptr<UndoManager> undo_;
+    QThread* thread_ = nullptr;
+    mutable std::unordered_map<Key, std::shared_ptr<ManagedObject>, KeyHash> registered_;
+    std::vector<std::shared_ptr<ManagedObject>> retired_;  // deleted and saved: kept for undo
+    QSet<ManagedObject*> inserted_, updated_, deleted_;
+    std::vector<ManagedObject*> insertedOrder_;  // insertion order; filtered by inserted_
+    // Since the last ObjectsDidChange notice.
+    QSet<ManagedObject*> noticeInserted_, noticeUpdated_, noticeDeleted_;
+    std::vector<ManagedObject*> noticeOrder_;
+    std::shared_ptr<char> life_;  // undo actions run only while the context lives
+};
+
+}  // namespace vlm

@@ -1,0 +1,821 @@
+// SQLite schema, reads and transactional writes of one store.
+//
+// Layout: one table per entity hierarchy ("Z_<root>": Z_PK, Z_ENT, one
+// column per stored attribute "A_<key>" and per to-one "R_<key>"), one join
+// table per to-many relationship without a to-one inverse ("J_<root>_<key>":
+// Z_SRC, Z_DST, Z_ORDER; a pair of to-many inverses shares the table of the
+// side whose names sort first), the key counters Z_PRIMARYKEY and the one
+// metadata row Z_METADATA (JSON). Identifiers in SQL come from the model
+// only, are double-quoted, and every value is bound, never spliced.
+#include "platform/PersistentStoreCoordinator.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QUuid>
+#include <cmath>
+#include <sqlite3.h>
+
+#include "platform/Localized.h"
+
+namespace vlm {
+
+namespace {
+
+QString quoted(const QString& identifier) {
+    QString s = identifier;
+    s.replace('"', "\"\"");
+    return '"' + s + '"';
+}
+
+QString errorDomain() { return ManagedObjectModel::errorDomain(); }
+
+QString sqliteMessage(sqlite3* db) {
+    return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
+}
+
+struct Statement {
+    sqlite3_stmt* stmt = nullptr;
+    Statement() = default;
+    Statement(sqlite3* db, const QString& sql, int* rc) {
+        const QByteArray utf8 = sql.toUtf8();
+        *rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    }
+    ~Statement() { sqlite3_finalize(stmt); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+};
+
+double dateToSeconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
+
+QDateTime secondsToDate(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+struct PersistentStoreCoordinator::Store {
+    sqlite3* db = nullptr;
+    QString path;
+    QString type;
+    QString identifier;
+    QVariantMap metadata;
+    bool metadataDirty = false;
+
+    struct Column {
+        QString name;
+        bool isToOne = false;
+        AttributeType type = AttributeType::Undefined;
+    };
+    struct Table {
+        QString name;
+        int entityNumber = 0;  // of the root, the key-counter row
+        std::vector<Column> columns;
+    };
+    struct EntityInfo {
+        int number = 0;
+        const Table* table = nullptr;
+        std::vector<int> columnProperty;  // per table column: property index or -1
+        std::vector<int> propertyColumn;  // per property: column index or -1
+        QString entityList;               // "(n, m, ...)" of this entity and its descendants
+    };
+    std::map<const EntityDescription*, Table> tables;  // by root
+    std::map<const EntityDescription*, EntityInfo> entities;
+    std::map<int, const EntityDescription*> byNumber;
+
+    ~Store() {
+        if (db) sqlite3_close_v2(db);
+    }
+
+    // The columns readRow expects.
+    static QString selectAll(const Table& table) {
+        QStringList cols{"Z_PK", "Z_ENT"};
+        for (const auto& c : table.columns) cols << quoted(c.name);
+        return "SELECT " + cols.join(", ") + " FROM " + quoted(table.name);
+    }
+    static std::optional<Row> readRow(const Store& store, const Table& table, sqlite3_stmt* st,
+                                      const EntityDescription* entity);
+
+    void build(const ManagedObjectModel& model) {
+        const auto all = model.entities();
+        int n = 1;
+        for (const EntityDescription* e : all) {
+            entities[e].number = n;
+            byNumber[n] = e;
+            ++n;
+        }
+        for (const EntityDescription* e : all) {
+            const EntityDescription* root = e->rootEntity();
+            Table& t = tables[root];
+            t.name = "Z_" + root->name();
+            t.entityNumber = entities[root].number;
+        }
+        // Columns: the union over each hierarchy, by name.
+        for (const EntityDescription* e : all) {
+            Table& t = tables[e->rootEntity()];
+            for (const auto& a : e->attributes()) {
+                if (a.isTransient) continue;
+                const QString name = "A_" + a.name;
+                if (std::none_of(t.columns.begin(), t.columns.end(), [&](const Column& c) { return c.name == name; }))
+                    t.columns.push_back({name, false, a.type});
+            }
+            for (const auto& r : e->relationships()) {
+                if (r.isToMany) continue;
+                const QString name = "R_" + r.name;
+                if (std::none_of(t.columns.begin(), t.columns.end(), [&](const Column& c) { return c.name == name; }))
+                    t.columns.push_back({name, true, AttributeType::Integer64});
+            }
+        }
+        for (const EntityDescription* e : all) {
+            EntityInfo& info = entities[e];
+            info.table = &tables[e->rootEntity()];
+            info.columnProperty.assign(info.table->columns.size(), -1);
+            info.propertyColumn.assign(size_t(e->propertyCount()), -1);
+            for (size_t c = 0; c < info.table->columns.size(); ++c) {
+                const Column& col = info.table->columns[c];
+                const QString key = col.name.mid(2);
+                const int p = e->propertyIndex(key);
+                if (p < 0) continue;
+                const bool isAttr = p < int(e->attributes().size());
+                if (isAttr == col.isToOne) continue;
+                if (isAttr && (e->attributes()[size_t(p)].isTransient || e->attributes()[size_t(p)].type != col.type))
+                    continue;
+                info.columnProperty[c] = p;
+                info.propertyColumn[size_t(p)] = int(c);
+            }
+            QStringList numbers;
+            for (const EntityDescription* d : all)
+                if (d->isKindOfEntity(e)) numbers << QString::number(entities[d].number);
+            info.entityList = '(' + numbers.join(", ") + ')';
+        }
+    }
+
+    // The join table of a to-many relationship and whether `r` is its source side.
+    static std::pair<QString, bool> joinTable(const EntityDescription* e, const RelationshipDescription& r) {
+        const QString mine = e->rootEntity()->name() + '_' + r.name;
+        const RelationshipDescription* inv = e->inverseRelationship(r);
+        if (inv && inv->isToMany) {
+            const EntityDescription* dest = e->destinationEntity(r);
+            const QString theirs = dest->rootEntity()->name() + '_' + inv->name;
+            if (theirs < mine) return {"J_" + theirs, false};
+        }
+        return {"J_" + mine, true};
+    }
+
+    QStringList schemaStatements(const ManagedObjectModel& model) const {
+        QStringList sql;
+        sql << "CREATE TABLE Z_METADATA (Z_VERSION INTEGER PRIMARY KEY, Z_UUID TEXT, Z_PLIST BLOB)";
+        sql << "CREATE TABLE Z_PRIMARYKEY (Z_ENT INTEGER PRIMARY KEY, Z_NAME TEXT, Z_MAX INTEGER)";
+        for (const auto& [root, t] : tables) {
+            QStringList cols{"Z_PK INTEGER PRIMARY KEY", "Z_ENT INTEGER NOT NULL"};
+            for (const Column& c : t.columns) {
+                QString kind = "INTEGER";
+                switch (c.type) {
+                case AttributeType::Double:
+                case AttributeType::Float:
+                case AttributeType::Date:
+                    kind = "REAL";
+                    break;
+                case AttributeType::String:
+                    kind = "TEXT";
+                    break;
+                case AttributeType::Binary:
+                    kind = "BLOB";
+                    break;
+                default:
+                    break;
+                }
+                cols << quoted(c.name) + ' ' + kind;
+            }
+            sql << "CREATE TABLE " + quoted(t.name) + " (" + cols.join(", ") + ')';
+            sql << "CREATE INDEX " + quoted(t.name + "_ENT") + " ON " + quoted(t.name) + " (Z_ENT)";
+            for (const Column& c : t.columns)
+                if (c.isToOne)
+                    sql << "CREATE INDEX " + quoted(t.name + '_' + c.name) + " ON " + quoted(t.name) + " (" +
+                               quoted(c.name) + ')';
+            sql << QStringLiteral("INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_MAX) VALUES (%1, '%2', 0)")
+                       .arg(t.entityNumber)
+                       .arg(QString(root->name()).replace('\'', "''"));
+        }
+        QSet<QString> joins;
+        for (const EntityDescription* e : model.entities()) {
+            for (const auto& r : e->relationships()) {
+                if (!usesJoinTable(e, r)) continue;
+                auto [name, isSource] = joinTable(e, r);
+                if (!isSource || joins.contains(name)) continue;
+                joins.insert(name);
+                sql << "CREATE TABLE " + quoted(name) + " (Z_SRC INTEGER NOT NULL, Z_DST INTEGER NOT NULL, Z_ORDER INTEGER)";
+                sql << "CREATE INDEX " + quoted(name + "_SRC") + " ON " + quoted(name) + " (Z_SRC)";
+                sql << "CREATE INDEX " + quoted(name + "_DST") + " ON " + quoted(name) + " (Z_DST)";
+            }
+        }
+        return sql;
+    }
+
+    bool exec(const QString& sql, Error* error, qint64 code) {
+        char* message = nullptr;
+        const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return true;
+        const QString text = message ? QString::fromUtf8(message) : sqliteMessage(db);
+        sqlite3_free(message);
+        setError(error, errorDomain(), code, text, path);
+        return false;
+    }
+};
+
+// ---------------------------------------------------------------------------
+
+bool PersistentStoreCoordinator::usesJoinTable(const EntityDescription* entity,
+                                               const RelationshipDescription& r) {
+    if (!r.isToMany) return false;
+    const RelationshipDescription* inv = entity->inverseRelationship(r);
+    return !inv || inv->isToMany;
+}
+
+PersistentStoreCoordinator::PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model)
+    : model_(std::move(model)) {}
+
+PersistentStoreCoordinator::~PersistentStoreCoordinator() = default;
+
+bool PersistentStoreCoordinator::hasStoreLocked(Error* error) const {
+    if (store_) return true;
+    setError(error, errorDomain(), NoStore, L("The coordinator has no store."));
+    return false;
+}
+
+bool PersistentStoreCoordinator::hasStore() const {
+    std::lock_guard lock(mutex_);
+    return store_ != nullptr;
+}
+
+QString PersistentStoreCoordinator::storePath() const {
+    std::lock_guard lock(mutex_);
+    return store_ ? store_->path : QString();
+}
+
+QString PersistentStoreCoordinator::storeType() const {
+    std::lock_guard lock(mutex_);
+    return store_ ? store_->type : QString();
+}
+
+QString PersistentStoreCoordinator::storeIdentifier() const {
+    std::lock_guard lock(mutex_);
+    return store_ ? store_->identifier : QString();
+}
+
+QVariantMap PersistentStoreCoordinator::metadata() const {
+    std::lock_guard lock(mutex_);
+    return store_ ? store_->metadata : QVariantMap();
+}
+
+void PersistentStoreCoordinator::setMetadata(const QVariantMap& metadata) {
+    std::lock_guard lock(mutex_);
+    if (!store_) return;
+    QVariantMap m = metadata;
+    // The store's own keys cannot be replaced from outside.
+    m.insert(StoreTypeKey(), store_->metadata.value(StoreTypeKey()));
+    m.insert(StoreUUIDKey(), store_->metadata.value(StoreUUIDKey()));
+    m.insert(VersionHashesKey(), store_->metadata.value(VersionHashesKey()));
+    store_->metadata = m;
+    store_->metadataDirty = true;
+}
+
+namespace {
+
+QVariantMap hashesAsMetadata(const ManagedObjectModel& model) {
+    QVariantMap out;
+    const auto hashes = model.entityVersionHashes();
+    for (auto it = hashes.begin(); it != hashes.end(); ++it)
+        out.insert(it.key(), QString::fromLatin1(it.value().toBase64()));
+    return out;
+}
+
+std::optional<QVariantMap> readMetadataRow(sqlite3* db, Error* error, const QString& path) {
+    int rc = 0;
+    Statement st(db, "SELECT Z_PLIST FROM Z_METADATA WHERE Z_VERSION = 1", &rc);
+    if (rc != SQLITE_OK) {
+        setError(error, errorDomain(), PersistentStoreCoordinator::NotAStore,
+                 L("The file is not a library store or it is damaged."), path);
+        return std::nullopt;
+    }
+    rc = sqlite3_step(st.stmt);
+    if (rc != SQLITE_ROW) {
+        setError(error, errorDomain(), PersistentStoreCoordinator::NotAStore,
+                 L("The file is not a library store or it is damaged."), path);
+        return std::nullopt;
+    }
+    const QByteArray json(static_cast<const char*>(sqlite3_column_blob(st.stmt, 0)),
+                          sqlite3_column_bytes(st.stmt, 0));
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
+        setError(error, errorDomain(), PersistentStoreCoordinator::NotAStore,
+                 L("The store's metadata is damaged."), path);
+        return std::nullopt;
+    }
+    return doc.object().toVariantMap();
+}
+
+}  // namespace
+
+std::optional<QVariantMap> PersistentStoreCoordinator::metadataForPersistentStore(const QString& path,
+                                                                                  Error* error) {
+    const QFileInfo info(path);
+    if (!info.exists() || !info.isFile()) {
+        setError(error, errorDomain(), OpenFailed, L("There is no store at this path."), path);
+        return std::nullopt;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(error, errorDomain(), OpenFailed, sqliteMessage(db), path);
+        sqlite3_close_v2(db);
+        return std::nullopt;
+    }
+    auto result = readMetadataRow(db, error, path);
+    sqlite3_close_v2(db);
+    return result;
+}
+
+bool PersistentStoreCoordinator::addPersistentStore(const QString& type, const QString& path, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (store_) {
+        setError(error, errorDomain(), StoreAlreadyAdded, L("The coordinator already has a store."), path);
+        return false;
+    }
+    if (type != SQLiteStoreType() && type != InMemoryStoreType()) {
+        setError(error, errorDomain(), OpenFailed, L("Unknown store type %1.").arg(type), path);
+        return false;
+    }
+    return openStore(path, type == InMemoryStoreType(), error);
+}
+
+bool PersistentStoreCoordinator::openStore(const QString& path, bool inMemory, Error* error) {
+    auto store = std::make_unique<Store>();
+    store->path = inMemory ? QString() : path;
+    store->type = inMemory ? InMemoryStoreType() : SQLiteStoreType();
+    store->build(*model_);
+
+    const QFileInfo info(path);
+    const bool existed = !inMemory && info.exists();
+    if (!inMemory) {
+        if (path.isEmpty() || (existed && !info.isFile())) {
+            setError(error, errorDomain(), OpenFailed, L("The store path is not a file."), path);
+            return false;
+        }
+    }
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    if (!existed) flags |= SQLITE_OPEN_CREATE;
+    const QByteArray name = inMemory ? QByteArray(":memory:") : path.toUtf8();
+    int rc = sqlite3_open_v2(name.constData(), &store->db, flags, nullptr);
+    auto failOpen = [&](qint64 code, const QString& message) {
+        setError(error, errorDomain(), code, message, path);
+        sqlite3_close_v2(store->db);
+        store->db = nullptr;
+        if (!inMemory && !existed) QFile::remove(path);
+        return false;
+    };
+    if (rc != SQLITE_OK) return failOpen(OpenFailed, sqliteMessage(store->db));
+    sqlite3_extended_result_codes(store->db, 1);
+    sqlite3_busy_timeout(store->db, 5000);
+
+    // Reading the schema is the first access to the file: a file that is not
+    // a database fails here.
+    QStringList tables;
+    {
+        Statement st(store->db, "SELECT name FROM sqlite_master WHERE type = 'table'", &rc);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+                tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 0)));
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_OK)
+            return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
+    }
+    if (!store->exec("PRAGMA journal_mode = DELETE", nullptr, 0) ||
+        !store->exec("PRAGMA synchronous = FULL", nullptr, 0))
+        return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
+
+    if (tables.isEmpty()) {
+        store->identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        store->metadata.insert(StoreTypeKey(), store->type);
+        store->metadata.insert(StoreUUIDKey(), store->identifier);
+        store->metadata.insert(VersionHashesKey(), hashesAsMetadata(*model_));
+        Error e;
+        bool ok = store->exec("BEGIN IMMEDIATE", &e, OpenFailed);
+        for (const QString& sql : store->schemaStatements(*model_)) {
+            if (!ok) break;
+            ok = store->exec(sql, &e, OpenFailed);
+        }
+        if (ok) ok = writeMetadataLocked(*store, &e);
+        if (ok) ok = store->exec("COMMIT", &e, OpenFailed);
+        if (!ok) {
+            store->exec("ROLLBACK", nullptr, 0);
+            return failOpen(OpenFailed, e.message);
+        }
+        store->metadataDirty = false;
+    } else {
+        if (!tables.contains("Z_METADATA"))
+            return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
+        Error e;
+        auto metadata = readMetadataRow(store->db, &e, path);
+        if (!metadata) return failOpen(NotAStore, e.message);
+        if (metadata->value(VersionHashesKey()).toMap() != hashesAsMetadata(*model_))
+            return failOpen(IncompatibleModel,
+                            L("The store was made with another version of the data model (%1).")
+                                .arg(model_->name()));
+        store->metadata = *metadata;
+        store->identifier = metadata->value(StoreUUIDKey()).toString();
+    }
+    store_ = std::move(store);
+    return true;
+}
+
+bool PersistentStoreCoordinator::writeMetadataLocked(Store& store, Error* error) {
+    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(store.metadata)).toJson(QJsonDocument::Compact);
+    int rc = 0;
+    Statement st(store.db, "INSERT OR REPLACE INTO Z_METADATA (Z_VERSION, Z_UUID, Z_PLIST) VALUES (1, ?, ?)", &rc);
+    if (rc == SQLITE_OK) {
+        const QByteArray uuid = store.identifier.toUtf8();
+        sqlite3_bind_text(st.stmt, 1, uuid.constData(), int(uuid.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(st.stmt, 2, json.constData(), int(json.size()), SQLITE_TRANSIENT);
+        rc = sqlite3_step(st.stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, errorDomain(), SaveFailed, sqliteMessage(store.db), store.path);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Reads
+
+namespace {
+
+QVariant readColumn(sqlite3_stmt* st, int i, bool isToOne, AttributeType type) {
+    const int kind = sqlite3_column_type(st, i);
+    if (isToOne) return QVariant(qint64(kind == SQLITE_NULL ? 0 : sqlite3_column_int64(st, i)));
+    if (kind == SQLITE_NULL) return {};
+    switch (type) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
+    case AttributeType::Double:
+    case AttributeType::Float:
+        return QVariant(sqlite3_column_double(st, i));
+    case AttributeType::Boolean:
+        return QVariant(sqlite3_column_int64(st, i) != 0);
+    case AttributeType::String:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
+    case AttributeType::Date:
+        return QVariant(secondsToDate(sqlite3_column_double(st, i)));
+    case AttributeType::Binary: {
+        const void* data = sqlite3_column_blob(st, i);
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st, i)));
+    }
+    case AttributeType::Undefined:
+        break;
+    }
+    return {};
+}
+
+void bindValue(sqlite3_stmt* st, int i, const QVariant& v, AttributeType type) {
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(st, i);
+        return;
+    }
+    switch (type) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+        sqlite3_bind_int64(st, i, v.toLongLong());
+        break;
+    case AttributeType::Boolean:
+        sqlite3_bind_int64(st, i, v.toBool() ? 1 : 0);
+        break;
+    case AttributeType::Double:
+    case AttributeType::Float:
+        sqlite3_bind_double(st, i, v.toDouble());
+        break;
+    case AttributeType::String: {
+        const QByteArray s = v.toString().toUtf8();
+        sqlite3_bind_text(st, i, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case AttributeType::Date:
+        sqlite3_bind_double(st, i, dateToSeconds(v.toDateTime()));
+        break;
+    case AttributeType::Binary: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(st, i, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    case AttributeType::Undefined:
+        sqlite3_bind_null(st, i);
+        break;
+    }
+}
+
+}  // namespace
+
+// The row under the statement's cursor (Z_PK, Z_ENT, then the table's
+// columns), if its entity is `entity` or one of its descendants.
+std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::Store::readRow(
+    const Store& store, const Table& table, sqlite3_stmt* st, const EntityDescription* entity) {
+    auto e = store.byNumber.find(int(sqlite3_column_int64(st, 1)));
+    if (e == store.byNumber.end() || !e->second->isKindOfEntity(entity)) return std::nullopt;
+    Row row;
+    row.primaryKey = sqlite3_column_int64(st, 0);
+    row.entity = e->second;
+    const Store::EntityInfo& info = store.entities.at(row.entity);
+    row.values.resize(size_t(row.entity->propertyCount()));
+    for (size_t c = 0; c < table.columns.size(); ++c) {
+        const int p = info.columnProperty[c];
+        if (p >= 0) row.values[size_t(p)] = readColumn(st, int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
+    }
+    return row;
+}
+
+std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRows(
+    const EntityDescription* entity, bool includeSubentities, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::EntityInfo& info = store_->entities.at(entity);
+    const Store::Table& table = *info.table;
+    QString sql = Store::selectAll(table);
+    if (includeSubentities)
+        sql += " WHERE Z_ENT IN " + info.entityList;
+    else
+        sql += " WHERE Z_ENT = " + QString::number(info.number);
+    int rc = 0;
+    Statement st(store_->db, sql, &rc);
+    std::vector<Row> rows;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+            if (auto row = Store::readRow(*store_, table, st.stmt, entity)) rows.push_back(std::move(*row));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+        return std::nullopt;
+    }
+    return rows;
+}
+
+std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::fetchRow(
+    const EntityDescription* entity, qint64 primaryKey, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::Table& table = *store_->entities.at(entity).table;
+    const QString sql = Store::selectAll(table) + " WHERE Z_PK = ?";
+    int rc = 0;
+    Statement st(store_->db, sql, &rc);
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(st.stmt, 1, primaryKey);
+        rc = sqlite3_step(st.stmt);
+        if (rc == SQLITE_ROW) {
+            if (auto row = Store::readRow(*store_, table, st.stmt, entity)) return row;
+            rc = SQLITE_DONE;
+        }
+    }
+    if (rc == SQLITE_DONE)
+        setError(error, errorDomain(), FetchFailed, L("The record no longer exists."), store_->path);
+    else
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+    return std::nullopt;
+}
+
+const EntityDescription* PersistentStoreCoordinator::entityOfRecord(const EntityDescription* entity,
+                                                                    qint64 primaryKey) {
+    if (entity->subentities().empty()) return entity;
+    std::lock_guard lock(mutex_);
+    if (!store_) return nullptr;
+    const Store::EntityInfo& info = store_->entities.at(entity);
+    int rc = 0;
+    Statement st(store_->db, "SELECT Z_ENT FROM " + quoted(info.table->name) + " WHERE Z_PK = ?", &rc);
+    if (rc != SQLITE_OK) return nullptr;
+    sqlite3_bind_int64(st.stmt, 1, primaryKey);
+    if (sqlite3_step(st.stmt) != SQLITE_ROW) return nullptr;
+    auto e = store_->byNumber.find(int(sqlite3_column_int64(st.stmt, 0)));
+    return e != store_->byNumber.end() && e->second->isKindOfEntity(entity) ? e->second : nullptr;
+}
+
+std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> PersistentStoreCoordinator::fetchToMany(
+    const EntityDescription* entity, qint64 primaryKey, const RelationshipDescription& r, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const EntityDescription* dest = entity->destinationEntity(r);
+    const Store::EntityInfo& dinfo = store_->entities.at(dest);
+    const QString destTable = quoted(dinfo.table->name);
+    QString sql;
+    if (usesJoinTable(entity, r)) {
+        auto [join, isSource] = Store::joinTable(entity, r);
+        const QString mine = isSource ? "Z_SRC" : "Z_DST";
+        const QString theirs = isSource ? "Z_DST" : "Z_SRC";
+        sql = "SELECT d.Z_PK, d.Z_ENT FROM " + quoted(join) + " j JOIN " + destTable + " d ON d.Z_PK = j." +
+              theirs + " WHERE j." + mine + " = ? AND d.Z_ENT IN " + dinfo.entityList + " ORDER BY j.Z_ORDER, j.rowid";
+    } else {
+        sql = "SELECT Z_PK, Z_ENT FROM " + destTable + " WHERE " + quoted("R_" + r.inverseName) +
+              " = ? AND Z_ENT IN " + dinfo.entityList + " ORDER BY Z_PK";
+    }
+    int rc = 0;
+    Statement st(store_->db, sql, &rc);
+    std::vector<std::pair<const EntityDescription*, qint64>> out;
+    if (rc == SQLITE_OK) {
+        sqlite3_bind_int64(st.stmt, 1, primaryKey);
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+            auto e = store_->byNumber.find(int(sqlite3_column_int64(st.stmt, 1)));
+            if (e != store_->byNumber.end()) out.emplace_back(e->second, sqlite3_column_int64(st.stmt, 0));
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+        return std::nullopt;
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Writes
+
+std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRequest& request, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    Store& s = *store_;
+    if (request.inserts.empty() && request.updates.empty() && request.deletes.empty() && !s.metadataDirty)
+        return std::vector<qint64>();
+
+    sqlite3* db = s.db;
+    Error failure;
+    auto sqlFailed = [&]() {
+        setError(&failure, errorDomain(), SaveFailed, L("The store could not be saved: %1").arg(sqliteMessage(db)),
+                 s.path);
+        return false;
+    };
+    std::vector<qint64> keys(request.inserts.size(), 0);
+    auto resolve = [&](const Ref& ref) -> qint64 {
+        if (ref.insertIndex >= 0) return keys[size_t(ref.insertIndex)];
+        return ref.primaryKey;
+    };
+
+    auto bindProperty = [&](sqlite3_stmt* st, int b, const RecordWrite& w, int p, const Store::Column& column) {
+        if (column.isToOne) {
+            const qint64 target = size_t(p) < w.toOne.size() ? resolve(w.toOne[size_t(p)]) : 0;
+            if (target)
+                sqlite3_bind_int64(st, b, target);
+            else
+                sqlite3_bind_null(st, b);
+        } else {
+            bindValue(st, b, size_t(p) < w.values.size() ? w.values[size_t(p)] : QVariant(), column.type);
+        }
+    };
+
+    auto run = [&]() -> bool {
+        if (!s.exec("BEGIN IMMEDIATE", &failure, SaveFailed)) return false;
+        int rc = 0;
+        // Primary keys, one counter per hierarchy.
+        std::map<const Store::Table*, std::vector<size_t>> byTable;
+        for (size_t i = 0; i < request.inserts.size(); ++i)
+            byTable[s.entities.at(request.inserts[i].entity).table].push_back(i);
+        for (auto& [table, indexes] : byTable) {
+            Statement sel(db, "SELECT Z_MAX FROM Z_PRIMARYKEY WHERE Z_ENT = ?", &rc);
+            if (rc != SQLITE_OK) return sqlFailed();
+            sqlite3_bind_int64(sel.stmt, 1, table->entityNumber);
+            if (sqlite3_step(sel.stmt) != SQLITE_ROW) return sqlFailed();
+            qint64 next = sqlite3_column_int64(sel.stmt, 0);
+            for (size_t i : indexes) keys[i] = ++next;
+            Statement upd(db, "UPDATE Z_PRIMARYKEY SET Z_MAX = ? WHERE Z_ENT = ?", &rc);
+            if (rc != SQLITE_OK) return sqlFailed();
+            sqlite3_bind_int64(upd.stmt, 1, next);
+            sqlite3_bind_int64(upd.stmt, 2, table->entityNumber);
+            if (sqlite3_step(upd.stmt) != SQLITE_DONE) return sqlFailed();
+        }
+
+        auto writeJoins = [&](const RecordWrite& w, qint64 pk, bool replace) -> bool {
+            for (size_t p = 0; p < w.toMany.size(); ++p) {
+                if (p >= w.entity->relationships().size() + w.entity->attributes().size()) break;
+                const int rel = int(p) - int(w.entity->attributes().size());
+                if (rel < 0) continue;
+                const RelationshipDescription& r = w.entity->relationships()[size_t(rel)];
+                if (!usesJoinTable(w.entity, r)) continue;
+                if (replace && std::find(w.changed.begin(), w.changed.end(), int(p)) == w.changed.end()) continue;
+                auto [join, isSource] = Store::joinTable(w.entity, r);
+                if (!isSource) continue;  // the other side writes the shared table
+                if (replace) {
+                    Statement del(db, "DELETE FROM " + quoted(join) + " WHERE Z_SRC = ?", &rc);
+                    if (rc != SQLITE_OK) return sqlFailed();
+                    sqlite3_bind_int64(del.stmt, 1, pk);
+                    if (sqlite3_step(del.stmt) != SQLITE_DONE) return sqlFailed();
+                }
+                Statement ins(db, "INSERT INTO " + quoted(join) + " (Z_SRC, Z_DST, Z_ORDER) VALUES (?, ?, ?)", &rc);
+                if (rc != SQLITE_OK) return sqlFailed();
+                int order = 0;
+                for (const Ref& ref : w.toMany[p]) {
+                    const qint64 dst = resolve(ref);
+                    if (dst == 0) continue;
+                    sqlite3_reset(ins.stmt);
+                    sqlite3_bind_int64(ins.stmt, 1, pk);
+                    sqlite3_bind_int64(ins.stmt, 2, dst);
+                    sqlite3_bind_int64(ins.stmt, 3, order++);
+                    if (sqlite3_step(ins.stmt) != SQLITE_DONE) return sqlFailed();
+                }
+            }
+            return true;
+        };
+
+        // Inserts: one prepared statement per entity.
+        std::map<const EntityDescription*, std::unique_ptr<Statement>> insertStatements;
+        for (size_t i = 0; i < request.inserts.size(); ++i) {
+            const RecordWrite& w = request.inserts[i];
+            const Store::EntityInfo& info = s.entities.at(w.entity);
+            const Store::Table& table = *info.table;
+            auto& st = insertStatements[w.entity];
+            if (!st) {
+                QStringList cols{"Z_PK", "Z_ENT"}, marks{"?", "?"};
+                for (size_t c = 0; c < table.columns.size(); ++c) {
+                    if (info.columnProperty[c] < 0) continue;
+                    cols << quoted(table.columns[c].name);
+                    marks << "?";
+                }
+                st = std::make_unique<Statement>(db, "INSERT INTO " + quoted(table.name) + " (" + cols.join(", ") +
+                                                         ") VALUES (" + marks.join(", ") + ')', &rc);
+                if (rc != SQLITE_OK) return sqlFailed();
+            }
+            sqlite3_reset(st->stmt);
+            sqlite3_clear_bindings(st->stmt);
+            sqlite3_bind_int64(st->stmt, 1, keys[i]);
+            sqlite3_bind_int64(st->stmt, 2, info.number);
+            int b = 3;
+            for (size_t c = 0; c < table.columns.size(); ++c) {
+                const int p = info.columnProperty[c];
+                if (p < 0) continue;
+                bindProperty(st->stmt, b++, w, p, table.columns[c]);
+            }
+            if (sqlite3_step(st->stmt) != SQLITE_DONE) return sqlFailed();
+        }
+        for (size_t i = 0; i < request.inserts.size(); ++i)
+            if (!writeJoins(request.inserts[i], keys[i], false)) return false;
+
+        for (const RecordWrite& w : request.updates) {
+            const Store::EntityInfo& info = s.entities.at(w.entity);
+            const Store::Table& table = *info.table;
+            QStringList sets;
+            std::vector<int> cols;
+            for (int p : w.changed) {
+                const int c = p < int(info.propertyColumn.size()) ? info.propertyColumn[size_t(p)] : -1;
+                if (c < 0) continue;
+                sets << quoted(table.columns[size_t(c)].name) + " = ?";
+                cols.push_back(c);
+            }
+            if (!sets.isEmpty()) {
+                Statement st(db, "UPDATE " + quoted(table.name) + " SET " + sets.join(", ") + " WHERE Z_PK = ?", &rc);
+                if (rc != SQLITE_OK) return sqlFailed();
+                int b = 1;
+                for (int c : cols) {
+                    const int p = info.columnProperty[size_t(c)];
+                    bindProperty(st.stmt, b++, w, p, table.columns[size_t(c)]);
+                }
+                sqlite3_bind_int64(st.stmt, b, w.primaryKey);
+                if (sqlite3_step(st.stmt) != SQLITE_DONE) return sqlFailed();
+            }
+            if (!writeJoins(w, w.primaryKey, true)) return false;
+        }
+
+        for (const auto& [entity, pk] : request.deletes) {
+            const Store::EntityInfo& info = s.entities.at(entity);
+            Statement st(db, "DELETE FROM " + quoted(info.table->name) + " WHERE Z_PK = ?", &rc);
+            if (rc != SQLITE_OK) return sqlFailed();
+            sqlite3_bind_int64(st.stmt, 1, pk);
+            if (sqlite3_step(st.stmt) != SQLITE_DONE) return sqlFailed();
+            for (const auto& r : entity->relationships()) {
+                if (!usesJoinTable(entity, r)) continue;
+                auto [join, isSource] = Store::joinTable(entity, r);
+                Statement del(db, "DELETE FROM " + quoted(join) + (isSource ? " WHERE Z_SRC = ?" : " WHERE Z_DST = ?"), &rc);
+                if (rc != SQLITE_OK) return sqlFailed();
+                sqlite3_bind_int64(del.stmt, 1, pk);
+                if (sqlite3_step(del.stmt) != SQLITE_DONE) return sqlFailed();
+            }
+        }
+        if (s.metadataDirty && !writeMetadataLocked(s, &failure)) return false;
+        insertStatements.clear();
+        if (!s.exec("COMMIT", &failure, SaveFailed)) return false;
+        return true;
+    };
+
+    if (!run()) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (error) *error = failure;
+        return std::nullopt;
+    }
+    s.metadataDirty = false;
+    return keys;
+}
+
+}  // namespace vlm

@@ -1,0 +1,132 @@
+// The link between contexts and one store file (SQLite, or SQLite in memory).
+//
+// Crash safety and transactions, kept here and nowhere else:
+// - Every save is one SQLite transaction in rollback-journal mode with full
+//   synchronisation: a crash or kill at any moment leaves the state of the
+//   last completed save (SQLite rolls a hot journal back on the next open).
+// - The journal is never WAL, so reading a store's metadata through a
+//   read-only connection creates no file and leaves none behind.
+// - The metadata (model version hashes, the store's identifier and the keys
+//   callers set) is one row written in the same transaction as the records.
+// - A file that SQLite cannot read, that holds no store, or whose version
+//   hashes differ from the model's is refused when the store is added.
+// All database access is serialised by one lock, so contexts on different
+// threads may share a coordinator.
+#pragma once
+
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/ManagedObjectModel.h"
+
+struct sqlite3;
+
+namespace vlm {
+
+class PersistentStoreCoordinator {
+public:
+    static QString SQLiteStoreType() { return QStringLiteral("SQLite"); }
+    static QString InMemoryStoreType() { return QStringLiteral("InMemory"); }
+    // Keys the store itself keeps in its metadata.
+    static QString StoreTypeKey() { return QStringLiteral("VLMStoreType"); }
+    static QString StoreUUIDKey() { return QStringLiteral("VLMStoreUUID"); }
+    static QString VersionHashesKey() { return QStringLiteral("VLMStoreModelVersionHashes"); }
+
+    enum ErrorCode {
+        OpenFailed = 256,         // the file cannot be opened or created
+        NotAStore = 259,          // not a store file, or damaged
+        IncompatibleModel = 134100,  // made with another model
+        StoreAlreadyAdded = 260,
+        NoStore = 261,
+        SaveFailed = 1570,
+        FetchFailed = 1571,
+    };
+
+    explicit PersistentStoreCoordinator(std::shared_ptr<const ManagedObjectModel> model);
+    ~PersistentStoreCoordinator();
+    PersistentStoreCoordinator(const PersistentStoreCoordinator&) = delete;
+    PersistentStoreCoordinator& operator=(const PersistentStoreCoordinator&) = delete;
+
+    const ManagedObjectModel& model() const { return *model_; }
+    std::shared_ptr<const ManagedObjectModel> sharedModel() const { return model_; }
+
+    // Opens the store at `path` (creating an empty one when nothing is
+    // there), or an in-memory store (path ignored). One store per coordinator.
+    bool addPersistentStore(const QString& type, const QString& path, Error* error = nullptr);
+    bool hasStore() const;
+    QString storePath() const;
+    QString storeType() const;
+    QString storeIdentifier() const;
+
+    // The store's metadata; changes reach the file with the next save.
+    QVariantMap metadata() const;
+    void setMetadata(const QVariantMap& metadata);
+
+    // Reads a store file's metadata without adding it: a read-only
+    // connection, no file created, nothing left behind.
+    static std::optional<QVariantMap> metadataForPersistentStore(const QString& path,
+                                                                 Error* error = nullptr);
+
+    // --- Used by contexts -------------------------------------------------
+    // A stored row: attribute values and to-one keys (qint64, 0 for none) by
+    // property index; to-many slots are left invalid.
+    struct Row {
+        const EntityDescription* entity = nullptr;
+        qint64 primaryKey = 0;
+        std::vector<QVariant> values;
+    };
+    std::optional<std::vector<Row>> fetchRows(const EntityDescription* entity, bool includeSubentities,
+                                              Error* error);
+    std::optional<Row> fetchRow(const EntityDescription* entity, qint64 primaryKey, Error* error);
+    // The entity of the record `primaryKey` in `entity`'s hierarchy.
+    const EntityDescription* entityOfRecord(const EntityDescription* entity, qint64 primaryKey);
+    // Members of a to-many relationship: their entities and primary keys.
+    std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> fetchToMany(
+        const EntityDescription* entity, qint64 primaryKey, const RelationshipDescription& r, Error* error);
+
+    // One save. A reference to a record being inserted in the same save is
+    // given by its index in `inserts` (primaryKey 0).
+    struct Ref {
+        qint64 primaryKey = 0;
+        int insertIndex = -1;
+        bool isNull() const { return primaryKey == 0 && insertIndex < 0; }
+    };
+    struct RecordWrite {
+        const EntityDescription* entity = nullptr;
+        qint64 primaryKey = 0;     // 0 for an insert
+        std::vector<int> changed;  // property indexes to write (all for an insert)
+        std::vector<QVariant> values;  // attribute values by property index
+        std::vector<Ref> toOne;        // by property index (only to-one slots used)
+        std::vector<std::vector<Ref>> toMany;  // by property index, for join-table relationships
+    };
+    struct SaveRequest {
+        std::vector<RecordWrite> inserts;
+        std::vector<RecordWrite> updates;
+        std::vector<std::pair<const EntityDescription*, qint64>> deletes;
+    };
+    // Writes everything in one transaction; the primary keys given to the
+    // inserts, in order, or nothing (and no change at all) on failure.
+    std::optional<std::vector<qint64>> save(const SaveRequest& request, Error* error);
+
+    // True when a to-many relationship is stored in a join table (it has no
+    // to-one inverse) rather than as the inverse's column.
+    static bool usesJoinTable(const EntityDescription* entity, const RelationshipDescription& r);
+
+private:
+    struct Store;
+    bool hasStoreLocked(Error* error) const;
+    bool openStore(const QString& path, bool inMemory, Error* error);
+    static bool writeMetadataLocked(Store& store, Error* error);
+
+    std::shared_ptr<const ManagedObjectModel> model_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<Store> store_;
+};
+
+}  // namespace vlm
