@@ -19,12 +19,16 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "library/DefaultReferenceRecords.h"
 #include "library/DefaultSettings.h"
+#include "library/MigrationUtilities.h"
 #include "library/Resources.h"
 #include "library/SettingsKeys.h"
 #include "platform/Archiver.h"
 #include "platform/DelayedCall.h"
 #include "platform/Localized.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/StringCompare.h"
 #include "platform/URLCache.h"
 #include "platform/UserDefaults.h"
 
@@ -419,6 +423,34 @@ bool PrefsController::isCacheResizePending() const {
 void PrefsController::resizeDiskCache() {
     cache_.setDiskCapacity(megabytesOf(values_.value(settings::diskCacheSize)) * kMegabyte);
     cache_.setMemoryCapacity(megabytesOf(values_.value(settings::memoryCacheSize)) * kMegabyte);
+}
+
+namespace {
+QStringList namesOf(const QString& entity, ManagedObjectContext* context) {
+    QStringList names;
+    for (ManagedObject* record : MigrationUtilities::fetchAllInstancesOfEntityForName(entity, context))
+        names << record->valueForKey(QStringLiteral("name")).toString();
+    names.removeAll(QString());
+    names.removeDuplicates();
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return compareNumerically(a, b) < 0; });
+    return names;
+}
+}  // namespace
+
+void PrefsController::setManagedObjectContext(ManagedObjectContext* context) {
+    context_ = context;
+    if (!context_) return;
+    setLanguageNames(namesOf(QStringLiteral("Language"), context_));
+    setCountryNames(namesOf(QStringLiteral("Country"), context_));
+}
+
+ManagedObject* PrefsController::defaultLanguage() const {
+    return context_ ? vlm::defaultLanguage(*context_, values_) : nullptr;
+}
+
+ManagedObject* PrefsController::defaultCountry() const {
+    return context_ ? vlm::defaultCountry(*context_, values_) : nullptr;
 }
 
 void PrefsController::setLanguageNames(const QStringList& names) {

@@ -21,6 +21,8 @@ class QWidget;
 
 namespace vlm {
 
+class ManagedObject;
+class ManagedObjectContext;
 class URLCache;
 class UserDefaultsController;
 
@@ -54,8 +56,13 @@ public:
     void resizeDiskCache();
     bool isCacheResizePending() const;
 
-    // The names the default-language and default-country pop-ups offer: the
-    // names of the library's Language and Country records.
+    // The library's main context: its Language and Country records are the
+    // names the default-language and default-country pop-ups offer.
+    void setManagedObjectContext(ManagedObjectContext* context);
+    // The records new comics are given; none without a context or a match.
+    ManagedObject* defaultLanguage() const;
+    ManagedObject* defaultCountry() const;
+
     void setLanguageNames(const QStringList& names);
     void setCountryNames(const QStringList& names);
 
@@ -70,6 +77,7 @@ private:
     UserDefaultsController& values_;
     URLCache& cache_;
     DeviceProbes probes_;
+    ManagedObjectContext* context_ = nullptr;
     struct Window;
     std::unique_ptr<Window> window_;
 };

@@ -369,7 +369,8 @@ bool PersistentStoreCoordinator::openStore(const QString& path, bool inMemory, E
             return false;
         }
     }
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    // The coordinator's lock serialises every use of the connection.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!existed) flags |= SQLITE_OPEN_CREATE;
     const QByteArray name = inMemory ? QByteArray(":memory:") : path.toUtf8();
     int rc = sqlite3_open_v2(name.constData(), &store->db, flags, nullptr);

@@ -13,6 +13,9 @@
 #include "library/SettingsKeys.h"
 #include "librarywindow/PrefsController.h"
 #include "platform/Archiver.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/ManagedObjectModel.h"
+#include "platform/PersistentStoreCoordinator.h"
 #include "platform/URLCache.h"
 #include "platform/UserDefaults.h"
 
@@ -135,6 +138,31 @@ TEST(Prefs, DefaultLanguagePopUpKeepsAnUnknownName) {
     popUp->setCurrentIndex(popUp->findText("German"));
     emit popUp->activated(popUp->currentIndex());
     EXPECT_EQ(f.values.value(settings::defaultComicInfoLanguage).toString(), "German");
+}
+
+TEST(Prefs, DefaultRecordsComeFromTheLibrary) {
+    ManagedObjectModel::registerModel("PrefsTest", [] {
+        auto m = std::make_shared<ManagedObjectModel>("PrefsTest");
+        for (const char* entity : {"Language", "Country"}) m->addEntity(entity).addAttribute("name", AttributeType::String);
+        m->finalize();
+        return m;
+    });
+    auto coordinator = std::make_shared<PersistentStoreCoordinator>(ManagedObjectModel::modelNamed("PrefsTest"));
+    ASSERT_TRUE(coordinator->addPersistentStore(PersistentStoreCoordinator::InMemoryStoreType(), {}));
+    ManagedObjectContext context(coordinator);
+    for (const char* name : {"Japanese", "English", "Dutch"}) context.insertNewObject("Language")->setValueForKey("name", name);
+    context.insertNewObject("Country")->setValueForKey("name", "Japan");
+
+    Fixture f;
+    EXPECT_EQ(f.prefs.defaultLanguage(), nullptr) << "no library yet";
+    f.prefs.setManagedObjectContext(&context);
+    QStringList offered;
+    for (int i = 0; i < f.prefs.oLanguagePopUp()->count(); ++i) offered << f.prefs.oLanguagePopUp()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"Dutch", "English", "Japanese"}));
+    ASSERT_NE(f.prefs.defaultLanguage(), nullptr);
+    EXPECT_EQ(f.prefs.defaultLanguage()->valueForKey("name").toString(), "English");
+    EXPECT_EQ(f.prefs.defaultCountry(), nullptr) << "no record is named United States";
+    EXPECT_EQ(f.prefs.oCountryPopUp()->currentText(), "United States") << "the setting is still shown";
 }
 
 TEST(Prefs, DevicePanesFollowTheProbes) {
