@@ -29,25 +29,17 @@ private:
     ComicBookRegexpPtr regexp_;
 };
 
-PatternSlot& macosxSlot() {
-    static PatternSlot slot("__MACOSX");
-    return slot;
-}
-PatternSlot& ipVolumeSlot() {
-    static PatternSlot slot(R"(^/Volumes/\b(?:\d{1,3}\.){3}\d{1,3}\b/.*)");
-    return slot;
-}
-PatternSlot& imageSlot() {
-    static PatternSlot slot(R"(.*\.(?:gif|jpeg|jpg|png|tif|tiff|bmp)$)");
-    return slot;
-}
-PatternSlot& coverSlot() {
-    static PatternSlot slot(R"(.*(?:cover|cvr)\.(?:gif|jpeg|jpg|png|tif|tiff|bmp)$)");
-    return slot;
-}
-PatternSlot& comicSlot() {
-    static PatternSlot slot(R"(.*\.(?:zip|rar|cbz|cbr|pdf)$)");
-    return slot;
+enum Pattern { MacOSX, IPVolume, Image, Cover, Comic, PatternCount };
+
+PatternSlot& slot(Pattern p) {
+    static PatternSlot table[PatternCount] = {
+        PatternSlot("__MACOSX"),
+        PatternSlot(R"(^/Volumes/\b(?:\d{1,3}\.){3}\d{1,3}\b/.*)"),
+        PatternSlot(R"(.*\.(?:gif|jpeg|jpg|png|tif|tiff|bmp)$)"),
+        PatternSlot(R"(.*(?:cover|cvr)\.(?:gif|jpeg|jpg|png|tif|tiff|bmp)$)"),
+        PatternSlot(R"(.*\.(?:zip|rar|cbz|cbr|pdf)$)"),
+    };
+    return table[p];
 }
 
 // Whether a text is kept by a filter: a failed match is on neither side.
@@ -78,13 +70,13 @@ ZEPHArchivedFiles sortedByName(const ZEPHArchivedFiles& entries) {
 
 }  // namespace
 
-ComicBookRegexpPtr ComicBookUtils::regexpForMACOSXMetadata() { return macosxSlot().get(); }
-ComicBookRegexpPtr ComicBookUtils::regexpForValidImageFilenames() { return imageSlot().get(); }
-ComicBookRegexpPtr ComicBookUtils::regexpForCoverFilenames() { return coverSlot().get(); }
-ComicBookRegexpPtr ComicBookUtils::regexpForComicFilenames() { return comicSlot().get(); }
+ComicBookRegexpPtr ComicBookUtils::regexpForMACOSXMetadata() { return slot(MacOSX).get(); }
+ComicBookRegexpPtr ComicBookUtils::regexpForValidImageFilenames() { return slot(Image).get(); }
+ComicBookRegexpPtr ComicBookUtils::regexpForCoverFilenames() { return slot(Cover).get(); }
+ComicBookRegexpPtr ComicBookUtils::regexpForComicFilenames() { return slot(Comic).get(); }
 
 bool ComicBookUtils::isPathIPAddressMountedVolume(const QString& path) {
-    const ComicBookRegexpPtr regexp = ipVolumeSlot().get();
+    const ComicBookRegexpPtr regexp = slot(IPVolume).get();
     return regexp && regexp->matches(path);
 }
 

@@ -1,23 +1,10 @@
 // Sub-commands over comic records: the page list of a comic.
+#include "ArchiveOpen.h"
 #include "VlmCommand.h"
-#include "archives/ZEPHArchiveErrors.h"
-#include "archives/ZEPHArchiveManager.h"
 #include "library/ComicBookUtils.h"
 
 namespace vlm::tool {
 namespace {
-
-ZEPHArchivePtr openArchive(const QString& path, int* rc) {
-    Error error;
-    ZEPHArchivePtr archive = ZEPHArchiveManager::defaultManager().archiveFromPath(path, &error);
-    if (!archive) {
-        if (error.isNull())
-            error = Error{ZEPHArchiveErrorDomain, ZEPHArchiveErrorUnknownFormat,
-                          QStringLiteral("the comic gives no archive"), path, {}, {}};
-        *rc = fail(error);
-    }
-    return archive;
-}
 
 // "pages: N", "cover: NAME" (or "cover: none"), then one line per page in
 // reading order: display order, uncompressed size, name.
