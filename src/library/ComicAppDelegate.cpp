@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "library/DefaultSettings.h"
+#include "library/LibraryModel.h"
 #include "library/MigrationUtilities.h"
 #include "library/ProgressWindow.h"
 #include "library/Prompter.h"
@@ -138,6 +139,7 @@ QString ComicAppDelegate::storePath() {
 }
 
 std::shared_ptr<const ManagedObjectModel> ComicAppDelegate::managedObjectModel(Error* error) {
+    LibraryModel::registerModel();
     if (!model_) model_ = MigrationUtilities::modelNamed(modelName_, error);
     return model_;
 }
