@@ -1,8 +1,6 @@
 #include "library/ComicAppDelegate.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -12,6 +10,7 @@
 #include "library/DefaultSettings.h"
 #include "library/LibraryModel.h"
 #include "library/MigrationUtilities.h"
+#include "library/ProgressSession.h"
 #include "library/ProgressWindow.h"
 #include "library/Prompter.h"
 #include "library/Resources.h"
@@ -117,8 +116,7 @@ ComicAppDelegate::ComicAppDelegate(Hooks hooks, QString modelName)
     if (!hooks_.terminate) hooks_.terminate = [] { std::exit(0); };
     // On a screen the first fill shows its window; headless runs (the probe,
     // tests on the offscreen platform) show none.
-    if (!hooks_.progressWindow && qobject_cast<QApplication*>(QCoreApplication::instance()) &&
-        QGuiApplication::platformName() != QLatin1String("offscreen"))
+    if (!hooks_.progressWindow && hasInteractiveScreen())
         hooks_.progressWindow = [] { return std::make_unique<TSRProgressHandler>(); };
 }
 

@@ -1,8 +1,24 @@
 #include "library/ProgressSession.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+
+#include "library/ScriptedProgressSession.h"
+#include "library/TSRIndexerDialogController.h"
 #include "platform/Localized.h"
 
 namespace vlm {
+
+bool hasInteractiveScreen() {
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+           QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+std::unique_ptr<ProgressSession> makeProgressSession() {
+    if (hasInteractiveScreen())
+        return std::make_unique<TSRIndexerDialogController>();
+    return std::make_unique<ScriptedProgressSession>();
+}
 
 bool ProgressSession::checkpoint(const std::function<bool()>& resume) {
     if (runModalSession()) return true;

@@ -53,4 +53,12 @@ public:
 
 using ProgressSessionFactory = std::function<std::unique_ptr<ProgressSession>()>;
 
+// True when windows can be shown to someone: a widget application on a real
+// screen, not the probe or the offscreen platform of the tests.
+bool hasInteractiveScreen();
+
+// The session a job uses by default: the modal dialog on a screen; without
+// one (the probe, the offscreen platform) a silent session that never stops.
+std::unique_ptr<ProgressSession> makeProgressSession();
+
 }  // namespace vlm

@@ -207,16 +207,17 @@ QVariant objectValue(const std::shared_ptr<KeyValueCoding>& object) {
 }
 
 KeyValueCoding* objectFromValue(const QVariant& value) {
+    // Read in place: filters call this for every record they test.
     if (value.metaType() != QMetaType::fromType<ObjectRef>()) return nullptr;
-    return value.value<ObjectRef>().get();
+    return static_cast<const ObjectRef*>(value.constData())->get();
 }
 
 bool isObjectValue(const QVariant& value) { return objectFromValue(value) != nullptr; }
 
 bool isNullValue(const QVariant& value) {
-    if (!value.isValid() || value.isNull()) return true;
-    if (value.metaType() == QMetaType::fromType<ObjectRef>()) return !value.value<ObjectRef>();
-    return false;
+    if (value.metaType() == QMetaType::fromType<ObjectRef>())
+        return !static_cast<const ObjectRef*>(value.constData())->get();
+    return !value.isValid() || value.isNull();
 }
 
 std::pair<QString, QString> splitKeyPath(const QString& keyPath) {
@@ -334,6 +335,10 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
 
 QVariant valueForKeyPath(const QVariant& root, const QString& keyPath) {
     if (keyPath.isEmpty()) return root;
+    // The common case, one plain key of a record, without splitting the path.
+    if (KeyValueCoding* o = objectFromValue(root)) {
+        if (!keyPath.contains(u'.') && !keyPath.startsWith(u'@')) return o->valueForKey(keyPath);
+    }
     QVariant value = root;
     QString path = keyPath;
     while (!path.isEmpty()) {

@@ -12,6 +12,9 @@ QVariant ManagedObject::valueForKey(const QString& key) const {
     if (!entity_) return {};
     const int index = entity_->propertyIndex(key);
     if (index < 0) return {};
+    // Loaded attributes, the hot path of filters and sorts, need no bookkeeping.
+    if (!fault_ && index < int(entity_->attributes().size()) && size_t(index) < values_.size())
+        return values_[size_t(index)];
     if (context_) return context_->valueForKey(this, index);
     // Cut loose from its context: what is left in memory, resolved links only.
     if (size_t(index) >= values_.size()) return {};

@@ -803,6 +803,12 @@ void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
         }
         return;
     }
+    // Observers of the keys that go back to their saved values hear of it;
+    // reading them after the change loads the record again.
+    QStringList reverted;
+    if (o->hasObservers())
+        for (int index : o->changedSinceSave_) reverted << propertyName(o->entity_, index);
+    for (const QString& key : reverted) o->willChangeValueForKey(key);
     o->willTurnIntoFault();
     o->values_.clear();
     o->loaded_.clear();
@@ -814,6 +820,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
         updated_.remove(o);
     }
     o->didTurnIntoFault();
+    for (const QString& key : reverted) o->didChangeValueForKey(key);
 }
 
 void ManagedObjectContext::rollback() {
@@ -826,16 +833,18 @@ void ManagedObjectContext::rollback() {
     for (ManagedObject* o : updated_) refresh.push_back(o);
     for (ManagedObject* o : deleted_)
         if (o->state_ == ManagedObject::State::Saved) refresh.push_back(o);
+    for (auto& o : dropped) {
+        registered_.erase(keyOf(o->id_));
+        inserted_.remove(o.get());
+        deleted_.remove(o.get());
+        o->deleted_ = false;
+        cutLoose(o.get());
+    }
     for (ManagedObject* o : refresh) {
         o->deleted_ = false;
         o->updated_ = true;  // so that refreshObject drops it from the updated set
         updated_.insert(o);
         refreshObject(o, false);
-    }
-    for (auto& o : dropped) {
-        registered_.erase(keyOf(o->id_));
-        o->deleted_ = false;
-        cutLoose(o.get());
     }
     forgetChanges();
 }
@@ -888,6 +897,7 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
         auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error);
         if (!rows) return std::nullopt;
         candidates.reserve(rows->size() + size_t(inserted_.size()));
+        registered_.reserve(registered_.size() + rows->size());
         for (auto& row : *rows) {
             ManagedObject* o = objectForRow(row);
             if (!o->deleted_) candidates.push_back(o);

@@ -11,9 +11,18 @@ namespace vlm {
 namespace {
 std::atomic<quint64> nextTemporary{1};
 const QString emptyString;
+
+// Identifiers convert to their URI text, so that printed predicates and
+// debug output tell them apart.
+void registerConversion() {
+    static const bool registered =
+        QMetaType::registerConverter<ManagedObjectID, QString>(&ManagedObjectID::uriRepresentation);
+    (void)registered;
+}
 }  // namespace
 
 ManagedObjectID ManagedObjectID::temporary(const EntityDescription* entity) {
+    registerConversion();
     ManagedObjectID id;
     auto d = std::make_shared<Data>();
     d->entity = entity;
@@ -24,6 +33,7 @@ ManagedObjectID ManagedObjectID::temporary(const EntityDescription* entity) {
 
 ManagedObjectID ManagedObjectID::permanent(const EntityDescription* entity, const QString& store,
                                            qint64 primaryKey) {
+    registerConversion();
     ManagedObjectID id;
     auto d = std::make_shared<Data>();
     d->entity = entity;

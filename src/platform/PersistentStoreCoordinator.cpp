@@ -369,7 +369,8 @@ bool PersistentStoreCoordinator::openStore(const QString& path, bool inMemory, E
             return false;
         }
     }
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
+    // The coordinator's lock serialises every use of the connection.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
     if (!existed) flags |= SQLITE_OPEN_CREATE;
     const QByteArray name = inMemory ? QByteArray(":memory:") : path.toUtf8();
     int rc = sqlite3_open_v2(name.constData(), &store->db, flags, nullptr);
@@ -396,11 +397,14 @@ bool PersistentStoreCoordinator::openStore(const QString& path, bool inMemory, E
         if (rc != SQLITE_DONE && rc != SQLITE_OK)
             return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
     }
-    if (!store->exec("PRAGMA journal_mode = DELETE", nullptr, 0) ||
-        !store->exec("PRAGMA synchronous = FULL", nullptr, 0))
+    // Connection settings only: nothing here writes to a file that may turn
+    // out to belong to someone else.
+    if (!store->exec("PRAGMA synchronous = FULL", nullptr, 0))
         return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
 
     if (tables.isEmpty()) {
+        if (!store->exec("PRAGMA journal_mode = DELETE", nullptr, 0))
+            return failOpen(OpenFailed, sqliteMessage(store->db));
         store->identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         store->metadata.insert(StoreTypeKey(), store->type);
         store->metadata.insert(StoreUUIDKey(), store->identifier);

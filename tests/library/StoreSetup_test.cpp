@@ -254,6 +254,12 @@ TEST(StoreSetup, UnopenableStoreIsReportedOnceHoweverOftenItIsAskedFor) {
              f.open(QIODevice::WriteOnly);
              f.write(QByteArray(4096, 'x'));
          }, 0, false},
+        // SQLite would take a tiny file for an empty database and overwrite it.
+        {"one byte", [](const QString& p) {
+             QFile f(p);
+             f.open(QIODevice::WriteOnly);
+             f.write("x");
+         }, 0, false},
         {"unreadable version", [](const QString& p) { test::writeTestStore(p, 5, "five", 1); }, 0, true},
         {"another model", [](const QString& p) { test::writeTestStore(p, 6, "5", 1); }, 5, false},
         {"no version but records", [](const QString& p) { test::writeTestStore(p, 5, "", 2); }, 0, true},

@@ -12,6 +12,7 @@
 using namespace vlm;
 using vlm::test::StoreStack;
 using vlm::test::TestBook;
+namespace test = vlm::test;
 
 namespace {
 
@@ -417,7 +418,12 @@ TEST(ObjectStore, RollbackOfAnImportSizedChange) {
     }
     saved[0]->setValueForKey("title", "renamed");
     c.deleteObject(saved[1]);
+    QVariant heard;
+    saved[0]->addObserver(&heard, "title", [&](const KeyValueChange& ch) { heard = ch.newValue; });
     c.rollback();
+    EXPECT_EQ(heard, saved[0]->valueForKey("title"));  // observers hear the saved value come back
+    EXPECT_TRUE(heard.toString().startsWith("saved"));
+    saved[0]->removeObserver(&heard);
     EXPECT_FALSE(c.hasChanges());
     auto after = fetch(c, "Book");
     EXPECT_EQ(after.size(), 10u);
@@ -429,4 +435,72 @@ TEST(ObjectStore, RollbackOfAnImportSizedChange) {
     EXPECT_EQ(saved[1]->valueForKeyPath("series"), refOf(series));
     ASSERT_TRUE(save(c));
     EXPECT_EQ(StoreStack(dir.filePath("store.sqlite")).context->countForFetchRequest(FetchRequest("Book")), 10);
+}
+
+TEST(ObjectStore, ModelIntrospectionAndLookup) {
+    auto model = test::storeTestModel();
+    ASSERT_TRUE(model);
+    struct Row {
+        const char* path;
+        const char* entity;
+        AttributeType type;
+        bool toMany;
+    } rows[] = {
+        {"title", "Book", AttributeType::String, false},
+        {"size", "Book", AttributeType::Integer64, false},
+        {"info.path", "Book", AttributeType::String, false},
+        {"pages.order", "Book", AttributeType::Integer32, true},
+        {"book.tags.name", "Page", AttributeType::String, true},
+        {"members.book.flag", "ManualGroup", AttributeType::Boolean, true},
+        {"name", "SmartGroup", AttributeType::String, false},  // inherited
+        {"pages", "Book", AttributeType::Undefined, false},    // a relationship, not an attribute
+        {"nothing", "Book", AttributeType::Undefined, false},
+        {"title", "NoEntity", AttributeType::Undefined, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        bool toMany = true;
+        EXPECT_EQ(model->typeOfAttribute(r.path, r.entity, &toMany), r.type);
+        EXPECT_EQ(toMany, r.toMany);
+    }
+    const EntityDescription* book = model->entity("Book");
+    const RelationshipDescription* pages = book->relationship("pages");
+    ASSERT_NE(pages, nullptr);
+    EXPECT_TRUE(pages->isToMany);
+    EXPECT_EQ(book->destinationEntity(*pages)->name(), "Page");
+    EXPECT_EQ(book->inverseRelationship(*pages)->name, "book");
+    EXPECT_EQ(book->inverseRelationship(*book->relationship("series")), nullptr);
+    EXPECT_TRUE(model->entity("Group")->isAbstract());
+    EXPECT_NE(model->entity("ManualGroup")->versionHash(), model->entity("SmartGroup")->versionHash());
+
+    Error e;
+    EXPECT_EQ(ManagedObjectModel::modelNamed("Vellumine_Missing", &e), nullptr);
+    EXPECT_EQ(e.message, "Can't find model Vellumine_Missing!");
+
+    // An inconsistent model is refused when it is finalized.
+    ManagedObjectModel broken("Broken");
+    broken.addEntity("A").addToOne("b", "B", "a");
+    broken.addEntity("B").addToOne("a", "A", "other");
+    EXPECT_FALSE(broken.finalize(&e));
+}
+
+TEST(ObjectStore, RecordsEqualTheirIdentifiersAndDeletedRecordsSeeTheSaveHook) {
+    StoreStack s;
+    auto& c = *s.context;
+    std::vector<ManagedObjectID> ids;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = c.insertNewObject<TestBook>("Book");
+        b->setValueForKey("title", QString::number(i));
+    }
+    ASSERT_TRUE(save(c));
+    auto all = fetch(c, "Book");
+    EXPECT_TRUE(all[0]->isEqualToValue(QVariant::fromValue(all[0]->objectID())));
+    EXPECT_FALSE(all[0]->isEqualToValue(QVariant::fromValue(all[1]->objectID())));
+    EXPECT_FALSE(all[0]->isEqualToValue(QVariant(1)));
+    EXPECT_EQ(QVariant::fromValue(all[0]->objectID()).toString(), all[0]->objectID().uriRepresentation());
+    auto* doomed = dynamic_cast<TestBook*>(all[3]);
+    const int before = doomed->willSaveCalls;
+    c.deleteObject(doomed);
+    ASSERT_TRUE(save(c));
+    EXPECT_EQ(doomed->willSaveCalls, before + 1);
 }

@@ -1,6 +1,7 @@
 // labels: store
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "StoreTestModel.h"
@@ -182,4 +183,24 @@ TEST(StoreUndo, DetachedManagerRecordsNothingAndImportBatchesUndoAsOne) {
     c.deleteObject(keep);
     ASSERT_TRUE(c.save());
     EXPECT_FALSE(undo->canUndo());  // the removal was not recorded
+}
+
+TEST(UndoManager, ChangesOfOneEventLoopTurnFormOneGroup) {
+    UndoManager u;  // groups by event
+    int value = 0;
+    std::function<void(int)> set = [&](int v) {
+        const int old = value;
+        value = v;
+        u.registerUndo([&, old] { set(old); });
+    };
+    set(1);
+    set(2);
+    QCoreApplication::processEvents();  // the turn ends: one group
+    set(3);
+    set(4);
+    EXPECT_TRUE(u.canUndo());
+    u.undo();  // closes the open group first
+    EXPECT_EQ(value, 2);
+    u.undo();
+    EXPECT_EQ(value, 0);
 }
