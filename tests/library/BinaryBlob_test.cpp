@@ -40,6 +40,22 @@ int blobFiles() {
     return n;
 }
 
+// A comic with a saved cover "cover".
+class SavedCover : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comic = insertComic(c, "A");
+        blob = addCover(c, comic, "cover");
+        ASSERT_TRUE(c.save());
+        ASSERT_EQ(blobFiles(), 1);
+    }
+    test::TempHome home;
+    LibraryStore store;
+    ManagedObjectContext& c = store.context();
+    ManagedObject* comic = nullptr;
+    BinaryBlob* blob = nullptr;
+};
+
 TEST(BinaryBlob, FileLayoutAndUuidCheck) {
     test::TempHome home;
     LibraryStore store;
@@ -60,29 +76,23 @@ TEST(BinaryBlob, FileLayoutAndUuidCheck) {
     EXPECT_EQ(blob->filenameForData(), uuid + ".jpg");
 }
 
-TEST(BinaryBlob, CoverIsReadBackAndReplacedOnlyAfterASave) {
-    test::TempHome home;
-    LibraryStore store;
-    ManagedObjectContext& c = store.context();
-    ManagedObject* comic = insertComic(c, "A");
-    BinaryBlob* blob = addCover(c, comic, "first");
+TEST_F(SavedCover, IsReadBackAndReplacedOnlyAfterASave) {
     const QString firstFile = blob->folderPathForData() + "/" + blob->filenameForData();
     EXPECT_TRUE(QFile::exists(firstFile));
-    ASSERT_TRUE(c.save());
-    EXPECT_EQ(savedCover(store), "first");
+    EXPECT_EQ(savedCover(store), "cover");
 
     ASSERT_TRUE(blob->setData("second"));
     EXPECT_EQ(blob->data().value_or(""), "second");
     EXPECT_TRUE(QFile::exists(firstFile));  // still the saved cover
-    EXPECT_EQ(savedCover(store), "first");
+    EXPECT_EQ(savedCover(store), "cover");
 
     // A save that fails keeps both; the saved state still shows the old cover.
     ASSERT_TRUE(store.setWritesFail(true));
     EXPECT_FALSE(c.save());
     EXPECT_TRUE(QFile::exists(firstFile));
-    EXPECT_EQ(savedCover(store), "first");
+    EXPECT_EQ(savedCover(store), "cover");
     c.rollback();
-    EXPECT_EQ(blob->data().value_or(""), "first");
+    EXPECT_EQ(blob->data().value_or(""), "cover");
 
     ASSERT_TRUE(store.setWritesFail(false));
     ASSERT_TRUE(blob->setData("third"));
@@ -91,13 +101,7 @@ TEST(BinaryBlob, CoverIsReadBackAndReplacedOnlyAfterASave) {
     EXPECT_EQ(savedCover(store), "third");
 }
 
-TEST(BinaryBlob, UndoBringsTheCoverBack) {
-    test::TempHome home;
-    LibraryStore store;
-    ManagedObjectContext& c = store.context();
-    ManagedObject* comic = insertComic(c, "A");
-    BinaryBlob* blob = addCover(c, comic, "old");
-    ASSERT_TRUE(c.save());
+TEST_F(SavedCover, UndoBringsItBack) {
     auto undo = std::make_shared<UndoManager>();
     undo->setGroupsByEvent(false);
     c.setUndoManager(undo);
@@ -109,28 +113,21 @@ TEST(BinaryBlob, UndoBringsTheCoverBack) {
         ASSERT_TRUE(c.save());
         EXPECT_EQ(savedCover(store), replacement);
         undo->undo();
-        EXPECT_EQ(blob->data().value_or(""), "old") << replacement.constData();
+        EXPECT_EQ(blob->data().value_or(""), "cover") << replacement.constData();
         ASSERT_TRUE(c.save());
-        EXPECT_EQ(savedCover(store), "old");
+        EXPECT_EQ(savedCover(store), "cover");
     }
     // Files an undo no longer needs are tidied once nothing is unsaved.
     c.setUndoManager(nullptr);
     EXPECT_EQ(blobFiles(), 2);
     EXPECT_EQ(BinaryBlob::removeUnreferencedFiles(c).value_or(-1), 1);
     EXPECT_EQ(blobFiles(), 1);
-    EXPECT_EQ(savedCover(store), "old");
+    EXPECT_EQ(savedCover(store), "cover");
     blob->setData("unsaved");
     EXPECT_FALSE(BinaryBlob::removeUnreferencedFiles(c));
 }
 
-TEST(BinaryBlob, CoverSetToNone) {
-    test::TempHome home;
-    LibraryStore store;
-    ManagedObjectContext& c = store.context();
-    ManagedObject* comic = insertComic(c, "A");
-    BinaryBlob* blob = addCover(c, comic, "cover");
-    ASSERT_TRUE(c.save());
-    ASSERT_EQ(blobFiles(), 1);
+TEST_F(SavedCover, SetToNone) {
     ASSERT_TRUE(comic->setValueForKeyPath("coverThumbnail.data", QVariant()));
     EXPECT_FALSE(blob->data());
     EXPECT_TRUE(comic->valueForKeyPath("coverThumbnail.data").isNull());
@@ -139,15 +136,7 @@ TEST(BinaryBlob, CoverSetToNone) {
     EXPECT_TRUE(savedCover(store).isEmpty());
 }
 
-TEST(BinaryBlob, DeletingAComicRemovesItsCoverFileOnlyAfterASave) {
-    test::TempHome home;
-    LibraryStore store;
-    ManagedObjectContext& c = store.context();
-    ManagedObject* comic = insertComic(c, "A");
-    addCover(c, comic, "cover");
-    ASSERT_TRUE(c.save());
-    ASSERT_EQ(blobFiles(), 1);
-
+TEST_F(SavedCover, DeletingTheComicRemovesTheFileOnlyAfterASave) {
     c.deleteObject(comic);
     EXPECT_EQ(blobFiles(), 1);
     ASSERT_TRUE(store.setWritesFail(true));
@@ -161,13 +150,7 @@ TEST(BinaryBlob, DeletingAComicRemovesItsCoverFileOnlyAfterASave) {
     EXPECT_EQ(c.countForFetchRequest(FetchRequest("BinaryBlob")), 0);
 }
 
-TEST(BinaryBlob, UnwritableFolderChangesNothing) {
-    test::TempHome home;
-    LibraryStore store;
-    ManagedObjectContext& c = store.context();
-    ManagedObject* comic = insertComic(c, "A");
-    BinaryBlob* blob = addCover(c, comic, "cover");
-    ASSERT_TRUE(c.save());
+TEST_F(SavedCover, UnwritableFolderChangesNothing) {
     const QString uuid = blob->valueForKey("uuid").toString();
     // A file where the blob folder should be makes every new folder fail.
     const QString blobs = applicationSupportFolder() + "/blobs";
