@@ -251,8 +251,11 @@ QString formatValue(const QVariant& v) {
 
 QString formatKeyPath(const QString& path) {
     QStringList parts = path.split(u'.');
+    // A keyword, or a name that starts with a digit (read back as a number),
+    // is escaped so that the text reads back as the same key.
     for (QString& part : parts)
-        if (predicateKeyIsReserved(part)) part.prepend(u'#');
+        if (predicateKeyIsReserved(part) || (!part.isEmpty() && part.front().isNumber()))
+            part.prepend(u'#');
     return parts.join(u'.');
 }
 
