@@ -65,6 +65,7 @@ public:
     QString storeIdentifier() const;
 
     // The store's metadata; changes reach the file with the next save.
+    // Values are text, numbers, booleans, and lists and dictionaries of them.
     QVariantMap metadata() const;
     void setMetadata(const QVariantMap& metadata);
 
@@ -81,8 +82,11 @@ public:
         qint64 primaryKey = 0;
         std::vector<QVariant> values;
     };
+    // Rows of the entity (and its descendants), narrowed to those whose
+    // attribute at each given property index equals the given number.
+    using Equality = std::pair<int, QVariant>;
     std::optional<std::vector<Row>> fetchRows(const EntityDescription* entity, bool includeSubentities,
-                                              Error* error);
+                                              Error* error, const std::vector<Equality>& equalities = {});
     std::optional<Row> fetchRow(const EntityDescription* entity, qint64 primaryKey, Error* error);
     // The entity of the record `primaryKey` in `entity`'s hierarchy.
     const EntityDescription* entityOfRecord(const EntityDescription* entity, qint64 primaryKey);

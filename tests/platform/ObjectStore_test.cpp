@@ -255,6 +255,11 @@ TEST(ObjectStore, FetchSeesUnsavedInsertsChangesAndDeletions) {
     byTitle("Gamma")->setValueForKey("title", "Apex");
     c.deleteObject(byTitle("Alpha"));
     EXPECT_EQ(titles(fetch(c, "Book", "title BEGINSWITH %@", {"A"})), (QStringList{"Aardvark", "Apex"}));
+    // Numbers the store narrows by itself: the unsaved value counts, not the stored one.
+    byTitle("Beta")->setValueForKey("rating", 5);
+    EXPECT_EQ(titles(fetch(c, "Book", "rating == %@ AND title != nil", {5})), (QStringList{"Beta"}));
+    EXPECT_EQ(titles(fetch(c, "Book", "rating == %@", {3})), (QStringList{"Aardvark", "Apex"}));
+    EXPECT_EQ(titles(fetch(c, "Book", "rating == %@ OR title == 'Beta'", {3})), (QStringList{"Aardvark", "Apex", "Beta"}));
     EXPECT_EQ(c.countForFetchRequest(FetchRequest("Book")), 3);
     FetchRequest limited("Book", Predicate::parse("TRUEPREDICATE"), {SortDescriptor("title", false)}, 2);
     auto firstTwo = c.executeFetchRequest(limited);
@@ -499,8 +504,10 @@ TEST(ObjectStore, RecordsEqualTheirIdentifiersAndDeletedRecordsSeeTheSaveHook) {
     EXPECT_FALSE(all[0]->isEqualToValue(QVariant(1)));
     EXPECT_EQ(QVariant::fromValue(all[0]->objectID()).toString(), all[0]->objectID().uriRepresentation());
     auto* doomed = dynamic_cast<TestBook*>(all[3]);
-    const int before = doomed->willSaveCalls;
+    const int before = doomed->willSaveCalls, savedBefore = doomed->didSaveCalls;
     c.deleteObject(doomed);
     ASSERT_TRUE(save(c));
     EXPECT_EQ(doomed->willSaveCalls, before + 1);
+    EXPECT_EQ(doomed->didSaveCalls, savedBefore + 1);
+    EXPECT_EQ(doomed->managedObjectContext(), nullptr);
 }
