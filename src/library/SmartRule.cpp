@@ -11,6 +11,7 @@
 #include "library/SmartRuleCollection.h"
 #include "platform/Archiver.h"
 #include "platform/FileSystem.h"
+#include "library/LibraryModel.h"
 #include "platform/ManagedObjectModel.h"
 
 namespace vlm {
@@ -43,7 +44,7 @@ std::optional<QVariantMap> uniqueEntryNamed(const QVariantList& list, const QStr
 // True when a relationship on the way to the key path's last key is to-many,
 // as the library's model says.
 bool crossesToMany(const QString& keyPath, const QString& entityName) {
-    const auto model = ManagedObjectModel::modelNamed(QStringLiteral("Vellumine_5"));
+    const auto model = LibraryModel::model();
     if (!model) return false;
     bool toMany = false;
     model->typeOfAttribute(keyPath, entityName, &toMany);

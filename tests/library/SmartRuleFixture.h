@@ -1,5 +1,5 @@
 // Helpers of the list tests: a time zone set for a scope, the comics a
-// predicate matches, and the library model registered for key-path lookups.
+// predicate matches.
 #pragma once
 
 #include <QByteArray>
@@ -25,7 +25,5 @@ private:
 
 // The "id" of every object the predicate holds for, in order.
 QStringList comicsMatching(const Predicate& predicate, const QVariantList& comics);
-
-void registerComicModel();
 
 }  // namespace vlm::test

@@ -12,7 +12,6 @@
 #include "library/SmartRule.h"
 #include "library/SmartRuleCollection.h"
 #include "platform/Archiver.h"
-#include "platform/ManagedObjectModel.h"
 #include "SmartRuleFixture.h"
 
 namespace vlm {
@@ -65,7 +64,6 @@ struct Row {
 class SmartRuleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::registerComicModel();
         SmartRule::setClock([] { return local(2026, 3, 15, 12, 0); });
     }
     void TearDown() override { SmartRule::setClock({}); }
