@@ -69,7 +69,10 @@ public:
     // Stored keys changed since the last save, with their current values.
     QVariantMap changedValues() const;
 
-    // Life-cycle hooks for record classes.
+    // Life-cycle hooks for record classes. willSave and didSave run for
+    // deleted records too (didSave after the record left its context, so a
+    // record that must act on its deletion notes what it needs in willSave);
+    // didSave runs only after a save that succeeded.
     virtual void awakeFromInsert() {}
     virtual void awakeFromFetch() {}
     virtual void willSave() {}

@@ -747,8 +747,10 @@ bool ManagedObjectContext::save(Error* error) {
         o->committed_.reset();
         o->changedSinceSave_.clear();
     }
+    std::vector<std::shared_ptr<ManagedObject>> gone;
     for (ManagedObject* o : deleted_) {
         if (o->state_ == ManagedObject::State::Saved) deletedValues << objectValue(o);
+        gone.push_back(strong(o));
         retired_.push_back(strong(o));
         registered_.erase(keyOf(o->id_));
         o->context_ = nullptr;
@@ -761,6 +763,7 @@ bool ManagedObjectContext::save(Error* error) {
     for (const QVariant& v : insertedValues + updatedValues)
         saved.push_back(strong(objectFromValue<ManagedObject>(v)));
     for (auto& o : saved) o->didSave();
+    for (auto& o : gone) o->didSave();
     NotificationCenter::defaultCenter().post(
         ManagedObjectContextDidSaveNotification, this,
         {{InsertedObjectsKey, insertedValues}, {UpdatedObjectsKey, updatedValues}, {DeletedObjectsKey, deletedValues}});

@@ -397,11 +397,14 @@ bool PersistentStoreCoordinator::openStore(const QString& path, bool inMemory, E
         if (rc != SQLITE_DONE && rc != SQLITE_OK)
             return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
     }
-    if (!store->exec("PRAGMA journal_mode = DELETE", nullptr, 0) ||
-        !store->exec("PRAGMA synchronous = FULL", nullptr, 0))
+    // Connection settings only: nothing here writes to a file that may turn
+    // out to belong to someone else.
+    if (!store->exec("PRAGMA synchronous = FULL", nullptr, 0))
         return failOpen(NotAStore, L("The file is not a library store or it is damaged."));
 
     if (tables.isEmpty()) {
+        if (!store->exec("PRAGMA journal_mode = DELETE", nullptr, 0))
+            return failOpen(OpenFailed, sqliteMessage(store->db));
         store->identifier = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         store->metadata.insert(StoreTypeKey(), store->type);
         store->metadata.insert(StoreUUIDKey(), store->identifier);

@@ -65,6 +65,7 @@ public:
     QString storeIdentifier() const;
 
     // The store's metadata; changes reach the file with the next save.
+    // Values are text, numbers, booleans, and lists and dictionaries of them.
     QVariantMap metadata() const;
     void setMetadata(const QVariantMap& metadata);
 

@@ -46,9 +46,14 @@ public:
     bool operator==(const PredicateExpression& other) const;
 
 private:
+    friend class Predicate;
     Kind kind_ = Kind::Constant;
     QVariant value_;
     QString keyPath_;
+    // The key path's keys, split once so that evaluation steps through
+    // records without splitting text for every object.
+    QStringList keys_;
+    bool hasOperator_ = false;  // "@count" and the like
 };
 
 class Predicate {
@@ -119,6 +124,7 @@ public:
 
 private:
     Predicate() = default;
+    static QVariant resolveKeyPath(const PredicateExpression& e, const QVariant& object);
 
     Kind kind_ = Kind::True;
     PredicateExpression left_;

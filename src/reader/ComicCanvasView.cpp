@@ -4,6 +4,7 @@
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
 #include "reader/ComicColorCorrection.h"
+#include "reader/ParallelWork.h"
 #include "reader/ZEPH_CIImage_Extensions.h"
 
 #include <QAbstractScrollArea>
@@ -11,7 +12,6 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -308,12 +308,7 @@ QImage ComicCanvasView::composePages(const ComicCanvasLayout& layout, bool atSca
         else if (bitmapSizeIsSane(w.target.size()))
             w.image = pageImageForTarget(*w.page, w.target.size(), angle);
     };
-    QFuture<void> second;
-    if (work.size() == 2)
-        second = QtConcurrent::run([&] { prepare(work[1]); });
-    prepare(work[0]);
-    if (work.size() == 2)
-        second.waitForFinished();
+    forEachInParallel(int(work.size()), [&](int i) { prepare(work[size_t(i)]); });
 
     QPainter painter(&canvas);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -423,10 +418,16 @@ bool ComicCanvasView::event(QEvent* event) {
 bool ComicCanvasView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == watchedViewport_ && event->type() == QEvent::Resize) {
         const auto* resize = static_cast<QResizeEvent*>(event);
-        // A resize of the visible area is a live resize: the canvas is
-        // stretched now and composed once the resizing pauses.
-        if (scaleMode() != 0 && !canvasImage_.isNull() && resize->oldSize().isValid() &&
-            resize->size() != resize->oldSize() && !isInDrawRect_) {
+        const bool fits = scaleMode() != 0 && !singleImage_.isNull() && !isInDrawRect_ &&
+                          resize->size() != resize->oldSize();
+        if (fits && (canvasImage_.isNull() || !window()->isVisible() || !resize->oldSize().isValid())) {
+            // The window is being laid out for the first time, or there was no
+            // room at all before: compose for the new size straight away.
+            isDirty_ = true;
+            setNeedsDisplay();
+        } else if (fits) {
+            // A resize of the visible area is a live resize: the canvas is
+            // stretched now and composed once the resizing pauses.
             isInLiveResize_ = true;
             liveResizeTimer_.start();
             isInDrawRect_ = true;  // our own resize must not start another round

@@ -3,13 +3,13 @@
 // million pixels is corrected within a frame.
 #include "reader/ZEPH_CIImage_Extensions.h"
 
+#include "reader/ParallelWork.h"
+
 #include <QThreadPool>
 #include <QTransform>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace vlm::ZEPH_CIImage_Extensions {
@@ -35,9 +35,7 @@ void forRowBands(int rows, qint64 pixelsPerRow, Fn&& fn) {
         fn(0, rows);
         return;
     }
-    std::vector<int> indices(bands);
-    std::iota(indices.begin(), indices.end(), 0);
-    QtConcurrent::blockingMap(indices, [&](int band) {
+    forEachInParallel(bands, [&](int band) {
         fn(int(qint64(rows) * band / bands), int(qint64(rows) * (band + 1) / bands));
     });
 }

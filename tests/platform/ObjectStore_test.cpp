@@ -499,8 +499,10 @@ TEST(ObjectStore, RecordsEqualTheirIdentifiersAndDeletedRecordsSeeTheSaveHook) {
     EXPECT_FALSE(all[0]->isEqualToValue(QVariant(1)));
     EXPECT_EQ(QVariant::fromValue(all[0]->objectID()).toString(), all[0]->objectID().uriRepresentation());
     auto* doomed = dynamic_cast<TestBook*>(all[3]);
-    const int before = doomed->willSaveCalls;
+    const int before = doomed->willSaveCalls, savedBefore = doomed->didSaveCalls;
     c.deleteObject(doomed);
     ASSERT_TRUE(save(c));
     EXPECT_EQ(doomed->willSaveCalls, before + 1);
+    EXPECT_EQ(doomed->didSaveCalls, savedBefore + 1);
+    EXPECT_EQ(doomed->managedObjectContext(), nullptr);
 }

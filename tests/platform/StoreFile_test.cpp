@@ -93,7 +93,8 @@ TEST(StoreFile, DamagedForeignAndOtherModelFilesAreRefusedUntouched) {
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(foreign.toUtf8().constData(), &db), SQLITE_OK);
-        sqlite3_exec(db, "CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('hello')", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode = WAL; CREATE TABLE notes (x TEXT); INSERT INTO notes VALUES ('hello')",
+                     nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
     const QString otherModel = dir.filePath("other.sqlite");

@@ -22,10 +22,12 @@ public:
     QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
     void awakeFromInsert() override;
     void willSave() override { ++willSaveCalls; }
+    void didSave() override { ++didSaveCalls; }
     void didTurnIntoFault() override { displayOrder = QVariant(); }
 
     QVariant displayOrder;  // in memory only
     int willSaveCalls = 0;
+    int didSaveCalls = 0;
 };
 
 // A coordinator with a store at `path` (in memory when empty) and a context on it.

@@ -14,6 +14,8 @@
 #include <QPdfWriter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -261,6 +263,46 @@ TEST(ComicCanvasView, LiveResizeStretchesThenComposes) {
     EXPECT_EQ(r.canvas->size(), QSize(200, 200));
     QTest::qWait(ComicCanvasView::kLiveResizeSettleMs + 100);
     EXPECT_EQ(r.canvas->canvasImage().size(), QSize(200, 200));
+}
+
+TEST(ComicCanvasView, ComposedBeforeTheWindowShowsThenFitted) {
+    // The reading window hands over the first spread before its window is
+    // laid out; the canvas follows the size the window finally gets.
+    auto record = std::make_shared<KeyValueDictionary>(QVariantMap{{"pageMode", 0}, {"scaleMode", 1}});
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new ComicCanvasView(QRect(0, 0, 10, 10), record);
+    area.setWidget(canvas);
+    canvas->setSingleImage(page(100, 100, kRed));
+    canvas->setIsDirty(true);
+    canvas->displayIfNeeded();
+    area.resize(300, 300);
+    area.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(canvas->canvasImage().size(), QSize(300, 300));
+    EXPECT_EQ(canvas->displayedImage().size(), QSize(300, 300));
+}
+
+TEST(ComicCanvasView, ComposesWhileThePoolIsBusy) {
+    // Page-loader work may hold every pool thread; a page turn must still
+    // finish, on the main thread alone if need be.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int threads = pool->maxThreadCount();
+    pool->setMaxThreadCount(1);
+    QSemaphore started, release;
+    pool->start([&] {
+        started.release();
+        release.acquire();
+    });
+    started.acquire();
+    Reader r({{"pageMode", 1}, {"scaleMode", 1}}, {300, 200});
+    r.show(page(600, 900, kRed), page(600, 900, kBlue));
+    EXPECT_EQ(r.shown().size(), QSize(267, 200));
+    release.release();
+    pool->waitForDone();
+    pool->setMaxThreadCount(threads);
 }
 
 TEST(ComicCanvasView, AutoResizeSettingOff) {
