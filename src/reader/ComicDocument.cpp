@@ -45,12 +45,11 @@ void retireQueue(std::shared_ptr<OperationQueue> queue) {
         Operation::Priority::High);
 }
 
-void setDocumentError(Error* error, int code, const QString& path, std::shared_ptr<const Error> underlying = {}) {
+void setDocumentError(Error* error, int code, const QString& path) {
     const QString name = QFileInfo(path).fileName();
     const QString message = code == ComicDocumentErrorEmpty ? L("The comic \"%@\" is empty")
                                                             : L("Undefined problem with comic \"%@\"");
-    setError(error, ComicDocumentErrorDomain, code, QString(message).replace(QLatin1String("%@"), name), path,
-             std::move(underlying));
+    setError(error, ComicDocumentErrorDomain, code, QString(message).replace(QLatin1String("%@"), name), path);
 }
 
 const char* const kViewingSettings[] = {settings::backgroundColor, settings::pageMode,     settings::scaleMode,
@@ -98,8 +97,9 @@ bool ComicDocument::read(const QString& path, const QString& type, Error* error)
 
     ZEPHArchivePtr archive = ZEPHArchiveManager::defaultManager().archiveFromPath(path, error);
     if (!archive) return false;
-    if (!archive->archivedFiles(error)) return false;
-    ZEPHArchivedFiles files = services_->sortAndFilterFilenamesInArchive(*archive, nullptr);
+    const std::optional<ZEPHArchivedFiles> listing = archive->archivedFiles(error);
+    if (!listing) return false;
+    ZEPHArchivedFiles files = services_->sortAndFilterFilenames(*listing);
     if (files.empty()) {
         setDocumentError(error, ComicDocumentErrorEmpty, path);
         return false;
@@ -109,11 +109,9 @@ bool ComicDocument::read(const QString& path, const QString& type, Error* error)
     type_ = type;
     archive_ = archive;
     archivedFiles_ = files;
-    if (!addComicToCoreDataStore(error)) {
-        if (error && error->domain != ComicDocumentErrorDomain)
-            setDocumentError(error, ComicDocumentErrorUndefined, path, std::make_shared<Error>(*error));
-        return false;
-    }
+    // A failed search keeps the store's error (never 1000, which would send
+    // the user looking for a file that is where it was).
+    if (!addComicToCoreDataStore(error)) return false;
 
     syncMetadata();
 
@@ -129,6 +127,7 @@ bool ComicDocument::read(const QString& path, const QString& type, Error* error)
     // A moved file needs nothing of the document: the archive follows it.
     observers_.add(ZEPHArchivePathChangedNotification, archive_.get(), [](const Notification&) {});
     workerQueue_ = std::make_shared<OperationQueue>(QStringLiteral("page loader %1").arg(myTag_));
+    openToken_ = std::make_shared<const int>(myTag_);
     queuePropertiesJobs();
     return true;
 }
@@ -142,7 +141,7 @@ bool ComicDocument::addComicToCoreDataStore(Error* error) {
 
     if (ManagedObject* handed = controller_.comicForPath(path)) {
         controller_.removePath(path);
-        files = services_->sortAndFilterFilenamesInArchive(*archive_, nullptr);
+        files = services_->sortAndFilterFilenames(archive_->storedArchivedFiles());
         // A record the file no longer fits (its pages changed) is not reused.
         if (context->isRegistered(handed) && !handed->isDeleted() &&
             services_->comicBookMatchesArchivedFiles(handed, files))
@@ -216,8 +215,8 @@ void ComicDocument::queuePropertiesJobs() {
             if (!page) continue;
             if (!page->valueForKey(QStringLiteral("imageProperties")).isValid() ||
                 page->valueForKey(QStringLiteral("imageType")).toString().isEmpty())
-                document->workerQueue_->addOperation(
-                    VLMPageLoaderJob::initWithComicPage(page, document->archive_, false, document->services_));
+                document->workerQueue_->addOperation(VLMPageLoaderJob::initWithComicPage(
+                    page, document->archive_, false, document->services_, document->openToken_));
         }
     });
 }
@@ -239,7 +238,7 @@ QImage ComicDocument::getCIImageForComicPage(ManagedObject* page) const {
 
 void ComicDocument::getThumbnailForPage(ManagedObject* page) {
     if (closed_ || !workerQueue_ || !page) return;
-    auto job = VLMPageLoaderJob::initWithComicPage(page, archive_, true, services_);
+    auto job = VLMPageLoaderJob::initWithComicPage(page, archive_, true, services_, openToken_);
     if (!workerQueue_->containsEqual(*job)) workerQueue_->addOperation(job);
 }
 
@@ -247,6 +246,7 @@ void ComicDocument::close() {
     if (closed_) return;
     closed_ = true;
     stopBackgroundImageInfoThreadFlag_ = true;
+    openToken_.reset();
     retireQueue(std::move(workerQueue_));
 
     ManagedObject* book = comicBook_;

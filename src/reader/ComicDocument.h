@@ -127,6 +127,7 @@ private:
     bool closed_ = false;
     MetadataSync metadataSync_ = MetadataSync::NotWritable;
     std::shared_ptr<OperationQueue> workerQueue_;
+    std::shared_ptr<const int> openToken_;  // held while open; jobs' results need it
     std::unique_ptr<ComicDocumentWindow> window_;
     ScopedObservers observers_;
 };

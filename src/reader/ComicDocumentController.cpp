@@ -7,6 +7,7 @@
 #include "archives/ZEPHArchiveManager.h"
 #include "library/Prompter.h"
 #include "platform/MainThread.h"
+#include "platform/ManagedObject.h"
 #include "reader/ComicDocument.h"
 #include "reader/ComicLibraryServices.h"
 
@@ -122,11 +123,11 @@ void ComicDocumentController::presentError(const Error& error) {
 }
 
 void ComicDocumentController::addComicForPath(ManagedObject* comic, const QString& path) {
-    if (comic) comicsDict_.insert(normalizedPath(path), comic);
+    if (comic) comicsDict_.insert(normalizedPath(path), comic->weak_from_this());
 }
 
 ManagedObject* ComicDocumentController::comicForPath(const QString& path) const {
-    return comicsDict_.value(normalizedPath(path), nullptr);
+    return dynamic_cast<ManagedObject*>(comicsDict_.value(normalizedPath(path)).lock().get());
 }
 
 void ComicDocumentController::removePath(const QString& path) {

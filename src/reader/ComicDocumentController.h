@@ -31,6 +31,7 @@ namespace vlm {
 class ComicDocument;
 class ComicDocumentWindow;
 class ComicLibraryServices;
+class KeyValueCoding;
 class ManagedObject;
 class ProgressWindow;
 
@@ -113,7 +114,8 @@ private:
     std::vector<std::shared_ptr<ComicDocument>> documents_;
     std::weak_ptr<ComicDocument> current_;
     std::function<void(ComicDocument*)> currentObserver_;
-    QHash<QString, ManagedObject*> comicsDict_;
+    // Weak, so an entry left behind never points at a record that is gone.
+    QHash<QString, std::weak_ptr<KeyValueCoding>> comicsDict_;
     bool anyDocumentOpened_ = false;
 };
 

@@ -31,9 +31,8 @@ public:
     // The library context; null when the library cannot be opened.
     virtual ManagedObjectContext* managedObjectContext() = 0;
 
-    // The page entries in reading order; empty when there are none or the
-    // listing failed (then `error` tells why).
-    virtual ZEPHArchivedFiles sortAndFilterFilenamesInArchive(ZEPHArchive& archive, Error* error) = 0;
+    // The page entries of a listing in reading order; empty when there are none.
+    virtual ZEPHArchivedFiles sortAndFilterFilenames(const ZEPHArchivedFiles& entries) = 0;
     virtual void moveCoverToFrontOfArchivedFiles(ZEPHArchivedFiles& files) = 0;
 
     // Whether the record's pages are the entries (a hand-over still fits).

@@ -35,8 +35,11 @@ bool isDecodable(const std::optional<QByteArray>& data) {
 
 std::shared_ptr<VLMPageLoaderJob> VLMPageLoaderJob::initWithComicPage(ManagedObject* page, ZEPHArchivePtr archive,
                                                                       bool makeThumbnail,
-                                                                      std::shared_ptr<ComicLibraryServices> services) {
+                                                                      std::shared_ptr<ComicLibraryServices> services,
+                                                                      std::weak_ptr<const void> owner) {
     std::shared_ptr<VLMPageLoaderJob> job(new VLMPageLoaderJob);
+    job->hasOwner_ = !owner.expired();
+    job->owner_ = std::move(owner);
     job->makeThumbnailFlag_ = makeThumbnail;
     job->archive_ = std::move(archive);
     job->services_ = services;
@@ -129,7 +132,7 @@ void VLMPageLoaderJob::main() {
 }
 
 void VLMPageLoaderJob::updateComicPageFromDictionary(const QVariantMap& result) {
-    if (isCancelled()) return;
+    if (isCancelled() || (hasOwner_ && owner_.expired())) return;
     const auto services = services_.lock();
     ManagedObjectContext* context = services ? services->managedObjectContext() : nullptr;
     if (!context) return;

@@ -7,7 +7,10 @@
 // thread as a queued call: the worker never waits for the main thread, so
 // a main thread that waits for the document's queue (closing, quitting)
 // cannot deadlock with it. There the result is applied only when the job was
-// not cancelled and the page is still registered in the library context.
+// not cancelled, its owner (the document) is still open, and the page is
+// still registered in the library context: a job that finished just before
+// its document closed is past the reach of the close's cancellation, and
+// its result, still on the way, must not reach the record either.
 // Cancellation is honoured before the work, before delivery and on the main
 // thread before the record is touched.
 #pragma once
@@ -32,10 +35,12 @@ public:
     static constexpr quint32 kThumbnailDimension = 384;
     static constexpr quint32 kThumbnailByteSize = 10240;
 
-    // On the main thread, with a page record of the services' context.
+    // On the main thread, with a page record of the services' context. When
+    // `owner` is given, results are dropped once it has expired.
     static std::shared_ptr<VLMPageLoaderJob> initWithComicPage(ManagedObject* page, ZEPHArchivePtr archive,
                                                                bool makeThumbnail,
-                                                               std::shared_ptr<ComicLibraryServices> services);
+                                                               std::shared_ptr<ComicLibraryServices> services,
+                                                               std::weak_ptr<const void> owner = {});
 
     void main() override;
     // Same job object, or a page-loader job with the same flag, page and archive.
@@ -67,6 +72,8 @@ private:
     QString uriThumbnail_;
     QString uri_;
     std::weak_ptr<ComicLibraryServices> services_;
+    std::weak_ptr<const void> owner_;
+    bool hasOwner_ = false;
 };
 
 }  // namespace vlm

@@ -161,18 +161,22 @@ TEST_F(ComicDocumentTest, AFailedSearchIsReportedAndMakesNoRecord) {
     library->failFind = true;
     Error error;
     EXPECT_EQ(open(zipComic("a.cbz", 2), &error), nullptr);
-    EXPECT_EQ(error.domain, ComicDocumentErrorDomain);
-    EXPECT_EQ(error.code, 1000);
-    ASSERT_TRUE(error.underlying);
-    EXPECT_EQ(error.underlying->domain, "TestStore");
+    EXPECT_EQ(error.domain, "TestStore");  // not 1000: the file is where it was
     EXPECT_TRUE(library->allComics().empty());
+}
 
-    // The user is shown the underlying error.
+TEST_F(ComicDocumentTest, AWrappedErrorIsPresentedAsItsUnderlyingError) {
     ScriptedPrompter prompter;
     ScopedPrompter scoped(&prompter);
+    Error error;
+    setError(&error, ComicDocumentErrorDomain, 1000, "outer", {},
+             std::make_shared<Error>(Error{"inner", 7, "the real reason", {}, {}, {}}));
     controller->presentError(error);
-    ASSERT_EQ(prompter.alerts().size(), 1);
-    EXPECT_EQ(prompter.alerts()[0].message, "fetch failed");
+    setError(&error, ComicDocumentErrorDomain, 2000, "plain");
+    controller->presentError(error);
+    ASSERT_EQ(prompter.alerts().size(), 2);
+    EXPECT_EQ(prompter.alerts()[0].message, "the real reason");
+    EXPECT_EQ(prompter.alerts()[1].message, "plain");
 }
 
 TEST_F(ComicDocumentTest, OpeningTwiceKeepsOneRecordAndCountsTwoReadings) {
@@ -387,6 +391,18 @@ TEST_F(ComicDocumentTest, CancelledJobsChangeNothing) {
     drainMainLoop();
     library->managedObjectContext()->reset();
     late->updateComicPageFromDictionary(result);  // nothing to touch, nothing to crash on
+    EXPECT_EQ(posts, 0);
+
+    // A job that finished just before its document closed: the close cannot
+    // cancel it any more, yet its result must not arrive.
+    document = open(dir.filePath("cancel.cbz"));
+    ASSERT_NE(document, nullptr);
+    page = document->comicBook()->objectsForKey("pages")[0];
+    document->getThumbnailForPage(page);
+    document->workerQueue()->waitUntilAllOperationsAreFinished();
+    document->close();
+    drainMainLoop();
+    EXPECT_FALSE(page->valueForKey("thumbnailData").isValid());
     EXPECT_EQ(posts, 0);
 }
 

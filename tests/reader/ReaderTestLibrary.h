@@ -35,7 +35,7 @@ public:
     ~ReaderTestLibrary() override;
 
     ManagedObjectContext* managedObjectContext() override { return context_.get(); }
-    ZEPHArchivedFiles sortAndFilterFilenamesInArchive(ZEPHArchive& archive, Error* error) override;
+    ZEPHArchivedFiles sortAndFilterFilenames(const ZEPHArchivedFiles& entries) override;
     void moveCoverToFrontOfArchivedFiles(ZEPHArchivedFiles&) override {}
     bool comicBookMatchesArchivedFiles(ManagedObject* book, const ZEPHArchivedFiles& files) override;
     bool findComicBookForArchive(ZEPHArchive& archive, ManagedObject** found, ZEPHArchivedFiles* outFiles,

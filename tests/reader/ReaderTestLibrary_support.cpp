@@ -104,11 +104,9 @@ std::vector<ManagedObject*> ReaderTestLibrary::allComics() {
     return context_->executeFetchRequest(FetchRequest("ComicBook")).value_or(std::vector<ManagedObject*>{});
 }
 
-ZEPHArchivedFiles ReaderTestLibrary::sortAndFilterFilenamesInArchive(ZEPHArchive& archive, Error* error) {
-    auto listed = archive.archivedFiles(error);
+ZEPHArchivedFiles ReaderTestLibrary::sortAndFilterFilenames(const ZEPHArchivedFiles& entries) {
     ZEPHArchivedFiles pages;
-    if (!listed) return pages;
-    for (const auto& f : *listed)
+    for (const auto& f : entries)
         if (f.name().endsWith(".png", Qt::CaseInsensitive) || f.name().endsWith(".jpg", Qt::CaseInsensitive))
             pages.push_back(f);
     std::stable_sort(pages.begin(), pages.end(),
@@ -126,7 +124,7 @@ bool ReaderTestLibrary::findComicBookForArchive(ZEPHArchive& archive, ManagedObj
         setError(error, "TestStore", 1571, "fetch failed");
         return false;
     }
-    *outFiles = sortAndFilterFilenamesInArchive(archive, nullptr);
+    *outFiles = sortAndFilterFilenames(archive.archivedFiles().value_or(ZEPHArchivedFiles{}));
     *found = nullptr;
     for (ManagedObject* book : allComics())
         if (book->valueForKey("path").toString() == archive.path() && comicBookMatchesArchivedFiles(book, *outFiles))
