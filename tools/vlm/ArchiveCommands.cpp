@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "ArchiveOpen.h"
 #include "VlmCommand.h"
 #include "archives/ZEPHArchiveErrors.h"
 #include "archives/ZEPHArchiveManager.h"
@@ -21,18 +22,6 @@ const char* kindName(int type) {
     case ZEPHArchiveTypePDF: return "PDF";
     default: return "unknown";
     }
-}
-
-ZEPHArchivePtr open(const QString& path, int* rc) {
-    Error error;
-    ZEPHArchivePtr archive = ZEPHArchiveManager::defaultManager().archiveFromPath(path, &error);
-    if (!archive) {
-        if (error.isNull())
-            error = Error{ZEPHArchiveErrorDomain, ZEPHArchiveErrorUnknownFormat,
-                          QStringLiteral("the comic gives no archive"), path, {}, {}};
-        *rc = fail(error);
-    }
-    return archive;
 }
 
 bool writeBytes(const QByteArray& data, const QString& outPath) {
@@ -61,7 +50,7 @@ int failText(const QString& message, const QString& path) {
 
 // The archive at PATH, listed; null after printing the error.
 ZEPHArchivePtr openListed(const QString& path, std::optional<ZEPHArchivedFiles>* files, int* rc) {
-    auto archive = open(path, rc);
+    auto archive = openArchive(path, rc);
     if (!archive) return nullptr;
     Error error;
     *files = archive->archivedFiles(&error);
@@ -75,7 +64,7 @@ ZEPHArchivePtr openListed(const QString& path, std::optional<ZEPHArchivedFiles>*
 int kind(const QStringList& args) {
     if (args.size() != 1) return usage("kind");
     int rc = 0;
-    const auto archive = open(args[0], &rc);
+    const auto archive = openArchive(args[0], &rc);
     if (!archive) return rc;
     out() << archive->type() << ' ' << kindName(archive->type()) << '\n';
     return 0;
@@ -110,7 +99,7 @@ int extract(const QStringList& args) {
 int metadata(const QStringList& args) {
     if (args.size() != 1) return usage("metadata");
     int rc = 0;
-    const auto archive = open(args[0], &rc);
+    const auto archive = openArchive(args[0], &rc);
     if (!archive) return rc;
     const auto record = archive->metadata();
     if (!record) return failText(QStringLiteral("no metadata record"), args[0]);
@@ -121,7 +110,7 @@ int metadata(const QStringList& args) {
 int writeMetadata(const QStringList& args) {
     if (args.size() != 2) return usage("write-metadata");
     int rc = 0;
-    const auto archive = open(args[0], &rc);
+    const auto archive = openArchive(args[0], &rc);
     if (!archive) return rc;
     QString record = args[1];
     if (record == QLatin1String("-")) {
@@ -141,7 +130,7 @@ int comicinfo(const QStringList& given) {
     const bool raw = args.removeAll(QStringLiteral("--raw")) > 0;
     if (args.size() != 1) return usage("comicinfo");
     int rc = 0;
-    const auto archive = open(args[0], &rc);
+    const auto archive = openArchive(args[0], &rc);
     if (!archive) return rc;
     archive->archivedFiles();  // the kinds read only entries of a listing
     const auto xml = archive->comicRackXMLMetadata();
@@ -162,4 +151,17 @@ VLM_COMMAND("write-metadata", "PATH TEXT|-", "store a metadata record with a com
 VLM_COMMAND("comicinfo", "[--raw] PATH", "the embedded ComicInfo.xml as a metadata record (--raw: as stored)", comicinfo);
 
 }  // namespace
+
+ZEPHArchivePtr openArchive(const QString& path, int* rc) {
+    Error error;
+    ZEPHArchivePtr archive = ZEPHArchiveManager::defaultManager().archiveFromPath(path, &error);
+    if (!archive) {
+        if (error.isNull())
+            error = Error{ZEPHArchiveErrorDomain, ZEPHArchiveErrorUnknownFormat,
+                          QStringLiteral("the comic gives no archive"), path, {}, {}};
+        *rc = fail(error);
+    }
+    return archive;
+}
+
 }  // namespace vlm::tool
