@@ -29,16 +29,6 @@ using vlm::test::ReaderTestLibrary;
 
 namespace {
 
-class PrivateHome : public testing::Environment {
-public:
-    void SetUp() override { home_ = std::make_unique<vlm::test::TempHome>(); }
-    void TearDown() override { home_.reset(); }
-
-private:
-    std::unique_ptr<vlm::test::TempHome> home_;
-};
-[[maybe_unused]] testing::Environment* const privateHome = testing::AddGlobalTestEnvironment(new PrivateHome);
-
 void drainMainLoop() {
     ComicDocument::waitForClosedDocuments();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -90,6 +80,7 @@ protected:
         return controller->openDocumentWithContentsOfPath(path, false, error);
     }
 
+    vlm::test::TempHome home;  // the settings and caches of this test alone
     QTemporaryDir dir;
     QString storePath;
     std::shared_ptr<ReaderTestLibrary> library;
