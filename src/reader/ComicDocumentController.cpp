@@ -18,7 +18,11 @@ ComicDocumentController& ComicDocumentController::sharedDocumentController() {
     return controller;
 }
 
-ComicDocumentController::ComicDocumentController() = default;
+ComicDocumentController::ComicDocumentController() {
+    // The queue closed documents' jobs drain on is made first, so that at
+    // exit it outlives the shared controller and the documents it still holds.
+    ComicDocument::waitForClosedDocuments();
+}
 
 ComicDocumentController::~ComicDocumentController() = default;
 
