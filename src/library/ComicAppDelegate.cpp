@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "library/DefaultSettings.h"
+#include "library/LibraryModel.h"
 #include "library/MigrationUtilities.h"
 #include "library/ProgressSession.h"
 #include "library/ProgressWindow.h"
@@ -136,6 +137,7 @@ QString ComicAppDelegate::storePath() {
 }
 
 std::shared_ptr<const ManagedObjectModel> ComicAppDelegate::managedObjectModel(Error* error) {
+    LibraryModel::registerModel();
     if (!model_) model_ = MigrationUtilities::modelNamed(modelName_, error);
     return model_;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 
+#include "library/ComicBook.h"
 #include "library/ComicMetadataFormat.h"
 #include "library/Resources.h"
 #include "platform/FileSystem.h"
@@ -90,25 +91,8 @@ private:
     xmlDoc* doc_;
 };
 
-// The integer value of a text: optional leading white space and sign, then
-// leading digits; anything else is 0. Saturates at the 32-bit range.
-int integerValue(const std::optional<QString>& text) {
-    if (!text) return 0;
-    const QString& s = *text;
-    qsizetype i = 0;
-    while (i < s.size() && s[i].isSpace()) ++i;
-    bool negative = false;
-    if (i < s.size() && (s[i] == QLatin1Char('+') || s[i] == QLatin1Char('-'))) {
-        negative = s[i] == QLatin1Char('-');
-        ++i;
-    }
-    long long value = 0;
-    for (; i < s.size() && s[i] >= QLatin1Char('0') && s[i] <= QLatin1Char('9'); ++i) {
-        value = value * 10 + (s[i].unicode() - '0');
-        if (value > INT_MAX) return negative ? INT_MIN : INT_MAX;
-    }
-    return int(negative ? -value : value);
-}
+// The integer value of a text, as a comic's issue label has one.
+int integerValue(const std::optional<QString>& text) { return text ? ComicBook::integerValue(*text) : 0; }
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 

@@ -16,8 +16,13 @@
 #include <cmath>
 #include <limits>
 
+#include "archives/ZEPHArchive.h"
+#include "archives/ZEPHPageDataCache.h"
 #include "library/Resources.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/Predicate.h"
 #include "platform/StandardFolders.h"
+#include "platform/StringCompare.h"
 
 namespace vlm {
 
@@ -196,5 +201,86 @@ void TSRUtilities::appendBezierPathWithRoundedRect(QPainterPath& path, const QRe
     corner(x + w - r, y + h - r, 0);
     path.closeSubpath();
 }
+
+QString TSRUtilities::cacheURIForComicPage(const ManagedObject* page, const ManagedObject* book) {
+    if (!page || !book) return {};
+    const QString path = book->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
+    if (path.isEmpty()) return {};
+    return ZEPHPageDataCache::pageKey(path, page->valueForKey(QStringLiteral("name")).toString(),
+                                      quint64(page->valueForKey(QStringLiteral("uncompressedSize")).toLongLong()));
+}
+
+QString TSRUtilities::cacheURIForThumbnailOfComicPage(const ManagedObject* page, const ManagedObject* book) {
+    const QString key = cacheURIForComicPage(page, book);
+    return key.isEmpty() ? key : ZEPHPageDataCache::thumbnailKey(key);
+}
+
+std::optional<QByteArray> TSRUtilities::getDataForComicPage(const ManagedObject* page, const ZEPHArchive& archive) {
+    if (!page) return std::nullopt;
+    const QString key = cacheURIForComicPage(page, page->objectForKey(QStringLiteral("book")));
+    if (!key.isEmpty())
+        if (auto cached = ZEPHPageDataCache::fetchDataWithUid(key)) return cached;
+    auto bytes = archive.extractArchivedFilename(page->valueForKey(QStringLiteral("name")).toString());
+    if (!bytes) return std::nullopt;
+    if (!key.isEmpty()) ZEPHPageDataCache::insertData(*bytes, key);
+    return bytes;
+}
+
+namespace {
+
+ManagedObject* firstNamed(ManagedObjectContext* context, const QString& entity, const QString& name, bool* ok) {
+    FetchRequest request(entity, Predicate::parse(QStringLiteral("name == %@"), {name}));
+    request.fetchLimit = 1;
+    const auto found = context->executeFetchRequest(request);
+    if (ok) *ok = found.has_value() && request.predicate;
+    if (!found || !request.predicate || found->empty()) return nullptr;
+    return found->front();
+}
+
+}  // namespace
+
+void TSRUtilities::updateObject(ManagedObject* record, const QString& key, const QString& entityName,
+                                const QString& oldName, const QString& newName, ManagedObjectContext* context) {
+    if (!record || !context || !record->entity()) return;
+    const RelationshipDescription* relationship = record->entity()->relationship(key);
+    if (!relationship || relationship->isToMany) return;
+
+    const QString trimmed = newName.trimmed();
+    const bool hasNew = !trimmed.isEmpty();
+    const bool hasOld = !oldName.isEmpty();
+    if ((!hasOld && !hasNew) || (hasOld && oldName == trimmed)) return;
+
+    ManagedObject* oldRecord = hasOld ? firstNamed(context, entityName, oldName, nullptr) : nullptr;
+    ManagedObject* newRecord = nullptr;
+    if (hasNew) {
+        newRecord = firstNamed(context, entityName, trimmed, nullptr);
+        if (!newRecord) {
+            newRecord = context->insertNewObject(entityName);
+            if (!newRecord) return;
+            newRecord->setValueForKey(QStringLiteral("name"), trimmed);
+        }
+    }
+    record->setValueForKey(key, newRecord ? newRecord->selfValue() : QVariant());
+
+    if (oldRecord && oldRecord != newRecord && !oldRecord->valueForKey(QStringLiteral("isDefault")).toBool()) {
+        // The key was checked above to be one of the entity's relationships,
+        // and the name travels as a value.
+        FetchRequest users(record->entity()->name(),
+                           Predicate::parse(key + QStringLiteral(".name == %@"), {oldName}));
+        users.fetchLimit = 1;
+        const auto found = users.predicate ? context->executeFetchRequest(users) : std::nullopt;
+        if (found && found->empty()) context->deleteObject(oldRecord);
+    }
+    context->processPendingChanges();
+}
+
+unsigned TSRUtilities::typeOfAttribute(const QString& keyPath, const QString& entityName,
+                                       const ManagedObjectContext* context, bool* isToMany) {
+    if (isToMany) *isToMany = false;
+    if (!context) return 0;
+    return unsigned(context->model().typeOfAttribute(keyPath, entityName, isToMany));
+}
+
+int TSRUtilities::compareNumerically(const QString& a, const QString& b) { return vlm::compareNumerically(a, b); }
 
 }  // namespace vlm

@@ -1,6 +1,8 @@
 // Small services shared across the program: unique paths, drag images with a
 // count badge, bitmap images, file-manager icons made from covers, and the
-// rounded-rectangle outline. No state is kept between calls.
+// rounded-rectangle outline, the page-data cache keys and page fetch, the
+// find-or-create of reference records by name, and key-path introspection.
+// No state is kept between calls (the page-data cache is the archives').
 //
 // File-manager icons: a comic's cover becomes its icon through the
 // freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails/large/<md5 of the
@@ -17,6 +19,10 @@
 #include <optional>
 
 namespace vlm {
+
+class ManagedObject;
+class ManagedObjectContext;
+class ZEPHArchive;
 
 class TSRUtilities {
 public:
@@ -59,6 +65,36 @@ public:
     // rectangle.
     static QPainterPath bezierPathWithRoundedRect(const QRectF& rect, float radius);
     static void appendBezierPathWithRoundedRect(QPainterPath& path, const QRectF& rect, float radius);
+
+    // The page-data cache key of a page of a comic: "<docInfo.url>.<page
+    // name>.<uncompressed size>"; empty when the comic's path is unknown (a
+    // key without it would be shared by every such comic).
+    static QString cacheURIForComicPage(const ManagedObject* page, const ManagedObject* book);
+    // The same key with the extension "thumbnail"; empty likewise.
+    static QString cacheURIForThumbnailOfComicPage(const ManagedObject* page, const ManagedObject* book);
+    // The page's bytes from the page-data cache, else extracted from the
+    // archive (by the page's name) and then cached; absent without a page or
+    // when extraction fails (nothing is cached then).
+    static std::optional<QByteArray> getDataForComicPage(const ManagedObject* page, const ZEPHArchive& archive);
+
+    // Sets the record's reference `key` (genre, series, ...) by name: the
+    // new name, trimmed, is looked up in `entityName` (the name bound as a
+    // value, never part of the query text) or inserted; an empty name
+    // clears the reference. The old record is deleted when it is not a
+    // default record and a successful fetch finds no other record of the
+    // same entity as `record` still referring to it. Nothing happens when
+    // the names are the same, or when `key` is not a to-one relationship
+    // of the record's entity.
+    static void updateObject(ManagedObject* record, const QString& key, const QString& entityName,
+                             const QString& oldName, const QString& newName, ManagedObjectContext* context);
+
+    // The attribute type code of the key path's last key from the entity
+    // (0 when there is none); *isToMany tells whether a link on the way is to-many.
+    static unsigned typeOfAttribute(const QString& keyPath, const QString& entityName,
+                                    const ManagedObjectContext* context, bool* isToMany = nullptr);
+
+    // The library's numeric-aware string order (platform/StringCompare.h).
+    static int compareNumerically(const QString& a, const QString& b);
 };
 
 }  // namespace vlm

@@ -1,0 +1,9 @@
+#include "library/TagToken.h"
+
+#include "platform/Localized.h"
+
+namespace vlm {
+
+void TagToken::awakeFromInsert() { setValueForKey(QStringLiteral("name"), L("Unknown Tag")); }
+
+}  // namespace vlm
