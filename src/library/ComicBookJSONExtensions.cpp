@@ -3,7 +3,6 @@
 // record pass through the typed readers below before anything is set.
 #include "library/ComicBookJSONExtensions.h"
 
-#include <QTimeZone>
 #include <cmath>
 #include <limits>
 
@@ -144,7 +143,7 @@ void readPublicationDate(ManagedObject* comic, const json& info) {
     const std::optional<qint64> month = integerOf(*monthValue);
     if (!year || !month || *year < 1 || *year > 9999) return;
     const QDate date(int(*year), int(std::clamp<qint64>(*month, 1, 12)), 2);
-    comic->setValueForKey(QStringLiteral("datePublished"), QDateTime(date, QTime(0, 0), QTimeZone::UTC));
+    comic->setValueForKey(QStringLiteral("datePublished"), QDateTime(date, QTime(0, 0), Qt::UTC));
 }
 
 // Empties a to-many of records the comic owns alone, deleting them.
