@@ -279,6 +279,20 @@ void BM_FilterThreeClausesInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterThreeClausesInMemory)->Unit(benchmark::kMillisecond);
 
+// Matching a file to its record: a fetch whose predicate pins a number, in a
+// context that already holds every comic.
+void BM_FetchMatchingRecord(benchmark::State& state) {
+    Loaded& l = loaded();
+    ManagedObject* target = l.comics[l.comics.size() / 3];
+    FetchRequest request(kKeys.comic, Predicate::parse("(archiveSize == %@) AND (docInfo.url == %@)",
+                                                       {target->valueForKey("archiveSize"),
+                                                        target->valueForKeyPath("docInfo.url")}));
+    size_t found = 0;
+    for (auto _ : state) found = l.stack.context->executeFetchRequest(request)->size();
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_FetchMatchingRecord)->Unit(benchmark::kMillisecond);
+
 void BM_SortByTitleNumerically(benchmark::State& state) {
     Loaded& l = loaded();
     const QVector<SortDescriptor> order{SortDescriptor("title", true, "compareNumerically:")};

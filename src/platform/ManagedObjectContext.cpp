@@ -20,6 +20,7 @@
 
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ValueCompare.h"
 
 namespace vlm {
 
@@ -881,6 +882,43 @@ QVariantList ManagedObjectContext::values(const std::vector<ManagedObject*>& obj
     return out;
 }
 
+namespace {
+
+// Numeric equalities that every match must meet ("archiveSize == %@" in an
+// AND), which the store can apply before any record is made. Only numbers:
+// text comparison rules stay with the predicate. The predicate is still
+// evaluated on every record afterwards.
+void collectEqualities(const Predicate& p, const EntityDescription* entity,
+                       std::vector<PersistentStoreCoordinator::Equality>& out) {
+    if (p.kind() == Predicate::Kind::Compound) {
+        if (p.compoundType() != Predicate::CompoundType::And) return;
+        for (const auto& sub : p.subpredicates())
+            if (sub) collectEqualities(*sub, entity, out);
+        return;
+    }
+    if (p.kind() != Predicate::Kind::Comparison || p.operatorType() != Predicate::Operator::Equal ||
+        p.modifier() != Predicate::Modifier::Direct || p.options() != Predicate::NoOptions ||
+        p.leftExpression().kind() != PredicateExpression::Kind::KeyPath ||
+        p.rightExpression().kind() != PredicateExpression::Kind::Constant)
+        return;
+    const AttributeDescription* a = entity->attribute(p.leftExpression().keyPath());
+    const QVariant& value = p.rightExpression().constantValue();
+    if (!a || a->isTransient || !isNumberValue(value)) return;
+    switch (a->type) {
+    case AttributeType::Integer16:
+    case AttributeType::Integer32:
+    case AttributeType::Integer64:
+    case AttributeType::Boolean:
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return;
+        break;
+    default:
+        return;
+    }
+    out.emplace_back(entity->propertyIndex(a->name), value);
+}
+
+}  // namespace
+
 std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchRequest(const FetchRequest& request,
                                                                                     Error* error) {
     const EntityDescription* entity = model().entity(request.entityName);
@@ -894,13 +932,21 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
     };
     std::vector<ManagedObject*> candidates;
     if (coordinator_->hasStore()) {
-        auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error);
+        std::vector<PersistentStoreCoordinator::Equality> equalities;
+        if (request.predicate) collectEqualities(*request.predicate, entity, equalities);
+        auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error, equalities);
         if (!rows) return std::nullopt;
         candidates.reserve(rows->size() + size_t(inserted_.size()));
         registered_.reserve(registered_.size() + rows->size());
         for (auto& row : *rows) {
             ManagedObject* o = objectForRow(row);
             if (!o->deleted_) candidates.push_back(o);
+        }
+        if (!equalities.empty()) {
+            // Records changed here may match now although their stored row does not.
+            QSet<ManagedObject*> seen(candidates.begin(), candidates.end());
+            for (ManagedObject* o : updated_)
+                if (!o->deleted_ && matchesEntity(o) && !seen.contains(o)) candidates.push_back(o);
         }
     }
     for (ManagedObject* o : insertedObjects())

@@ -548,7 +548,7 @@ std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::Store
 }
 
 std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRows(
-    const EntityDescription* entity, bool includeSubentities, Error* error) {
+    const EntityDescription* entity, bool includeSubentities, Error* error, const std::vector<Equality>& equalities) {
     std::lock_guard lock(mutex_);
     if (!hasStoreLocked(error)) return std::nullopt;
     const Store::EntityInfo& info = store_->entities.at(entity);
@@ -558,10 +558,18 @@ std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoord
         sql += " WHERE Z_ENT IN " + info.entityList;
     else
         sql += " WHERE Z_ENT = " + QString::number(info.number);
+    std::vector<std::pair<const QVariant*, AttributeType>> bound;
+    for (const auto& [index, value] : equalities) {
+        const int c = index >= 0 && index < int(info.propertyColumn.size()) ? info.propertyColumn[size_t(index)] : -1;
+        if (c < 0 || table.columns[size_t(c)].isToOne) continue;
+        sql += " AND " + quoted(table.columns[size_t(c)].name) + " = ?";
+        bound.emplace_back(&value, table.columns[size_t(c)].type);
+    }
     int rc = 0;
     Statement st(store_->db, sql, &rc);
     std::vector<Row> rows;
     if (rc == SQLITE_OK) {
+        for (size_t i = 0; i < bound.size(); ++i) bindValue(st.stmt, int(i) + 1, *bound[i].first, bound[i].second);
         while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
             if (auto row = Store::readRow(*store_, table, st.stmt, entity)) rows.push_back(std::move(*row));
         }

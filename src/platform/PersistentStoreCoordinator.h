@@ -82,8 +82,11 @@ public:
         qint64 primaryKey = 0;
         std::vector<QVariant> values;
     };
+    // Rows of the entity (and its descendants), narrowed to those whose
+    // attribute at each given property index equals the given number.
+    using Equality = std::pair<int, QVariant>;
     std::optional<std::vector<Row>> fetchRows(const EntityDescription* entity, bool includeSubentities,
-                                              Error* error);
+                                              Error* error, const std::vector<Equality>& equalities = {});
     std::optional<Row> fetchRow(const EntityDescription* entity, qint64 primaryKey, Error* error);
     // The entity of the record `primaryKey` in `entity`'s hierarchy.
     const EntityDescription* entityOfRecord(const EntityDescription* entity, qint64 primaryKey);

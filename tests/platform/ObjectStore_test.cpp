@@ -255,6 +255,11 @@ TEST(ObjectStore, FetchSeesUnsavedInsertsChangesAndDeletions) {
     byTitle("Gamma")->setValueForKey("title", "Apex");
     c.deleteObject(byTitle("Alpha"));
     EXPECT_EQ(titles(fetch(c, "Book", "title BEGINSWITH %@", {"A"})), (QStringList{"Aardvark", "Apex"}));
+    // Numbers the store narrows by itself: the unsaved value counts, not the stored one.
+    byTitle("Beta")->setValueForKey("rating", 5);
+    EXPECT_EQ(titles(fetch(c, "Book", "rating == %@ AND title != nil", {5})), (QStringList{"Beta"}));
+    EXPECT_EQ(titles(fetch(c, "Book", "rating == %@", {3})), (QStringList{"Aardvark", "Apex"}));
+    EXPECT_EQ(titles(fetch(c, "Book", "rating == %@ OR title == 'Beta'", {3})), (QStringList{"Aardvark", "Apex", "Beta"}));
     EXPECT_EQ(c.countForFetchRequest(FetchRequest("Book")), 3);
     FetchRequest limited("Book", Predicate::parse("TRUEPREDICATE"), {SortDescriptor("title", false)}, 2);
     auto firstTwo = c.executeFetchRequest(limited);
