@@ -251,13 +251,22 @@ std::optional<ComicBook*> ComicBookUtils::findComicBookForArchive(ZEPHArchive& a
 }
 
 QVariantMap ComicBookUtils::docInfoValuesFromSettings() {
+    // A settings file may hand back text for a number; each value is brought
+    // to its attribute's kind, which the store insists on.
     const UserDefaultsController& values = UserDefaultsController::shared();
     QVariantMap info;
-    for (const char* key : {settings::pageMode, settings::scaleMode, settings::scaleFactor, settings::rotationAngle,
-                            settings::backgroundColor, settings::openThumbnailsDrawer}) {
+    const auto take = [&](const char* key, auto convert) {
         const QVariant v = values.value(QLatin1String(key));
-        if (v.isValid()) info.insert(QLatin1String(key), v);
-    }
+        if (v.isValid() && !v.isNull()) info.insert(QLatin1String(key), convert(v));
+    };
+    const auto integer = [](const QVariant& v) { return QVariant(v.toLongLong()); };
+    const auto real = [](const QVariant& v) { return QVariant(v.toDouble()); };
+    take(settings::pageMode, integer);
+    take(settings::scaleMode, integer);
+    take(settings::scaleFactor, real);
+    take(settings::rotationAngle, real);
+    take(settings::backgroundColor, [](const QVariant& v) { return QVariant(v.toByteArray()); });
+    take(settings::openThumbnailsDrawer, [](const QVariant& v) { return QVariant(v.toBool()); });
     return info;
 }
 

@@ -162,6 +162,23 @@ TEST_F(ComicRecords, CreatesAComicFromAFolder) {
     EXPECT_FALSE(open(path)->metadata());
 }
 
+TEST_F(ComicRecords, ViewingOptionsFromTheSettingsTakeTheirRecordKinds) {
+    UserDefaultsController& values = UserDefaultsController::shared();
+    values.setValue(settings::pageMode, "2");  // as a settings file may give it back
+    values.setValue(settings::scaleFactor, "1.25");
+    const QVariantMap info = ComicBookUtils::docInfoValuesFromSettings();
+    values.revertToInitialValue(settings::pageMode);
+    values.revertToInitialValue(settings::scaleFactor);
+    const QString path = file("opts");
+    ASSERT_TRUE(writeFolder(path, {{"1.jpg", jpeg(10, 10)}}));
+    ComicBook* comic = create(path, info);
+    ASSERT_TRUE(comic);
+    EXPECT_EQ(comic->valueForKeyPath("docInfo.pageMode").toLongLong(), 2);
+    EXPECT_DOUBLE_EQ(comic->valueForKeyPath("docInfo.scaleFactor").toDouble(), 1.25);
+    EXPECT_EQ(comic->valueForKeyPath("docInfo.scaleMode").toLongLong(), 1);
+    EXPECT_EQ(comic->valueForKeyPath("docInfo.openThumbnailsDrawer").toBool(), true);
+}
+
 TEST_F(ComicRecords, CreatesAComicFromAZipWithItsRecordOrItsComicInfo) {
     const QString withRecord = file("a.cbz");
     const QDateTime stamp = utc(2013, 4, 5, 17, 3, 21);
@@ -350,8 +367,9 @@ TEST_P(Sync, NewerWins) {
     ASSERT_TRUE(comic);
     comic->setValueForKey("title", "Library");
     comic->setValueForKey("lastModifiedMetadata", k.comicStamp.isValid() ? QVariant(k.comicStamp) : QVariant());
-    if (k.fileTitle)
+    if (k.fileTitle) {
         ASSERT_TRUE(open(path)->writeMetadata(recordText(k.fileTitle, k.fileStamp, R"(,"x-Theirs":[1])")));
+    }
 
     ComicMetadataSync outcome{};
     Error error;
