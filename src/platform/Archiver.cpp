@@ -319,6 +319,11 @@ public:
                 if (x < std::numeric_limits<int>::min() || x > std::numeric_limits<int>::max())
                     return fail(ArchiverBadValue, L("The archive holds a damaged rectangle."));
             }
+            // QRect keeps the far edges, origin + size - 1, worked out in int.
+            for (int i : {0, 1})
+                if (c[i] + c[i + 2] > std::numeric_limits<int>::max() ||
+                    c[i] + c[i + 2] - 1 < std::numeric_limits<int>::min())
+                    return fail(ArchiverBadValue, L("The archive holds a damaged rectangle."));
             return QVariant(QRect(int(c[0]), int(c[1]), int(c[2]), int(c[3])));
         }
         case TRectF: {

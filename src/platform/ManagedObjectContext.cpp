@@ -44,6 +44,23 @@ bool containsObject(const QVariant& list, const ManagedObject* o) {
     return false;
 }
 
+// One public change is one undo step, even when it registers several actions
+// (inverse steals, delete rules). Grouping by event does this already.
+class UndoStep {
+public:
+    explicit UndoStep(UndoManager* u) : u_(u && !u->groupsByEvent() && u->groupingLevel() == 0 ? u : nullptr) {
+        if (u_) u_->beginUndoGrouping();
+    }
+    ~UndoStep() {
+        if (u_) u_->endUndoGrouping();
+    }
+    UndoStep(const UndoStep&) = delete;
+    UndoStep& operator=(const UndoStep&) = delete;
+
+private:
+    UndoManager* u_;
+};
+
 template <typename T>
 void appendUnique(std::vector<T>& v, const T& x) {
     if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
@@ -138,7 +155,7 @@ void ManagedObjectContext::fireFault(const ManagedObject* object) const {
     auto* o = const_cast<ManagedObject*>(object);
     Error error;
     auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
-    if (row) {
+    if (row && row->entity == o->entity_) {
         applyRow(o, *row);
         o->awakeFromFetch();
     } else {
@@ -315,12 +332,14 @@ void ManagedObjectContext::markUpdated(ManagedObject* o, int index) {
 }
 
 void ManagedObjectContext::setSlot(ManagedObject* o, int index, QVariant value) {
+    if (o->context_ != this) return;  // cut loose: an old undo action may still name it
     willChange(o, index);
     o->values_[size_t(index)] = std::move(value);
     didChange(o, index);
 }
 
 void ManagedObjectContext::setToOneSlot(ManagedObject* o, int index, ManagedObject* target) {
+    if (o->context_ != this) return;
     fireFault(o);
     resolveToOne(o, index);
     if (objectFromValue(o->values_[size_t(index)]) == target) return;
@@ -328,6 +347,7 @@ void ManagedObjectContext::setToOneSlot(ManagedObject* o, int index, ManagedObje
 }
 
 void ManagedObjectContext::listInsert(ManagedObject* o, int index, ManagedObject* member) {
+    if (o->context_ != this) return;
     ensureLoaded(o, index);
     if (containsObject(o->values_[size_t(index)], member)) return;
     willChange(o, index);
@@ -338,6 +358,7 @@ void ManagedObjectContext::listInsert(ManagedObject* o, int index, ManagedObject
 }
 
 void ManagedObjectContext::listRemove(ManagedObject* o, int index, ManagedObject* member) {
+    if (o->context_ != this) return;
     ensureLoaded(o, index);
     if (!containsObject(o->values_[size_t(index)], member)) return;
     willChange(o, index);
@@ -387,6 +408,7 @@ void ManagedObjectContext::unlinkInverse(ManagedObject* object, const Relationsh
 
 bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant& value, bool withUndo) {
     if (o->context_ != this || index < 0 || index >= o->entity_->propertyCount()) return false;
+    UndoStep step(withUndo ? undo_.get() : nullptr);
     fireFault(o);
     const int a = int(o->entity_->attributes().size());
     if (index < a) {
@@ -436,7 +458,6 @@ bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant&
     std::vector<std::shared_ptr<ManagedObject>> keep;  // the old members stay alive for undo
     for (const QVariant& v : oldValue.toList())
         if (auto* m = objectFromValue<ManagedObject>(v)) keep.push_back(strong(m));
-    if (undo_) undo_->beginUndoGrouping();
     for (const auto& m : keep)
         if (std::find(wanted.begin(), wanted.end(), m.get()) == wanted.end()) removeFromToMany(o, index, m.get(), false);
     for (ManagedObject* m : wanted) addToMany(o, index, m, false);
@@ -444,7 +465,6 @@ bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant&
         auto s = strong(o);
         registerUndo([this, s, index, oldValue, keep] { setValue(s.get(), index, oldValue, true); });
     }
-    if (undo_) undo_->endUndoGrouping();
     return true;
 }
 
@@ -453,6 +473,7 @@ bool ManagedObjectContext::addToMany(ManagedObject* o, int index, ManagedObject*
     if (!r || !r->isToMany || !member || member->context_ != this || o->context_ != this) return false;
     if (!member->entity_->isKindOfEntity(o->entity_->destinationEntity(*r))) return false;
     if (containsObject(valueForKey(o, index), member)) return true;
+    UndoStep step(withUndo ? undo_.get() : nullptr);
     linkInverse(o, *r, member);
     listInsert(o, index, member);
     if (withUndo) {
@@ -496,6 +517,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) 
     for (size_t i = 0; i < e->relationships().size(); ++i)
         if (e->relationships()[i].isToMany) o->values_[e->attributes().size() + i] = QVariantList();
     ManagedObject* raw = o.get();
+    UndoStep step(undo_.get());
     registered_.emplace(keyOf(o->id_), o);
     inserted_.insert(raw);
     insertedOrder_.push_back(raw);
@@ -508,6 +530,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) 
 
 void ManagedObjectContext::deleteObject(ManagedObject* object) {
     if (!object || object->context_ != this || object->deleted_) return;
+    UndoStep step(undo_.get());
     std::vector<ManagedObject*> deleted;
     deleteRecursively(object, deleted);
 }

@@ -260,7 +260,15 @@ private:
         PredicatePtr result;
         if (peek().kind == Tok::NotOp || keywordIs(peek(), "NOT")) {
             take();
-            result = Predicate::notPredicate(parseNot());
+            if (peek().kind == Tok::LParen) {
+                // "NOT (...)" counts as one level, as printed negations are
+                // written so, and a printed text must read back.
+                take();
+                result = Predicate::notPredicate(parseOr());
+                expect(Tok::RParen, "')'");
+            } else {
+                result = Predicate::notPredicate(parseNot());
+            }
         } else if (peek().kind == Tok::LParen) {
             take();
             result = parseOr();

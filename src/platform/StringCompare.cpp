@@ -101,7 +101,10 @@ int compareNumerically(QStringView a, QStringView b) {
 // then a 0 byte, which sorts a string before every longer one sharing its
 // start, and the leading-zero counts of the numbers (four bytes each), which
 // decide only between strings equal in all else.
-void appendNumericSortKey(QStringView s, QByteArray& out) {
+void appendNumericSortKey(QStringView s, QByteArray& result) {
+    // Built in a local buffer: appending to a QByteArray byte by byte costs
+    // more than the encoding.
+    QVarLengthArray<char, 256> out;
     auto codePoint = [&out](char32_t c) {
         out.append(char((c >> 16) + 1));
         out.append(char((c >> 8) & 0xFF));
@@ -133,6 +136,7 @@ void appendNumericSortKey(QStringView s, QByteArray& out) {
     }
     out.append('\0');
     for (qsizetype z : zeros) count(z);
+    result.append(out.constData(), out.size());
 }
 
 }  // namespace vlm

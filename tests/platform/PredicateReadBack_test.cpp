@@ -2,9 +2,11 @@
 // Texts found by fuzzing whose printed form read back as another predicate.
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QVariantMap>
 
 #include "platform/Predicate.h"
+#include "support/TestSupport.h"
 
 using vlm::Predicate;
 using vlm::PredicatePtr;
@@ -31,4 +33,26 @@ TEST(PredicateReadBack, PrintedTextParsesToTheSamePredicate) {
         EXPECT_EQ(again->evaluate(record), p->evaluate(record)) << c.text;
         EXPECT_EQ(again->leftExpression().kind(), vlm::PredicateExpression::Kind::KeyPath) << c.text;
     }
+}
+
+TEST(PredicateReadBack, DeepNegationsReadBackWithinTheNestingLimit) {
+    // 130 negations written "!" print as "NOT (" each, which must not count
+    // twice against the nesting limit.
+    QFile file(vlm::test::sourcePath("tests/fixtures/fuzz/predicate/deep-negation.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString found = QString::fromUtf8(file.readAll());
+    const QString written = QString(150, u'!') + "FALSEPREDICATE";
+    for (const QString& text : {found, written}) {
+        vlm::Error error;
+        const PredicatePtr p = Predicate::parse(text, {}, &error);
+        ASSERT_TRUE(p) << error.message.toStdString();
+        const PredicatePtr again = Predicate::parse(p->format(), {}, &error);
+        ASSERT_TRUE(again) << error.message.toStdString();
+        EXPECT_EQ(again->format(), p->format());
+        EXPECT_EQ(again->evaluate(QVariant()), p->evaluate(QVariant()));
+    }
+    // The limit itself stays.
+    EXPECT_FALSE(Predicate::parse(QString(300, u'!') + "FALSEPREDICATE"));
+    QString parens = QString(300, u'(') + "TRUEPREDICATE" + QString(300, u')');
+    EXPECT_FALSE(Predicate::parse(parens));
 }

@@ -204,3 +204,48 @@ TEST(UndoManager, ChangesOfOneEventLoopTurnFormOneGroup) {
     u.undo();
     EXPECT_EQ(value, 0);
 }
+
+TEST(StoreUndo, ActionsOutlivingTheirRecordsDoNothing) {
+    auto undo = std::make_shared<UndoManager>();
+    undo->setGroupsByEvent(false);
+    StoreStack s;
+    auto& c = *s.context;
+    ManagedObject* b = c.insertNewObject("Book");
+    ManagedObject* tag = c.insertNewObject("Tag");
+    tag->addObject("books", b);
+    ASSERT_TRUE(c.save());
+    c.setUndoManager(undo);
+    c.deleteObject(b);  // nullifies the tag's side, with an undo action for it
+    c.setUndoManager(nullptr);
+    c.rollback();
+    c.reset();  // every record is cut loose; the manager still holds the actions
+    undo->undo();
+    EXPECT_FALSE(undo->canUndo());
+    {
+        StoreStack gone;
+        gone.context->setUndoManager(undo);
+        gone.context->insertNewObject("Book");
+    }  // the context ends before its actions run
+    undo->undo();
+}
+
+TEST(StoreUndo, OneChangeIsOneStep) {
+    StoreStack s;
+    auto& c = *s.context;
+    ManagedObject* b1 = c.insertNewObject("Book");
+    ManagedObject* b2 = c.insertNewObject("Book");
+    ManagedObject* p1 = c.insertNewObject("Page");
+    ManagedObject* p2 = c.insertNewObject("Page");
+    b1->setValueForKey("pages", QVariantList{refOf(p1), refOf(p2)});
+    auto undo = std::make_shared<UndoManager>();
+    undo->setGroupsByEvent(false);
+    c.setUndoManager(undo);
+    b2->setValueForKey("pages", QVariantList{refOf(p1), refOf(p2)});  // moves both, breaking two links
+    undo->undo();
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(b1->objectsForKey("pages").size(), 2u);
+    EXPECT_TRUE(b2->objectsForKey("pages").empty());
+    undo->redo();
+    EXPECT_EQ(b2->objectsForKey("pages").size(), 2u);
+    EXPECT_TRUE(b1->objectsForKey("pages").empty());
+}
