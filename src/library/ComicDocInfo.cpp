@@ -211,10 +211,7 @@ std::optional<QString> ComicDocInfo::networkMountPointForPath(const QString& pat
 }
 
 bool ComicDocInfo::isMounted(const QString& mountPoint) {
-    const QString clean = QDir::cleanPath(mountPoint);
-    for (const VolumeInfo& volume : FileAlias::mountedVolumes())
-        if (volume.mountPoint == clean) return true;
-    return false;
+    return FileAlias::mountPoints().contains(QDir::cleanPath(mountPoint));
 }
 
 void ComicDocInfo::didTurnIntoFault() {
