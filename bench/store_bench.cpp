@@ -279,6 +279,19 @@ void BM_FilterThreeClausesInMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_FilterThreeClausesInMemory)->Unit(benchmark::kMillisecond);
 
+// The key reads a filter makes: two numbers of every comic.
+void BM_ReadTwoKeysOfEveryComic(benchmark::State& state) {
+    Loaded& l = loaded();
+    const QString a = QStringLiteral("archiveUncompressedSize"), b = QStringLiteral("archiveSize");
+    qint64 sum = 0;
+    for (auto _ : state) {
+        for (const QVariant& v : l.values)
+            sum += valueForKeyPath(v, a).toLongLong() + valueForKeyPath(v, b).toLongLong();
+    }
+    benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_ReadTwoKeysOfEveryComic)->Unit(benchmark::kMillisecond);
+
 // Matching a file to its record: a fetch whose predicate pins a number, in a
 // context that already holds every comic.
 void BM_FetchMatchingRecord(benchmark::State& state) {

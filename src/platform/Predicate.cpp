@@ -38,9 +38,6 @@ struct Predicate::Private {
         p->kind_ = kind;
         return p;
     }
-    static QVariant resolveKeyPath(const PredicateExpression& e, const QVariant& object) {
-        return Predicate::resolveKeyPath(e, object);
-    }
 };
 
 namespace {
@@ -282,9 +279,7 @@ PredicateExpression PredicateExpression::constant(const QVariant& value) {
 PredicateExpression PredicateExpression::keyPath(const QString& path) {
     PredicateExpression e;
     e.kind_ = Kind::KeyPath;
-    e.keyPath_ = path;
-    e.keys_ = path.split(u'.');
-    e.hasOperator_ = path.contains(u'@');
+    e.keyPath_ = CompiledKeyPath(path);
     return e;
 }
 
@@ -297,7 +292,7 @@ PredicateExpression PredicateExpression::evaluatedObject() {
 QString PredicateExpression::format() const {
     switch (kind_) {
     case Kind::Constant: return formatValue(value_);
-    case Kind::KeyPath: return formatKeyPath(keyPath_);
+    case Kind::KeyPath: return formatKeyPath(keyPath_.path());
     case Kind::EvaluatedObject: return QStringLiteral("SELF");
     }
     return {};
@@ -307,7 +302,7 @@ bool PredicateExpression::operator==(const PredicateExpression& other) const {
     if (kind_ != other.kind_) return false;
     switch (kind_) {
     case Kind::Constant: return equalValues(value_, other.value_, false) || format() == other.format();
-    case Kind::KeyPath: return keyPath_ == other.keyPath_;
+    case Kind::KeyPath: return keyPath_.path() == other.keyPath_.path();
     case Kind::EvaluatedObject: return true;
     }
     return false;
@@ -491,61 +486,10 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
 
 namespace {
 
-// The object of a reference, read in place (copying the reference would
-// touch its shared count on every step).
-const KeyValueCoding* objectIn(const QVariant& v) {
-    if (v.metaType() != QMetaType::fromType<ObjectRef>()) return nullptr;
-    return static_cast<const ObjectRef*>(v.constData())->get();
-}
-
-// The value at keys[from...] of `value`, with valueForKeyPath's rules: a list
-// maps the rest of the path over its elements, flattening lists it gets back.
-QVariant walk(const QVariant& start, const QStringList& keys, qsizetype from) {
-    QVariant value = start;
-    for (qsizetype i = from; i < keys.size(); ++i) {
-        if (const KeyValueCoding* o = objectIn(value)) {
-            value = o->valueForKey(keys[i]);
-        } else if (value.typeId() == QMetaType::QVariantMap) {
-            value = static_cast<const QVariantMap*>(value.constData())->value(keys[i]);
-        } else if (value.typeId() == QMetaType::QVariantList) {
-            const QVariantList& list = *static_cast<const QVariantList*>(value.constData());
-            QVariantList out;
-            out.reserve(list.size());
-            for (const QVariant& element : list) {
-                const QVariant v = walk(element, keys, i);
-                if (v.typeId() == QMetaType::QVariantList)
-                    out.append(*static_cast<const QVariantList*>(v.constData()));
-                else if (v.typeId() == QMetaType::QStringList)
-                    out.append(v.toList());
-                else
-                    out.append(v);
-            }
-            return out;
-        } else if (isNullValue(value)) {
-            return {};
-        } else {
-            QStringList rest = keys.mid(i);
-            return valueForKeyPath(value, rest.join(u'.'));
-        }
-    }
-    return value;
-}
-
-}  // namespace
-
-// Key paths without operators are walked here from keys split once; they
-// are most of what filters read. Paths with "@" operators go to valueForKeyPath.
-QVariant Predicate::resolveKeyPath(const PredicateExpression& e, const QVariant& object) {
-    if (e.hasOperator_) return valueForKeyPath(object, e.keyPath_);
-    return walk(object, e.keys_, 0);
-}
-
-namespace {
-
 QVariant resolve(const PredicateExpression& e, const QVariant& object) {
     switch (e.kind()) {
     case PredicateExpression::Kind::Constant: return e.constantValue();
-    case PredicateExpression::Kind::KeyPath: return Predicate::Private::resolveKeyPath(e, object);
+    case PredicateExpression::Kind::KeyPath: return e.compiledKeyPath().valueFrom(object);
     case PredicateExpression::Kind::EvaluatedObject: return object;
     }
     return {};

@@ -15,6 +15,7 @@
 // from any thread.
 #pragma once
 
+#include "platform/CompiledKeyPath.h"
 #include "platform/Error.h"
 
 #include <QMetaType>
@@ -40,20 +41,16 @@ public:
 
     Kind kind() const { return kind_; }
     const QVariant& constantValue() const { return value_; }
-    const QString& keyPath() const { return keyPath_; }
+    const QString& keyPath() const { return keyPath_.path(); }
+    const CompiledKeyPath& compiledKeyPath() const { return keyPath_; }
 
     QString format() const;
     bool operator==(const PredicateExpression& other) const;
 
 private:
-    friend class Predicate;
     Kind kind_ = Kind::Constant;
     QVariant value_;
-    QString keyPath_;
-    // The key path's keys, split once so that evaluation steps through
-    // records without splitting text for every object.
-    QStringList keys_;
-    bool hasOperator_ = false;  // "@count" and the like
+    CompiledKeyPath keyPath_;
 };
 
 class Predicate {
@@ -124,7 +121,6 @@ public:
 
 private:
     Predicate() = default;
-    static QVariant resolveKeyPath(const PredicateExpression& e, const QVariant& object);
 
     Kind kind_ = Kind::True;
     PredicateExpression left_;

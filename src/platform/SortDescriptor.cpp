@@ -4,6 +4,7 @@
 // sorting thread, since collators are not shared between threads.
 #include "platform/SortDescriptor.h"
 
+#include "platform/CompiledKeyPath.h"
 #include "platform/KeyValue.h"
 #include "platform/Predicate.h"
 #include "platform/StringCompare.h"
@@ -136,12 +137,14 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         QVariant value;
     };
     std::vector<Key> keys(static_cast<size_t>(n * k));
+    QVector<CompiledKeyPath> paths;
+    for (const SortDescriptor& d : descriptors) paths.push_back(CompiledKeyPath(d.keyPath_));
     QString texts;
     QByteArray numericKeys;
     for (qsizetype i = 0; i < n; ++i)
         for (qsizetype d = 0; d < k; ++d) {
             Key& key = keys[size_t(i * k + d)];
-            key.value = valueForKeyPath(objects[i], descriptors[d].keyPath_);
+            key.value = paths[d].valueFrom(objects[i]);
             key.rank = rankOf(key.value);
             if (key.rank != TextRank) continue;
             const QString text = textValue(key.value);

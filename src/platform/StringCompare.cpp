@@ -95,17 +95,34 @@ int compareNumerically(QStringView a, QStringView b) {
     return zeroTieBreak;
 }
 
-// The key: each letter as its folded code point in three bytes (the first one
-// offset by 1, so that it is never 0), each number as the code point of '0'
-// followed by its count of significant digits (four bytes) and the digits;
+// The key: each letter as its folded code point plus 1 in UTF-8 (whose byte
+// order is the order of code points, and which keeps ASCII to one byte and
+// never writes a 0 byte), each number as the same code of '0' followed by
+// its count of significant digits (four bytes) and the digits;
 // then a 0 byte, which sorts a string before every longer one sharing its
 // start, and the leading-zero counts of the numbers (four bytes each), which
 // decide only between strings equal in all else.
-void appendNumericSortKey(QStringView s, QByteArray& out) {
+void appendNumericSortKey(QStringView s, QByteArray& result) {
+    // Built in a local buffer: appending to a QByteArray byte by byte costs
+    // more than the encoding.
+    QVarLengthArray<char, 256> out;
     auto codePoint = [&out](char32_t c) {
-        out.append(char((c >> 16) + 1));
-        out.append(char((c >> 8) & 0xFF));
-        out.append(char(c & 0xFF));
+        const quint32 v = quint32(c) + 1;
+        if (v < 0x80) {
+            out.append(char(v));
+        } else if (v < 0x800) {
+            out.append(char(0xC0 | (v >> 6)));
+            out.append(char(0x80 | (v & 0x3F)));
+        } else if (v < 0x10000) {
+            out.append(char(0xE0 | (v >> 12)));
+            out.append(char(0x80 | ((v >> 6) & 0x3F)));
+            out.append(char(0x80 | (v & 0x3F)));
+        } else {
+            out.append(char(0xF0 | (v >> 18)));
+            out.append(char(0x80 | ((v >> 12) & 0x3F)));
+            out.append(char(0x80 | ((v >> 6) & 0x3F)));
+            out.append(char(0x80 | (v & 0x3F)));
+        }
     };
     auto count = [&out](qsizetype n) {
         const quint32 v = quint32(std::min<qsizetype>(n, 0xFFFFFFFF));
@@ -133,6 +150,7 @@ void appendNumericSortKey(QStringView s, QByteArray& out) {
     }
     out.append('\0');
     for (qsizetype z : zeros) count(z);
+    result.append(out.constData(), out.size());
 }
 
 }  // namespace vlm

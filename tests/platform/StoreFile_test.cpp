@@ -4,12 +4,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <sqlite3.h>
 #include <thread>
 
 #include "StoreTestModel.h"
+#include "platform/Predicate.h"
 #include "support/TestSupport.h"
 
 using namespace vlm;
@@ -202,4 +204,31 @@ TEST(StoreFile, KillDuringALargeSaveLeavesTheLastSavedState) {
     fill = test::runTool({"store-probe-fill", path, "5"});  // and the store stays usable
     ASSERT_EQ(fill.exitCode, 0) << fill.err.toStdString();
     EXPECT_EQ(test::runTool({"store-probe-count", path}).out.trimmed(), "15 15");
+}
+
+TEST(StoreFile, AFailedSaveReportsAnErrorAndKeepsEveryChange) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.sqlite");
+    {
+        StoreStack s(path);
+        s.context->insertNewObject("Book")->setValueForKey("title", "saved");
+        ASSERT_TRUE(s.context->save());
+    }
+    auto chattr = [&](const char* flag) { return QProcess::execute("chattr", {flag, path}) == 0; };
+    if (!chattr("+i")) GTEST_SKIP() << "chattr +i is not available on this file system";
+    StoreStack s(path);
+    ASSERT_TRUE(s.ok) << s.error.describe().toStdString();
+    auto& c = *s.context;
+    ManagedObject* fresh = c.insertNewObject("Book");
+    fresh->setValueForKey("title", "fresh");
+    ManagedObject* old = c.executeFetchRequest(FetchRequest("Book", Predicate::parse("title == 'saved'")))->front();
+    old->setValueForKey("title", "renamed");
+    Error e;
+    const bool saved = c.save(&e);
+    chattr("-i");
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(e.code, PersistentStoreCoordinator::SaveFailed);
+    EXPECT_TRUE(c.hasChanges());
+    EXPECT_TRUE(fresh->objectID().isTemporaryID());
+    EXPECT_EQ(old->valueForKey("title"), "renamed");
 }
