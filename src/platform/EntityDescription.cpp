@@ -40,8 +40,9 @@ std::optional<QVariant> AttributeDescription::normalized(const QVariant& value) 
     case AttributeType::Integer64: {
         auto n = toInteger(value);
         if (!n) return std::nullopt;
-        if (type == AttributeType::Integer16) return QVariant(qint64(qint16(*n)));
-        if (type == AttributeType::Integer32) return QVariant(qint64(qint32(*n)));
+        // Out of range is refused rather than wrapped into another number.
+        if (type == AttributeType::Integer16 && (*n < -32768 || *n > 32767)) return std::nullopt;
+        if (type == AttributeType::Integer32 && (*n < -2147483648LL || *n > 2147483647LL)) return std::nullopt;
         return QVariant(*n);
     }
     case AttributeType::Double:

@@ -1,6 +1,7 @@
 // What the page canvas shows in one of its two page slots: a decoded page
 // image, the encoded bytes of one (decoded by the canvas at the size it
-// displays), or a PDF page drawn as vectors.
+// displays), or a PDF page, drawn from the document itself at the display
+// scale.
 //
 // A page is a cheap value (shared, immutable data). A slot whose size cannot
 // be learnt (no image, bytes without a readable header, a PDF page with an
@@ -12,7 +13,6 @@
 
 #include <QByteArray>
 #include <QImage>
-#include <QRectF>
 #include <QSize>
 
 #include <memory>

@@ -338,13 +338,18 @@ void ComicCanvasView::prepareDisplayedImage() {
         displayedImage_ = {};
         return;
     }
+    const QRect bounds = boundsForEnclosingScrollView();
+    const unsigned mode = scaleMode();
+    // Asked again with nothing changed (a plain redisplay), the last image stands.
+    const DisplayState state{mode, bounds.size(), isInLiveResize_, isLiveScaling_, scaleFactor()};
+    if (correctedCanvasIsCurrent_ && !displayedImage_.isNull() && state == displayState_)
+        return;
+    displayState_ = state;
     if (!correctedCanvasIsCurrent_) {
         correctedCanvas_ = applyColorFilters(canvasImage_);
         correctedCanvasIsCurrent_ = true;
     }
-    const QRect bounds = boundsForEnclosingScrollView();
     const int w = correctedCanvas_.width(), h = correctedCanvas_.height();
-    const unsigned mode = scaleMode();
     displayedImage_ = correctedCanvas_;
     if (mode != 0 && isInLiveResize_) {
         // The last canvas is only stretched until the resize settles.

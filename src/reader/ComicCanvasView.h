@@ -152,6 +152,16 @@ private:
     QSizeF renderedCanvasSizePreScaling_;
     float renderedCanvasScaleFactor_ = 1.0f;
     QRect drawRect_;  // where paintEvent puts displayedImage_
+    // What displayedImage_ was made for.
+    struct DisplayState {
+        unsigned scaleMode = 0;
+        QSize bounds;
+        bool liveResize = false;
+        bool liveScaling = false;
+        float scaleFactor = 0;
+        bool operator==(const DisplayState&) const = default;
+    };
+    DisplayState displayState_;
     bool smoothDraw_ = true;
     bool isSingleImageOversized_ = false;
     bool isFacingImageOversized_ = false;

@@ -99,6 +99,8 @@ TEST(ObjectStore, ValuesOfTheWrongKindAreRefused) {
     ManagedObject* b = s.context->insertNewObject("Book");
     EXPECT_FALSE(b->setValueForKey("size", "twelve"));
     EXPECT_FALSE(b->setValueForKey("blob", 12));
+    EXPECT_FALSE(b->setValueForKey("small", 40000));  // out of a 16-bit range: not wrapped
+    EXPECT_FALSE(b->setValueForKey("rating", qint64(1) << 40));
     EXPECT_FALSE(b->setValueForKey("series", "not a record"));
     EXPECT_FALSE(b->setValueForKey("info", refOf(s.context->insertNewObject("Series"))));  // wrong entity
     EXPECT_FALSE(b->setValueForKey("nonexistent", 1));

@@ -1,0 +1,104 @@
+// vlm smart-rule: translate one smart-list rule into its predicate and print
+// the predicate's text.
+//
+// Values are taken by the kind of the attribute's operators: one text; one or
+// two numbers (megabytes for "archiveSize"); one or two dates
+// ("yyyy-MM-dd" in the local time zone, or an ISO date and time); for
+// "isInTheLast" and "isNotInTheLast" a count and a unit (days, weeks, months
+// or 0, 1, 2).
+#include <QDateTime>
+
+#include "VlmCommand.h"
+#include "library/SmartGroupRules.h"
+#include "library/SmartRule.h"
+
+namespace vlm::tool {
+namespace {
+
+std::optional<QVariant> parseDate(const QString& text) {
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (day.isValid() && text.size() == 10) return QVariant(day.startOfDay());
+    const QDateTime moment = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (moment.isValid()) return QVariant(moment);
+    return std::nullopt;
+}
+
+std::optional<QVariant> parseNumber(const QString& text) {
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return QVariant(d);
+}
+
+std::optional<QVariant> parseUnit(const QString& text) {
+    static const QStringList names{QStringLiteral("days"), QStringLiteral("weeks"), QStringLiteral("months")};
+    const qsizetype named = names.indexOf(text.toLower());
+    if (named >= 0) return QVariant(int(named));
+    bool ok = false;
+    const int unit = text.toInt(&ok);
+    if (!ok) return std::nullopt;
+    return QVariant(unit);
+}
+
+QString operatorSetOf(const QString& attribute) {
+    for (const QVariant& entry : SmartGroupRules::rules().value(QStringLiteral("attributes")).toList())
+        if (entry.toMap().value(QStringLiteral("name")).toString() == attribute)
+            return entry.toMap().value(QStringLiteral("operator")).toString();
+    return {};
+}
+
+int smartRule(const QStringList& args) {
+    if (args.size() < 3) return usage("smart-rule");
+    const QString attribute = args[0], op = args[1];
+    const QStringList values = args.mid(2);
+    const QString set = operatorSetOf(attribute);
+    if (set.isEmpty()) {
+        err() << "vlm: no such attribute: " << attribute << Qt::endl;
+        return 1;
+    }
+
+    QVariantMap params;
+    auto put = [&](const QString& key, const std::optional<QVariant>& value, const QString& text) {
+        if (!value) {
+            err() << "vlm: not a valid value: " << text << Qt::endl;
+            return false;
+        }
+        params.insert(key, *value);
+        return true;
+    };
+    bool ok = true;
+    if (set == QLatin1String("numberOperators")) {
+        const QString base = attribute == QLatin1String("rating") ? QStringLiteral("rating") : QStringLiteral("number");
+        if (values.size() > 2) return usage("smart-rule");
+        for (int i = 0; i < values.size() && ok; ++i)
+            ok = put(base + QString::number(i + 1), parseNumber(values[i]), values[i]);
+    } else if (set == QLatin1String("dateOperators")) {
+        if (values.size() > 2) return usage("smart-rule");
+        if (op == QLatin1String("isInTheLast") || op == QLatin1String("isNotInTheLast")) {
+            ok = put(QStringLiteral("last1"), parseNumber(values[0]), values[0]);
+            if (ok && values.size() > 1) ok = put(QStringLiteral("last2"), parseUnit(values[1]), values[1]);
+        } else {
+            for (int i = 0; i < values.size() && ok; ++i)
+                ok = put(QStringLiteral("date") + QString::number(i + 1), parseDate(values[i]), values[i]);
+        }
+    } else {
+        if (values.size() != 1) return usage("smart-rule");
+        params.insert(QStringLiteral("string1"), values[0]);
+    }
+    if (!ok) return 1;
+
+    const PredicatePtr predicate = SmartRule(attribute, op, params).predicate();
+    if (!predicate) {
+        err() << "vlm: the rule gives no predicate (unknown operator or missing values)" << Qt::endl;
+        return 1;
+    }
+    out() << predicate->format() << Qt::endl;
+    return 0;
+}
+
+}  // namespace
+
+VLM_COMMAND("smart-rule", "ATTRIBUTE OPERATOR VALUE...",
+            "print the predicate of a smart-list rule", smartRule);
+
+}  // namespace vlm::tool
