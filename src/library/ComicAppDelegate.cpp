@@ -7,6 +7,7 @@
 #include <QSysInfo>
 #include <cstdlib>
 
+#include "library/BinaryBlob.h"
 #include "library/DefaultSettings.h"
 #include "library/LibraryModel.h"
 #include "library/MigrationUtilities.h"
@@ -229,6 +230,9 @@ ManagedObjectContext* ComicAppDelegate::buildContext() {
             });
         }
     }
+    // Cover files kept for an undo of the last run are no longer reachable.
+    if (modelName_ == LibraryModel::name() && !context_->hasChanges())
+        BinaryBlob::removeUnreferencedFiles(*context_);
     return context_.get();
 }
 

@@ -1,15 +1,40 @@
 // The patterns live in process-wide slots guarded by a mutex each: a slot is
 // filled once, or tried again while compiling fails. Sorting encodes each
 // name once into its numeric sort key rather than comparing at every step.
+//
+// Matching asks the store for comics of the archive's size first (the store
+// narrows by the numeric equality), so a stored location is resolved only
+// for comics of the same size.
 #include "library/ComicBookUtils.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "archives/TSRThumbnailMaker.h"
 #include "archives/ZEPHArchiveErrors.h"
+#include "archives/ZEPHArchiveManager.h"
+#include "archives/ZipWriter.h"
+#include "library/BinaryBlob.h"
+#include "library/ComicBook.h"
+#include "library/ComicBookJSONExtensions.h"
+#include "library/ComicDocInfo.h"
+#include "library/ComicInfoXMLConverter.h"
+#include "library/DefaultReferenceRecords.h"
+#include "library/SettingsKeys.h"
+#include "library/TSRUtilities.h"
+#include "platform/FetchRequest.h"
+#include "platform/FileSystem.h"
 #include "platform/KeyValue.h"
+#include "platform/Localized.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/Predicate.h"
 #include "platform/StringCompare.h"
+#include "platform/UserDefaults.h"
 
 namespace vlm {
 namespace {
@@ -137,6 +162,220 @@ void ComicBookUtils::moveCoverToFrontOfArchivedFiles(ZEPHArchivedFiles& files) {
         found = i;
     }
     if (found > 0) files.move(found, 0);
+}
+
+namespace {
+
+constexpr quint32 kCoverDimension = 512;
+constexpr quint32 kCoverByteSize = 51200;
+constexpr quint32 kIconDimension = 512;
+
+qint64 msecsOf(const std::optional<QDateTime>& date) {
+    return date && date->isValid() ? date->toMSecsSinceEpoch() : 0;
+}
+
+// The record that new comics take from their file: the file's own, or its
+// ComicInfo.xml converted and stored in the file. Only files that can be
+// written are read, so that a record never enters the library that the file
+// could not be brought in step with.
+std::optional<QString> embeddedRecord(ZEPHArchive& archive) {
+    if (!archive.canWriteMetadata()) return std::nullopt;
+    if (std::optional<QString> record = archive.metadata()) return record;
+    const std::optional<QByteArray> xml = archive.comicRackXMLMetadata();
+    if (!xml) return std::nullopt;
+    const ComicInfoConversion converted = ComicInfoXMLConverter::convert(*xml);
+    // A document that did not parse gives an empty record: nothing to take.
+    if (!converted.parsed || !converted.record) return std::nullopt;
+    archive.writeMetadata(*converted.record);
+    return converted.record;
+}
+
+void makeCover(ZEPHArchive& archive, ManagedObject* comic, ManagedObject* firstPage, bool setCoverIcon) {
+    const std::optional<QByteArray> bytes = TSRUtilities::getDataForComicPage(firstPage, archive);
+    if (!bytes) return;
+    const std::optional<QByteArray> thumbnail = TSRThumbnailMaker::thumbnailDataForImageData(
+        *bytes, nullptr, nullptr, kCoverDimension, kCoverByteSize);
+    if (thumbnail)
+        if (auto* cover = dynamic_cast<BinaryBlob*>(comic->objectForKey(QStringLiteral("coverThumbnail"))))
+            cover->setData(*thumbnail);
+    if (!setCoverIcon) return;
+    const QString path = archive.path();
+    const bool keepDate = UserDefaultsController::shared().value(QLatin1String(settings::setCoverKeepLastModifiedDate)).toBool();
+    const QDateTime modified = QFileInfo(path).lastModified();
+    const std::optional<QByteArray> icon = TSRThumbnailMaker::squareThumbnailDataForImageData(*bytes, kIconDimension);
+    if (!icon || !TSRUtilities::setCustomIconData(*icon, path)) return;
+    if (keepDate && modified.isValid()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+}
+
+}  // namespace
+
+void ComicBookUtils::installAddressMountedVolumeTest() {
+    static std::once_flag once;
+    std::call_once(once, [] { ComicDocInfo::setAddressMountedVolumeTest(&ComicBookUtils::isPathIPAddressMountedVolume); });
+}
+
+bool ComicBookUtils::comicBook(const ManagedObject* comic, const ZEPHArchivedFiles& files) {
+    if (!comic) return false;
+    const std::vector<ManagedObject*> pages = comic->objectsForKey(QStringLiteral("pages"));
+    if (qsizetype(pages.size()) != files.size()) return false;
+    QSet<QString> names;
+    names.reserve(files.size());
+    for (const ZEPHArchivedFile& f : files) names.insert(f.name());
+    for (const ManagedObject* page : pages)
+        if (!names.contains(page->valueForKey(QStringLiteral("name")).toString())) return false;
+    return true;
+}
+
+std::optional<ComicBook*> ComicBookUtils::findComicBookForArchive(ZEPHArchive& archive, ManagedObjectContext& context,
+                                                                  ZEPHArchivedFiles* outFiles, Error* error) {
+    installAddressMountedVolumeTest();
+    const ZEPHArchivedFiles files = sortAndFilterFilenamesInArchive(archive);
+    if (outFiles) *outFiles = files;
+    const qint64 size = qint64(archive.size().value_or(0));
+    const QString path = archive.path();
+    PredicatePtr predicate =
+        archive.type() == ZEPHArchiveTypeZIP
+            ? Predicate::parse(QStringLiteral("((archiveUncompressedSize == %@) OR (archiveSize == %@)) AND (docInfo.url == %@)"),
+                               {qint64(archive.uncompressedSize().value_or(0)), size, path}, error)
+            : Predicate::parse(QStringLiteral("(archiveSize == %@) AND (docInfo.url == %@)"), {size, path}, error);
+    if (!predicate) return std::nullopt;
+    const std::optional<std::vector<ManagedObject*>> found =
+        context.executeFetchRequest(FetchRequest(QStringLiteral("ComicBook"), predicate), error);
+    if (!found) return std::nullopt;
+    for (ManagedObject* comic : *found)
+        if (comicBook(comic, files)) return dynamic_cast<ComicBook*>(comic);
+    return static_cast<ComicBook*>(nullptr);
+}
+
+QVariantMap ComicBookUtils::docInfoValuesFromSettings() {
+    // A settings file may hand back text for a number; each value is brought
+    // to its attribute's kind, which the store insists on.
+    const UserDefaultsController& values = UserDefaultsController::shared();
+    QVariantMap info;
+    const auto take = [&](const char* key, auto convert) {
+        const QVariant v = values.value(QLatin1String(key));
+        if (v.isValid() && !v.isNull()) info.insert(QLatin1String(key), convert(v));
+    };
+    const auto integer = [](const QVariant& v) { return QVariant(v.toLongLong()); };
+    const auto real = [](const QVariant& v) { return QVariant(v.toDouble()); };
+    take(settings::pageMode, integer);
+    take(settings::scaleMode, integer);
+    take(settings::scaleFactor, real);
+    take(settings::rotationAngle, real);
+    take(settings::backgroundColor, [](const QVariant& v) { return QVariant(v.toByteArray()); });
+    take(settings::openThumbnailsDrawer, [](const QVariant& v) { return QVariant(v.toBool()); });
+    return info;
+}
+
+ComicBook* ComicBookUtils::createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files,
+                                                      const QVariantMap& info, bool setCoverIcon,
+                                                      ManagedObjectContext& context) {
+    installAddressMountedVolumeTest();
+    auto* comic = context.insertNewObject<ComicBook>(QStringLiteral("ComicBook"));
+    ManagedObject* docInfo = context.insertNewObject(QStringLiteral("ComicDocInfo"));
+    if (!comic || !docInfo) return nullptr;
+    comic->setValueForKey(QStringLiteral("docInfo"), docInfo->selfValue());
+    for (auto it = info.begin(); it != info.end(); ++it) docInfo->setValueForKey(it.key(), it.value());
+
+    if (const std::optional<QString> record = embeddedRecord(archive)) {
+        ComicBookJSONExtensions::updateInfoFromJSONString(comic, *record);
+        if (const auto stamp = ComicBookJSONExtensions::lastModifiedTimeOfJSONString(*record))
+            comic->setValueForKey(QStringLiteral("lastModifiedMetadata"), *stamp);
+    }
+
+    comic->setValueForKey(QStringLiteral("dateAdded"), QDateTime::currentDateTimeUtc());
+    comic->setValueForKey(QStringLiteral("archiveType"), qint64(archive.type()));
+    comic->setValueForKey(QStringLiteral("archiveSize"), qint64(archive.size().value_or(0)));
+    comic->setValueForKey(QStringLiteral("archiveUncompressedSize"), qint64(archive.uncompressedSize().value_or(0)));
+    const UserDefaultsController& values = UserDefaultsController::shared();
+    if (!comic->objectForKey(QStringLiteral("language")))
+        if (ManagedObject* language = defaultLanguage(context, values))
+            comic->setValueForKey(QStringLiteral("language"), language->selfValue());
+    if (!comic->objectForKey(QStringLiteral("country")))
+        if (ManagedObject* country = defaultCountry(context, values))
+            comic->setValueForKey(QStringLiteral("country"), country->selfValue());
+
+    const QString path = archive.path();
+    docInfo->setValueForKey(QStringLiteral("url"), path);
+    if (isNullValue(comic->valueForKey(QStringLiteral("title"))))
+        comic->setValueForKey(QStringLiteral("title"), QFileInfo(path).completeBaseName());
+
+    if (ManagedObject* cover = context.insertNewObject(QStringLiteral("BinaryBlob")))
+        comic->setValueForKey(QStringLiteral("coverThumbnail"), cover->selfValue());
+    ManagedObject* firstPage = nullptr;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        ManagedObject* page = context.insertNewObject(QStringLiteral("ComicPage"));
+        if (!page) break;
+        page->setValueForKey(QStringLiteral("name"), files[i].name());
+        page->setValueForKey(QStringLiteral("uncompressedSize"), qint64(files[i].uncompressedSize()));
+        page->setValueForKey(QStringLiteral("displayOrder"), qint64(i + 1));
+        page->setValueForKey(QStringLiteral("book"), comic->selfValue());
+        if (!firstPage) firstPage = page;
+    }
+    if (firstPage) makeCover(archive, comic, firstPage, setCoverIcon);
+    return comic;
+}
+
+bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome, Error* error) {
+    auto answer = [&](ComicMetadataSync result) {
+        if (outcome) *outcome = result;
+        return result == ComicMetadataSync::Unchanged || result == ComicMetadataSync::ReadFromFile ||
+               result == ComicMetadataSync::WrittenToFile;
+    };
+    if (!comic) return answer(ComicMetadataSync::NotWritable);
+    installAddressMountedVolumeTest();
+    const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
+    const ZEPHArchivePtr archive = path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
+    if (!archive || !archive->canWriteMetadata()) return answer(ComicMetadataSync::NotWritable);
+
+    const std::optional<QString> fileRecord = archive->metadata();
+    const QDateTime merged = comic->valueForKey(QStringLiteral("lastModifiedMetadata")).toDateTime();
+    if (fileRecord) {
+        const qint64 fileTime = msecsOf(ComicBookJSONExtensions::lastModifiedTimeOfJSONString(*fileRecord));
+        const qint64 comicTime = msecsOf(merged);
+        if (fileTime == comicTime) return answer(ComicMetadataSync::Unchanged);
+        if (fileTime > comicTime) {
+            ComicBookJSONExtensions::updateInfoFromJSONString(comic, *fileRecord);
+            return answer(ComicMetadataSync::ReadFromFile);
+        }
+    }
+
+    // The stamp goes through the date text, so the comic keeps what the file
+    // will say to the second.
+    const QDateTime stamp =
+        parseDateText(dateText(merged.isValid() ? merged : QDateTime::currentDateTimeUtc())).value_or(QDateTime());
+    const std::optional<QString> record = ComicBookJSONExtensions::getJSONStringFromInfoWithModtime(comic, stamp, fileRecord);
+    if (!record) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorNoRecord,
+                 L("The metadata of the comic could not be written as text."), path);
+        return answer(ComicMetadataSync::WriteFailed);
+    }
+    if (archive->type() == ZEPHArchiveTypeZIP && record->toUtf8().size() > ZipMaxCommentBytes) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorRecordTooLong,
+                 L("The metadata of the comic is too long to be stored in its ZIP file."), path);
+        return answer(ComicMetadataSync::WriteFailed);
+    }
+    if (!archive->writeMetadata(*record)) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorWriteFailed,
+                 L("The metadata could not be stored in the comic file."), path);
+        return answer(ComicMetadataSync::WriteFailed);
+    }
+    if (!merged.isValid()) comic->setValueForKey(QStringLiteral("lastModifiedMetadata"), stamp);
+    return answer(ComicMetadataSync::WrittenToFile);
+}
+
+QString ComicBookUtils::describe(ComicMetadataSync outcome) {
+    switch (outcome) {
+    case ComicMetadataSync::NotWritable: return QStringLiteral("not writable");
+    case ComicMetadataSync::Unchanged: return QStringLiteral("unchanged");
+    case ComicMetadataSync::ReadFromFile: return QStringLiteral("read from file");
+    case ComicMetadataSync::WrittenToFile: return QStringLiteral("written to file");
+    case ComicMetadataSync::WriteFailed: return QStringLiteral("write failed");
+    }
+    return {};
 }
 
 }  // namespace vlm

@@ -1,6 +1,14 @@
 // Comic records from archives: the page list of an archive, the file-name
 // patterns the program tells pages, covers, comic files, "__MACOSX" folders
-// and address-mounted network volumes by, and the filters over them.
+// and address-mounted network volumes by, and the filters over them; the
+// library record of an archive, found or made; and the metadata sync
+// between a record and its comic file.
+//
+// The record operations run on the thread of the library context they are
+// given and never save it; the caller saves. Their failures are answers,
+// never exceptions: a search of the library that fails is told apart from
+// finding nothing (so no duplicate record is made), and a metadata record
+// that cannot be stored in the file is reported, never cut to fit.
 //
 // Patterns are compiled once per run on first use, each in a slot of its own;
 // a pattern that fails to compile leaves its slot empty (logged), so the next
@@ -13,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
+#include <optional>
 
 #include "archives/ZEPHArchive.h"
 #include "archives/ZEPHArchivedFile.h"
@@ -20,6 +30,28 @@
 #include "platform/Error.h"
 
 namespace vlm {
+
+class ComicBook;
+class ManagedObject;
+class ManagedObjectContext;
+
+// The domain of the sync's errors (codes below); a failed search of the
+// library carries the store's own error.
+inline const QString ComicBookUtilsErrorDomain = QStringLiteral("ComicBookUtilsErrorDomain");
+enum ComicBookUtilsErrorCode : int {
+    ComicBookUtilsErrorRecordTooLong = 1,  // longer than a ZIP comment may be
+    ComicBookUtilsErrorWriteFailed = 2,    // the file refused the record
+    ComicBookUtilsErrorNoRecord = 3,       // the comic's record could not be written as text
+};
+
+// What a metadata sync did.
+enum class ComicMetadataSync {
+    NotWritable,   // no archive at the comic's location, or one that cannot hold a record
+    Unchanged,     // the file's record and the comic carry the same time stamp
+    ReadFromFile,  // the file's newer record was applied to the comic
+    WrittenToFile, // the comic's record was stored in the file
+    WriteFailed,   // the comic's record could not be made or stored
+};
 
 class ComicBookUtils {
 public:
@@ -63,6 +95,42 @@ public:
     // Moves the one entry named like a cover to the front; with none or
     // several, the order stays.
     static void moveCoverToFrontOfArchivedFiles(ZEPHArchivedFiles& files);
+
+    // Whether the comic's pages are exactly these entries: as many pages as
+    // entries (hidden pages count), every page name among the entry names.
+    static bool comicBook(const ManagedObject* comic, const ZEPHArchivedFiles& files);
+    // The library record of an archive: a comic of the archive's size (for a
+    // ZIP, of its file or uncompressed size) at its path whose pages match
+    // the page entries; the first in fetch order. A null comic when none
+    // matches; absent when the library could not be searched (`error` says
+    // why). `outFiles` always receives the page entries.
+    static std::optional<ComicBook*> findComicBookForArchive(ZEPHArchive& archive, ManagedObjectContext& context,
+                                                             ZEPHArchivedFiles* outFiles = nullptr,
+                                                             Error* error = nullptr);
+    // A new comic for the archive with `files` as its pages in that order:
+    // reading state (with `info` set on it by key), the file's metadata
+    // record (or its ComicInfo.xml, converted and stored in the file) when
+    // the file can be written, sizes and kind, the default language and
+    // country of the settings where the record set none, the file name as
+    // title where it set none, a cover thumbnail from the first page and,
+    // with `setCoverIcon`, the file's icon. Null only when the records could
+    // not be inserted.
+    static ComicBook* createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files,
+                                                 const QVariantMap& info, bool setCoverIcon,
+                                                 ManagedObjectContext& context);
+    // The viewing options the settings give new comics, as reading-state values.
+    static QVariantMap docInfoValuesFromSettings();
+    // Brings the comic and the metadata record in its file in step: the
+    // newer time stamp wins, a file without a record receives the comic's.
+    // True for Unchanged, ReadFromFile and WrittenToFile.
+    static bool syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome = nullptr,
+                                      Error* error = nullptr);
+    static QString describe(ComicMetadataSync outcome);
+
+    // Lets the reading state tell address-mounted volumes by the pattern
+    // above; the record operations install it themselves, start-up may
+    // install it earlier.
+    static void installAddressMountedVolumeTest();
 };
 
 }  // namespace vlm

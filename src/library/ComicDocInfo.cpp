@@ -2,8 +2,8 @@
 
 #include <QColor>
 #include <QDir>
-#include <mutex>
 
+#include "library/ComicBookUtils.h"
 #include "platform/Archiver.h"
 #include "platform/FileSystem.h"
 
@@ -15,24 +15,6 @@ const QString kFileAliasData = QStringLiteral("fileAliasData");
 const QString kMountPoint = QStringLiteral("fileAliasMountPoint");
 const QString kPageMode = QStringLiteral("pageMode");
 const QString kScaleMode = QStringLiteral("scaleMode");
-
-std::function<bool(const QString&)>& addressTest() {
-    static std::function<bool(const QString&)> test;
-    return test;
-}
-std::mutex& addressTestMutex() {
-    static std::mutex m;
-    return m;
-}
-
-bool onAddressMountedVolume(const QString& path) {
-    std::function<bool(const QString&)> test;
-    {
-        std::lock_guard lock(addressTestMutex());
-        test = addressTest();
-    }
-    return test && test(path);
-}
 
 bool isUnder(const QString& path, const QString& mountPoint) {
     return path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
@@ -71,11 +53,6 @@ const QByteArray& ComicDocInfo::archivedWhite() {
 const QByteArray& ComicDocInfo::archivedBlack() {
     static const QByteArray black = archivedColor(QColor(Qt::black));
     return black;
-}
-
-void ComicDocInfo::setAddressMountedVolumeTest(std::function<bool(const QString&)> test) {
-    std::lock_guard lock(addressTestMutex());
-    addressTest() = std::move(test);
 }
 
 QVariant ComicDocInfo::valueForKey(const QString& key) const {
@@ -203,7 +180,7 @@ QString ComicDocInfo::url() {
     if (!p.isEmpty()) {
         if (!m.isEmpty()) {
             resolve = isMounted(m);
-        } else if (onAddressMountedVolume(p)) {
+        } else if (ComicBookUtils::isPathIPAddressMountedVolume(p)) {
             // Only the path itself stands for the volume here.
             resolve = FileSystem::isReadable(p);
         }

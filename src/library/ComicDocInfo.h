@@ -12,7 +12,10 @@
 // the volume's mount point is kept in "fileAliasMountPoint". "url" then
 // resolves only while that mount point is listed as mounted, so a volume
 // that is gone is never touched; the mount table is read from
-// /proc/self/mountinfo, which answers without reaching any volume.
+// /proc/self/mountinfo, which answers without reaching any volume. With no
+// recorded mount point, a path on a volume mounted under its address (the
+// library's pattern) stands for its own volume and is resolved only while
+// it can be read.
 // Volumes are matched against paths by whole path components.
 //
 // The boolean mode views ("showSinglePage", ..., "displayPageWidth") read
@@ -22,7 +25,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
 
 #include "platform/FileAlias.h"
@@ -61,9 +63,6 @@ public:
     static std::optional<QString> networkMountPointForPath(const QString& path);
     // Whether `mountPoint` is listed as mounted now.
     static bool isMounted(const QString& mountPoint);
-    // Whether `path` lies on a volume mounted under its address; the
-    // library's pattern module installs the test, none answers false.
-    static void setAddressMountedVolumeTest(std::function<bool(const QString&)> test);
 
     void didTurnIntoFault() override;
 

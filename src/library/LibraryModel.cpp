@@ -7,6 +7,8 @@
 #include "library/ComicDocInfo.h"
 #include "library/ComicPage.h"
 #include "library/Credit.h"
+#include "library/ManualGroup.h"
+#include "library/SmartGroup.h"
 #include "library/TagToken.h"
 #include "platform/ManagedObjectModel.h"
 
@@ -115,8 +117,9 @@ std::shared_ptr<ManagedObjectModel> build() {
         .addAttribute("tableColumnsData", T::Binary);
     m->addEntity("ManualGroup")
         .setParent("Group")
+        .setClass<ManualGroup>()
         .addToMany("members", "ManualGroupMember", "group", DeleteRule::Cascade);
-    m->addEntity("SmartGroup").setParent("Group").addAttribute("predicateData", T::Binary);
+    m->addEntity("SmartGroup").setParent("Group").setClass<SmartGroup>().addAttribute("predicateData", T::Binary);
     m->addEntity("ManualGroupMember")
         .addAttribute("displayOrder", T::Integer32, 0)
         .addToOne("comicBook", "ComicBook", "manualGroupMembers")

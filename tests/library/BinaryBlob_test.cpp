@@ -3,9 +3,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "LibraryStore.h"
 #include "library/BinaryBlob.h"
+#include "library/ComicAppDelegate.h"
+#include "library/Prompter.h"
+#include "library/ScriptedPrompter.h"
 #include "platform/StandardFolders.h"
 #include "platform/UndoManager.h"
 #include "support/TestSupport.h"
@@ -161,6 +165,29 @@ TEST_F(SavedCover, UnwritableFolderChangesNothing) {
     EXPECT_FALSE(blob->setData("new"));
     EXPECT_EQ(blob->valueForKey("uuid").toString(), uuid);
     EXPECT_FALSE(c.hasChanges());
+}
+
+TEST(BinaryBlob, StartUpTidiesCoverFilesNoRecordNames) {
+    test::TempHome home;
+    ScriptedPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    QString kept, orphan;
+    {
+        ComicAppDelegate first({.terminate = [] {}});
+        ManagedObjectContext* c = first.managedObjectContext();
+        ASSERT_TRUE(c);
+        BinaryBlob* blob = addCover(*c, insertComic(*c, "A"), "cover");
+        ASSERT_TRUE(c->save());
+        kept = blob->folderPathForData() + "/" + blob->filenameForData();
+        orphan = BinaryBlob::filePathForUuid("0A000000-0000-4000-8000-000000000000");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(orphan).path()));
+        QFile f(orphan);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ComicAppDelegate second({.terminate = [] {}});
+    ASSERT_TRUE(second.managedObjectContext());
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_FALSE(QFile::exists(orphan));
 }
 
 }  // namespace

@@ -1,7 +1,18 @@
-// Sub-commands over comic records: the page list of a comic.
+// Sub-commands over comic records: the page list of a comic, and the
+// library record of one comic at the default library.
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include "ArchiveOpen.h"
 #include "VlmCommand.h"
+#include "library/ComicAppDelegate.h"
+#include "library/ComicBook.h"
 #include "library/ComicBookUtils.h"
+#include "library/LibraryModel.h"
+#include "library/Prompter.h"
+#include "library/SettingsKeys.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/UserDefaults.h"
 
 namespace vlm::tool {
 namespace {
@@ -25,7 +36,71 @@ int pages(const QStringList& args) {
     return 0;
 }
 
+// The probe asks no one: an alert is printed and declined, so `add` never
+// upgrades an older library.
+class DecliningPrompter : public Prompter {
+public:
+    int runAlert(const Alert& alert) override {
+        err() << alert.message << Qt::endl;
+        return Dismissed;
+    }
+};
+
+// Finds or makes the record of the comic at PATH, syncs its metadata with
+// the file and saves: "record: found|created", "title: ...", "pages: N",
+// "sync: <outcome>".
+int add(const QStringList& args) {
+    if (args.size() != 1) return usage("add");
+    int rc = 0;
+    const ZEPHArchivePtr archive = openArchive(QFileInfo(args[0]).absoluteFilePath(), &rc);
+    if (!archive) return rc;
+
+    DecliningPrompter prompter;
+    ScopedPrompter scope(&prompter);
+    LibraryModel::registerModel();
+    ComicAppDelegate::initialize();
+    ComicAppDelegate::Hooks hooks;
+    hooks.terminate = [] {};
+    ComicAppDelegate delegate(hooks);
+    ManagedObjectContext* context = delegate.managedObjectContext();
+    if (!context) {
+        QCoreApplication::processEvents();  // lets the open-failure report be printed
+        err() << "vlm: the library was not opened" << Qt::endl;
+        return 1;
+    }
+
+    Error error;
+    ZEPHArchivedFiles files;
+    const std::optional<ComicBook*> found = ComicBookUtils::findComicBookForArchive(*archive, *context, &files, &error);
+    if (!found) return fail(error);
+    ComicBook* comic = *found;
+    if (!comic) {
+        ComicBookUtils::moveCoverToFrontOfArchivedFiles(files);
+        const bool icon = UserDefaultsController::shared().value(QLatin1String(settings::setCoverAsCustomIcon)).toBool();
+        comic = ComicBookUtils::createComicBookFromArchive(*archive, files, ComicBookUtils::docInfoValuesFromSettings(),
+                                                           icon, *context);
+        if (!comic) return fail(Error{QStringLiteral("vlm"), 1, QStringLiteral("no record could be made"), args[0], {}, {}});
+    }
+    ComicMetadataSync outcome = ComicMetadataSync::NotWritable;
+    Error syncError;
+    ComicBookUtils::syncMetadataWithModel(comic, &outcome, &syncError);
+    if (!context->save(&error)) return fail(error);
+
+    out() << "record: " << (*found ? "found" : "created") << '\n';
+    out() << "title: " << comic->valueForKey(QStringLiteral("title")).toString() << '\n';
+    out() << "pages: " << comic->numPages() << '\n';
+    out() << "sync: " << ComicBookUtils::describe(outcome);
+    if (!syncError.isNull()) out() << " (" << syncError.describe() << ')';
+    out() << '\n';
+    out().flush();
+    return 0;
+}
+
 VLM_COMMAND("pages", "PATH", "a comic's pages in reading order, the cover first", pages);
+VLM_COMMAND("add", "PATH",
+            "find or make the library record of a comic at the default library, sync its metadata; "
+            "print its title, page count and sync outcome",
+            add);
 
 }  // namespace
 }  // namespace vlm::tool

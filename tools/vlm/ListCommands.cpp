@@ -1,5 +1,7 @@
 // vlm smart-rule: translate one smart-list rule into its predicate and print
-// the predicate's text.
+// the predicate's text. vlm query: print the titles of the default library's
+// comics that a predicate matches, evaluated in memory as lists are applied
+// (so derived keys such as "issue" work); the store is only read.
 //
 // Values are taken by the kind of the attribute's operators: one text; one or
 // two numbers (megabytes for "archiveSize"); one or two dates
@@ -7,10 +9,18 @@
 // "isInTheLast" and "isNotInTheLast" a count and a unit (days, weeks, months
 // or 0, 1, 2).
 #include <QDateTime>
+#include <QFileInfo>
 
 #include "VlmCommand.h"
 #include "library/SmartGroupRules.h"
+#include "library/LibraryModel.h"
 #include "library/SmartRule.h"
+#include "platform/FetchRequest.h"
+#include "platform/ManagedObject.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/PersistentStoreCoordinator.h"
+#include "platform/SortDescriptor.h"
+#include "platform/StandardFolders.h"
 
 namespace vlm::tool {
 namespace {
@@ -96,8 +106,35 @@ int smartRule(const QStringList& args) {
     return 0;
 }
 
+int query(const QStringList& args) {
+    if (args.size() != 1) return usage("query");
+    Error error;
+    const PredicatePtr predicate = Predicate::parse(args[0], {}, &error);
+    if (!predicate) return fail(error);
+
+    const QString path = applicationSupportFolder() + QStringLiteral("/Vellumine.sqlstore");
+    if (!QFileInfo(path).isFile()) {
+        err() << "vlm: there is no library at " << path << Qt::endl;
+        return 1;
+    }
+    auto coordinator = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
+    if (!coordinator->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(), path, &error))
+        return fail(error);
+    ManagedObjectContext context(coordinator);
+    const auto comics = context.executeFetchRequest(
+        FetchRequest(QStringLiteral("ComicBook"), {},
+                     {SortDescriptor(QStringLiteral("title"), true, QStringLiteral("compareNumerically:"))}),
+        &error);
+    if (!comics) return fail(error);
+    for (ManagedObject* comic : *comics)
+        if (predicate->evaluate(comic->selfValue())) out() << comic->valueForKey(QStringLiteral("title")).toString() << '\n';
+    out().flush();
+    return 0;
+}
+
 }  // namespace
 
+VLM_COMMAND("query", "PREDICATE", "print the titles of the library's comics that match a predicate", query);
 VLM_COMMAND("smart-rule", "ATTRIBUTE OPERATOR VALUE...",
             "print the predicate of a smart-list rule", smartRule);
 
