@@ -212,11 +212,6 @@ void makeCover(ZEPHArchive& archive, ManagedObject* comic, ManagedObject* firstP
 
 }  // namespace
 
-void ComicBookUtils::installAddressMountedVolumeTest() {
-    static std::once_flag once;
-    std::call_once(once, [] { ComicDocInfo::setAddressMountedVolumeTest(&ComicBookUtils::isPathIPAddressMountedVolume); });
-}
-
 bool ComicBookUtils::comicBook(const ManagedObject* comic, const ZEPHArchivedFiles& files) {
     if (!comic) return false;
     const std::vector<ManagedObject*> pages = comic->objectsForKey(QStringLiteral("pages"));
@@ -231,7 +226,6 @@ bool ComicBookUtils::comicBook(const ManagedObject* comic, const ZEPHArchivedFil
 
 std::optional<ComicBook*> ComicBookUtils::findComicBookForArchive(ZEPHArchive& archive, ManagedObjectContext& context,
                                                                   ZEPHArchivedFiles* outFiles, Error* error) {
-    installAddressMountedVolumeTest();
     const ZEPHArchivedFiles files = sortAndFilterFilenamesInArchive(archive);
     if (outFiles) *outFiles = files;
     const qint64 size = qint64(archive.size().value_or(0));
@@ -273,7 +267,6 @@ QVariantMap ComicBookUtils::docInfoValuesFromSettings() {
 ComicBook* ComicBookUtils::createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files,
                                                       const QVariantMap& info, bool setCoverIcon,
                                                       ManagedObjectContext& context) {
-    installAddressMountedVolumeTest();
     auto* comic = context.insertNewObject<ComicBook>(QStringLiteral("ComicBook"));
     ManagedObject* docInfo = context.insertNewObject(QStringLiteral("ComicDocInfo"));
     if (!comic || !docInfo) return nullptr;
@@ -326,7 +319,6 @@ bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ComicMetadataSy
                result == ComicMetadataSync::WrittenToFile;
     };
     if (!comic) return answer(ComicMetadataSync::NotWritable);
-    installAddressMountedVolumeTest();
     const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
     const ZEPHArchivePtr archive = path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
     if (!archive || !archive->canWriteMetadata()) return answer(ComicMetadataSync::NotWritable);

@@ -126,11 +126,6 @@ public:
     static bool syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome = nullptr,
                                       Error* error = nullptr);
     static QString describe(ComicMetadataSync outcome);
-
-    // Lets the reading state tell address-mounted volumes by the pattern
-    // above; the record operations install it themselves, start-up may
-    // install it earlier.
-    static void installAddressMountedVolumeTest();
 };
 
 }  // namespace vlm

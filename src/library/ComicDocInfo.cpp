@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QDir>
+#include <mutex>
 
 #include "library/ComicBookUtils.h"
 #include "platform/Archiver.h"
@@ -15,6 +16,24 @@ const QString kFileAliasData = QStringLiteral("fileAliasData");
 const QString kMountPoint = QStringLiteral("fileAliasMountPoint");
 const QString kPageMode = QStringLiteral("pageMode");
 const QString kScaleMode = QStringLiteral("scaleMode");
+
+std::mutex& addressTestMutex() {
+    static std::mutex m;
+    return m;
+}
+std::function<bool(const QString&)>& addressTest() {
+    static std::function<bool(const QString&)> test;
+    return test;
+}
+
+bool onAddressMountedVolume(const QString& path) {
+    std::function<bool(const QString&)> test;
+    {
+        std::lock_guard lock(addressTestMutex());
+        test = addressTest();
+    }
+    return test ? test(path) : ComicBookUtils::isPathIPAddressMountedVolume(path);
+}
 
 bool isUnder(const QString& path, const QString& mountPoint) {
     return path == mountPoint || path.startsWith(mountPoint + QLatin1Char('/'));
@@ -53,6 +72,11 @@ const QByteArray& ComicDocInfo::archivedWhite() {
 const QByteArray& ComicDocInfo::archivedBlack() {
     static const QByteArray black = archivedColor(QColor(Qt::black));
     return black;
+}
+
+void ComicDocInfo::setAddressMountedVolumeTest(std::function<bool(const QString&)> test) {
+    std::lock_guard lock(addressTestMutex());
+    addressTest() = std::move(test);
 }
 
 QVariant ComicDocInfo::valueForKey(const QString& key) const {
@@ -180,7 +204,7 @@ QString ComicDocInfo::url() {
     if (!p.isEmpty()) {
         if (!m.isEmpty()) {
             resolve = isMounted(m);
-        } else if (ComicBookUtils::isPathIPAddressMountedVolume(p)) {
+        } else if (onAddressMountedVolume(p)) {
             // Only the path itself stands for the volume here.
             resolve = FileSystem::isReadable(p);
         }
@@ -211,10 +235,7 @@ std::optional<QString> ComicDocInfo::networkMountPointForPath(const QString& pat
 }
 
 bool ComicDocInfo::isMounted(const QString& mountPoint) {
-    const QString clean = QDir::cleanPath(mountPoint);
-    for (const VolumeInfo& volume : FileAlias::mountedVolumes())
-        if (volume.mountPoint == clean) return true;
-    return false;
+    return FileAlias::mountPoints().contains(QDir::cleanPath(mountPoint));
 }
 
 void ComicDocInfo::didTurnIntoFault() {

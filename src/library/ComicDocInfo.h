@@ -25,6 +25,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "platform/FileAlias.h"
@@ -63,6 +64,9 @@ public:
     static std::optional<QString> networkMountPointForPath(const QString& path);
     // Whether `mountPoint` is listed as mounted now.
     static bool isMounted(const QString& mountPoint);
+    // Replaces the address-mounted volume test (by default the library's
+    // pattern, ComicBookUtils::isPathIPAddressMountedVolume); none restores it.
+    static void setAddressMountedVolumeTest(std::function<bool(const QString&)> test);
 
     void didTurnIntoFault() override;
 

@@ -285,6 +285,12 @@ std::vector<VolumeInfo> FileAlias::mountedVolumes() {
     return out;
 }
 
+QStringList FileAlias::mountPoints() {
+    QStringList out;
+    for (const MountEntry& m : readMounts()) out << m.info.mountPoint;
+    return out;
+}
+
 std::optional<VolumeInfo> FileAlias::volumeForPath(const QString& path) {
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString canonical = QFileInfo(absolute).canonicalFilePath();

@@ -15,6 +15,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
 
     // The mounted volumes, in mount order.
     static std::vector<VolumeInfo> mountedVolumes();
+    // Only their mount points: cheap enough to ask often (no labels looked up).
+    static QStringList mountPoints();
     // The volume holding the path (the deepest mount point above it).
     static std::optional<VolumeInfo> volumeForPath(const QString& path);
 

@@ -68,6 +68,13 @@ TEST(ComicDocInfo, UnmountedNetworkVolumeIsNotTouched) {
     EXPECT_EQ(info->fastUrl(), oldPath);
     EXPECT_TRUE(comic->valueForKeyPath("docInfo.cachedFileAlias").isValid());
 
+    // A path on a volume mounted under its address stands for its volume:
+    // the old path cannot be read, so nothing is resolved.
+    info->setValueForKey("fileAliasMountPoint", QVariant());
+    ComicDocInfo::setAddressMountedVolumeTest([](const QString&) { return true; });
+    EXPECT_EQ(info->url(), oldPath);
+    ComicDocInfo::setAddressMountedVolumeTest(nullptr);
+
     // A listed mount point allows resolving again.
     info->setValueForKey("fileAliasMountPoint", "/");
     EXPECT_EQ(info->url(), dir.filePath("B.cbz"));

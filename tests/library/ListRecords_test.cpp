@@ -206,6 +206,19 @@ TEST(ListRecords, SmartPredicateFollowsItsStoredData) {
 
     smart->setPredicate({});
     EXPECT_TRUE(smart->valueForKey("predicateData").isNull());
+
+    // Rules saved by another context reach this one after a refresh.
+    smart->setPredicate(QVariant::fromValue(rated));
+    ASSERT_TRUE(c.save());
+    EXPECT_TRUE(smart->predicate().value<PredicatePtr>());
+    auto other = store.newContext();
+    auto* there = dynamic_cast<SmartGroup*>(other->existingObjectWithID(smart->objectID()));
+    ASSERT_TRUE(there);
+    there->setPredicate(QVariant::fromValue(Predicate::falsePredicate()));
+    ASSERT_TRUE(other->save());
+    c.refreshObject(smart, false);
+    ASSERT_TRUE(smart->filterPredicate());
+    EXPECT_EQ(smart->filterPredicate()->kind(), Predicate::Kind::False);
 }
 
 TEST(ListRecords, RulesFilterStoredComics) {
