@@ -206,6 +206,11 @@ TEST_F(ComicDocumentTest, OpeningTwiceKeepsOneRecordAndCountsTwoReadings) {
     // A second open of an open comic raises the same document.
     EXPECT_EQ(open(path), first);
     EXPECT_EQ(open(dir.filePath("./twice.cbz")), first);
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(open("twice.cbz"), first);
+    QDir::setCurrent(cwd);
+    EXPECT_EQ(first->fileURL(), path);  // the library keeps where the comic is, never a relative name
     EXPECT_EQ(controller->documents().size(), 1u);
     EXPECT_EQ(book->valueForKey("readingCount").toInt(), 1);
 
