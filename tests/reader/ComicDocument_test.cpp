@@ -206,11 +206,17 @@ TEST_F(ComicDocumentTest, OpeningTwiceKeepsOneRecordAndCountsTwoReadings) {
     // A second open of an open comic raises the same document.
     EXPECT_EQ(open(path), first);
     EXPECT_EQ(open(dir.filePath("./twice.cbz")), first);
+    // A relative name opens as the absolute path the library can keep.
+    const QString relative = zipComic("relative.cbz", 1);
     const QString cwd = QDir::currentPath();
     QDir::setCurrent(dir.path());
     EXPECT_EQ(open("twice.cbz"), first);
+    ComicDocument* other = open("relative.cbz");
     QDir::setCurrent(cwd);
-    EXPECT_EQ(first->fileURL(), path);  // the library keeps where the comic is, never a relative name
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->fileURL(), relative);
+    EXPECT_EQ(other->comicBook()->valueForKey("path").toString(), relative);
+    other->close();
     EXPECT_EQ(controller->documents().size(), 1u);
     EXPECT_EQ(book->valueForKey("readingCount").toInt(), 1);
 
@@ -224,7 +230,7 @@ TEST_F(ComicDocumentTest, OpeningTwiceKeepsOneRecordAndCountsTwoReadings) {
     EXPECT_EQ(second->comicBook(), book);
     EXPECT_EQ(book->valueForKey("readingCount").toInt(), 2);
     EXPECT_EQ(book->valueForKeyPath("docInfo.pageMode").toInt(), 0);
-    EXPECT_EQ(library->allComics().size(), 1u);
+    EXPECT_EQ(library->allComics().size(), 2u);  // this comic and relative.cbz
     EXPECT_NE(second->myTag(), 0);
 }
 

@@ -2,14 +2,10 @@
 // headless, as a reading window would, prints what its record then says
 // (page count, reading count, what the metadata exchange did), closes it and
 // saves the library as quitting would.
-//
-// The probe has no one to ask: every alert is printed on stderr and
-// dismissed, so no store upgrade runs from here.
 #include <QCoreApplication>
 
+#include "HeadlessLibrary.h"
 #include "VlmCommand.h"
-#include "library/ComicAppDelegate.h"
-#include "library/Prompter.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
 #include "reader/ComicDocument.h"
@@ -18,16 +14,6 @@
 
 namespace vlm::tool {
 namespace {
-
-class DismissingPrompter : public Prompter {
-public:
-    int runAlert(const Alert& alert) override {
-        err() << alert.message;
-        if (!alert.informativeText.isEmpty()) err() << '\n' << alert.informativeText;
-        err() << Qt::endl;
-        return Dismissed;
-    }
-};
 
 const char* describe(ComicDocument::MetadataSync sync) {
     switch (sync) {
@@ -42,23 +28,12 @@ const char* describe(ComicDocument::MetadataSync sync) {
 
 int openComic(const QStringList& args) {
     if (args.size() != 1) return usage("open");
-    DismissingPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    ComicAppDelegate::initialize();
-    ComicAppDelegate::Hooks hooks;
-    hooks.terminate = [] {};
-    ComicAppDelegate delegate(hooks);
-    ManagedObjectContext* context = delegate.managedObjectContext();
-    if (!context) {
-        // Let the open-failure report, which comes on a later turn, be printed.
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
-        err() << "vlm: the library was not opened" << Qt::endl;
-        return 1;
-    }
+    HeadlessLibrary library;
+    ManagedObjectContext* context = library.context();
+    if (!context) return 1;
     ComicDocumentController& controller = ComicDocumentController::sharedDocumentController();
     controller.setLibraryServices(
-        std::make_shared<LibraryComicServices>([&delegate] { return delegate.managedObjectContext(); }));
+        std::make_shared<LibraryComicServices>([&library] { return library.delegate().managedObjectContext(); }));
     struct Detach {
         ComicDocumentController& c;
         ~Detach() {
