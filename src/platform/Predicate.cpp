@@ -101,11 +101,13 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     }
     if (a.typeId() == b.typeId()) return a == b;
     // A record against another kind of value (its store identifier, say):
-    // equal when the record converts to that kind, through a converter its
-    // owner registered with QMetaType, and the result is equal.
+    // equal when the record says so, or when it converts to that kind through
+    // a converter its owner registered with QMetaType and the result is equal.
     if (isObjectValue(a) != isObjectValue(b)) {
         const QVariant& object = isObjectValue(a) ? a : b;
         const QVariant& other = isObjectValue(a) ? b : a;
+        if (const KeyValueCoding* record = objectFromValue(object); record && record->isEqualToValue(other))
+            return true;
         if (!QMetaType::hasRegisteredConverterFunction(object.metaType(), other.metaType())) return false;
         QVariant converted = object;
         return converted.convert(other.metaType()) && converted == other;

@@ -320,6 +320,14 @@ private:
     }
 
     PredicateExpression parseExpression() {
+        // Lists and CAST nest by recursion too, so they share the limit.
+        if (++depth_ > kMaxDepth) fail(QStringLiteral("expression nested too deeply"));
+        PredicateExpression expression = parseOneExpression();
+        --depth_;
+        return expression;
+    }
+
+    PredicateExpression parseOneExpression() {
         const Token t = peek();
         if (t.kind != Tok::End) take();
         switch (t.kind) {

@@ -513,3 +513,17 @@ TEST(ObjectStore, RecordsEqualTheirIdentifiersAndDeletedRecordsSeeTheSaveHook) {
     EXPECT_EQ(doomed->didSaveCalls, savedBefore + 1);
     EXPECT_EQ(doomed->managedObjectContext(), nullptr);
 }
+
+TEST(ObjectStore, FetchesExcludeRecordsByIdentifier) {
+    // Copying jobs page through a store with "NOT (SELF IN %@)" over the
+    // identifiers already done; identifiers must match their records, or such
+    // a loop never ends.
+    StoreStack s;
+    auto& c = *s.context;
+    for (const char* t : {"one", "two", "three"}) c.insertNewObject("Book")->setValueForKey("title", t);
+    ASSERT_TRUE(save(c));
+    QVariantList done;
+    for (auto* b : fetch(c, "Book", "title != %@", {"two"})) done << QVariant::fromValue(b->objectID());
+    EXPECT_EQ(titles(fetch(c, "Book", "NOT (SELF IN %@)", {QVariant(done)})), QStringList{"two"});
+    EXPECT_EQ(titles(fetch(c, "Book", "SELF IN %@", {QVariant(done)})), (QStringList{"one", "three"}));
+}

@@ -56,3 +56,22 @@ TEST(PredicateReadBack, DeepNegationsReadBackWithinTheNestingLimit) {
     QString parens = QString(300, u'(') + "TRUEPREDICATE" + QString(300, u')');
     EXPECT_FALSE(Predicate::parse(parens));
 }
+
+TEST(PredicateReadBack, DeeplyNestedValuesFailCleanly) {
+    // Thousands of nested lists (found by fuzzing) or casts once overflowed the stack.
+    QFile file(vlm::test::sourcePath("tests/fixtures/fuzz/predicate/deep-list.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString texts[] = {
+        QString::fromUtf8(file.readAll()),
+        "a IN " + QString(5000, u'{') + "1" + QString(5000, u'}'),
+        "a == " + QString("CAST(").repeated(5000) + "0" + QString(", \"date\")").repeated(5000),
+    };
+    for (const QString& text : texts) {
+        vlm::Error error;
+        EXPECT_FALSE(Predicate::parse(text, {}, &error));
+        EXPECT_EQ(error.code, Predicate::SyntaxError);
+    }
+    const PredicatePtr nested = Predicate::parse("a IN {{1, 2}, {3}}");
+    ASSERT_TRUE(nested);
+    EXPECT_EQ(Predicate::parse(nested->format())->format(), nested->format());
+}
