@@ -31,6 +31,14 @@ float clampAxis(double origin, double delta, double visible, double bounds, doub
     return std::min(moved, float(document - visible));
 }
 
+// A bar mirrors one axis of the clip view; a centred axis shows as the bar's start.
+void syncBar(QScrollBar* bar, int document, int view, float line, double origin) {
+    bar->setRange(0, std::max(0, document - view));
+    bar->setPageStep(view);
+    bar->setSingleStep(int(line));
+    bar->setValue(int(std::max(0.0, origin)));
+}
+
 float panningFactor() {
     const QVariant v = UserDefaultsController::shared().value(settings::acceleratedPanningFactor);
     bool ok = false;
@@ -225,14 +233,8 @@ void ZEPHScrollView::syncScrollBars() {
     const QSize docSize = doc ? doc->size() : QSize();
     const QPointF origin = clip_->boundsOrigin();
     syncing_ = true;
-    horizontalScrollBar()->setRange(0, std::max(0, docSize.width() - view.width()));
-    horizontalScrollBar()->setPageStep(view.width());
-    horizontalScrollBar()->setSingleStep(int(horizontalLine_));
-    horizontalScrollBar()->setValue(int(std::max(0.0, origin.x())));
-    verticalScrollBar()->setRange(0, std::max(0, docSize.height() - view.height()));
-    verticalScrollBar()->setPageStep(view.height());
-    verticalScrollBar()->setSingleStep(int(verticalLine_));
-    verticalScrollBar()->setValue(int(std::max(0.0, origin.y())));
+    syncBar(horizontalScrollBar(), docSize.width(), view.width(), horizontalLine_, origin.x());
+    syncBar(verticalScrollBar(), docSize.height(), view.height(), verticalLine_, origin.y());
     syncing_ = false;
 }
 

@@ -8,6 +8,7 @@
 #include "reader/CentreClipView.h"
 #include "reader/ZEPHScrollView.h"
 #include "support/TestSupport.h"
+#include "PrivateHome.h"
 
 #include <QContextMenuEvent>
 #include <QNativeGestureEvent>
@@ -22,15 +23,8 @@ using vlm::ZEPHScrollView;
 
 namespace {
 
-class PrivateHome : public testing::Environment {
-public:
-    void SetUp() override { home_ = std::make_unique<vlm::test::TempHome>(); }
-    void TearDown() override { home_.reset(); }
-
-private:
-    std::unique_ptr<vlm::test::TempHome> home_;
-};
-[[maybe_unused]] testing::Environment* const privateHome = testing::AddGlobalTestEnvironment(new PrivateHome);
+[[maybe_unused]] testing::Environment* const privateHome =
+    testing::AddGlobalTestEnvironment(new vlm::test::PrivateHome);
 
 const QString kEnd = vlm::ZEPHScrollViewEndOfPageNotification;
 const QString kStart = vlm::ZEPHScrollViewStartOfPageNotification;
