@@ -52,9 +52,6 @@ void setDocumentError(Error* error, int code, const QString& path) {
     setError(error, ComicDocumentErrorDomain, code, QString(message).replace(QLatin1String("%@"), name), path);
 }
 
-const char* const kViewingSettings[] = {settings::backgroundColor, settings::pageMode,     settings::scaleMode,
-                                        settings::scaleFactor,     settings::rotationAngle, settings::openThumbnailsDrawer};
-
 }  // namespace
 
 ComicDocument::ComicDocument(ComicDocumentController& controller)
@@ -156,11 +153,8 @@ bool ComicDocument::addComicToCoreDataStore(Error* error) {
         comic = services_->createComicBookFromArchive(*archive_, files);
         if (!comic) return false;
         if (ManagedObject* docInfo = comic->objectForKey(QStringLiteral("docInfo"))) {
-            const UserDefaultsController& defaults = UserDefaultsController::shared();
-            for (const char* key : kViewingSettings) {
-                const QVariant value = defaults.value(QLatin1String(key));
-                if (value.isValid()) docInfo->setValueForKey(QLatin1String(key), value);
-            }
+            const QVariantMap options = services_->docInfoValuesFromSettings();
+            for (auto it = options.begin(); it != options.end(); ++it) docInfo->setValueForKey(it.key(), it.value());
         }
         context->processPendingChanges();
         context->save();  // a failed save leaves the record unsaved; it is saved with the library later

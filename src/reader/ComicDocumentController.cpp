@@ -53,9 +53,12 @@ QString ComicDocumentController::normalizedPath(const QString& path) {
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
 
-ComicDocument* ComicDocumentController::openDocumentWithContentsOfPath(const QString& path, bool display,
+ComicDocument* ComicDocumentController::openDocumentWithContentsOfPath(const QString& givenPath, bool display,
                                                                       Error* error) {
     if (error) *error = Error{};
+    // The library records where a comic is, so a relative path would name
+    // another place from every other working folder.
+    const QString path = QDir::cleanPath(QFileInfo(givenPath).absoluteFilePath());
     if (ComicDocument* open = documentForPath(path)) {
         if (display) open->showWindows();
         return open;

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QVariantMap>
 #include <functional>
 #include <optional>
 
@@ -44,6 +45,9 @@ public:
                                          ZEPHArchivedFiles* outFiles, Error* error) = 0;
     // A new record with its pages and cover; null when it cannot be made.
     virtual ManagedObject* createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files) = 0;
+    // The viewing options the settings give a new comic, by reading-state
+    // key, as values of the record's kinds.
+    virtual QVariantMap docInfoValuesFromSettings() = 0;
 
     // The metadata record.
     virtual std::optional<QDateTime> lastModifiedTimeOfJSONString(const QString& json) = 0;

@@ -16,6 +16,8 @@
 #include "archives/ZEPHPageDataCache.h"
 #include "archives/ZipWriter.h"
 #include "library/ScriptedPrompter.h"
+#include "library/SettingsKeys.h"
+#include "platform/UserDefaults.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/OperationQueue.h"
@@ -148,6 +150,24 @@ TEST_F(ComicDocumentTest, FailuresCarryTheirDomainAndCode) {
     EXPECT_TRUE(controller->documents().empty());
 }
 
+TEST_F(ComicDocumentTest, PagesInSubfoldersCountOnlyWithDeepSearch) {
+    const QString folder = dir.filePath("Nested");
+    ASSERT_TRUE(vlm::test::writeFolderComic(folder + "/chapter 1", 2));
+    for (const bool deep : {false, true}) {
+        UserDefaultsController::shared().setValue(settings::searchSubfolders, deep);
+        Error error;
+        ComicDocument* document = open(folder, &error);
+        EXPECT_EQ(document != nullptr, deep);
+        if (!deep) {
+            EXPECT_EQ(error.code, 2000);
+        }
+        if (document) {
+            EXPECT_EQ(document->archivedFiles().size(), 2u);
+        }
+    }
+    UserDefaultsController::shared().revertToInitialValue(settings::searchSubfolders);
+}
+
 TEST_F(ComicDocumentTest, AFailedSearchIsReportedAndMakesNoRecord) {
     library->failFind = true;
     Error error;
@@ -179,9 +199,24 @@ TEST_F(ComicDocumentTest, OpeningTwiceKeepsOneRecordAndCountsTwoReadings) {
     EXPECT_EQ(book->valueForKey("readingCount").toInt(), 1);
     EXPECT_GT(book->valueForKey("archiveSize").toLongLong(), 0);
     EXPECT_GT(book->valueForKey("archiveUncompressedSize").toLongLong(), 0);
+    // A new record takes the viewing options of the settings; a known one keeps its own.
+    EXPECT_EQ(book->valueForKeyPath("docInfo.pageMode").toInt(), 2);
+    EXPECT_FLOAT_EQ(book->valueForKeyPath("docInfo.scaleFactor").toFloat(), 1.5f);
+    book->setValueForKeyPath("docInfo.pageMode", 0);
     // A second open of an open comic raises the same document.
     EXPECT_EQ(open(path), first);
     EXPECT_EQ(open(dir.filePath("./twice.cbz")), first);
+    // A relative name opens as the absolute path the library can keep.
+    const QString relative = zipComic("relative.cbz", 1);
+    const QString cwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    EXPECT_EQ(open("twice.cbz"), first);
+    ComicDocument* other = open("relative.cbz");
+    QDir::setCurrent(cwd);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->fileURL(), relative);
+    EXPECT_EQ(other->comicBook()->valueForKey("path").toString(), relative);
+    other->close();
     EXPECT_EQ(controller->documents().size(), 1u);
     EXPECT_EQ(book->valueForKey("readingCount").toInt(), 1);
 
@@ -194,7 +229,8 @@ TEST_F(ComicDocumentTest, OpeningTwiceKeepsOneRecordAndCountsTwoReadings) {
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->comicBook(), book);
     EXPECT_EQ(book->valueForKey("readingCount").toInt(), 2);
-    EXPECT_EQ(library->allComics().size(), 1u);
+    EXPECT_EQ(book->valueForKeyPath("docInfo.pageMode").toInt(), 0);
+    EXPECT_EQ(library->allComics().size(), 2u);  // this comic and relative.cbz
     EXPECT_NE(second->myTag(), 0);
 }
 

@@ -41,6 +41,7 @@ public:
     bool findComicBookForArchive(ZEPHArchive& archive, ManagedObject** found, ZEPHArchivedFiles* outFiles,
                                  Error* error) override;
     ManagedObject* createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files) override;
+    QVariantMap docInfoValuesFromSettings() override { return viewingOptions; }
     std::optional<QDateTime> lastModifiedTimeOfJSONString(const QString& json) override;
     bool updateInfoFromJSONString(ManagedObject* book, const QString& json) override;
     std::optional<QString> getJSONStringFromInfoWithModtime(ManagedObject* book, const QDateTime& modtime,
@@ -54,6 +55,7 @@ public:
     std::vector<ManagedObject*> allComics();
     // Makes the next search fail, as a broken store would.
     bool failFind = false;
+    QVariantMap viewingOptions{{"pageMode", 2}, {"scaleFactor", 1.5}};
 
 private:
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;

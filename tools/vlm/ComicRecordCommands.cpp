@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "ArchiveOpen.h"
+#include "HeadlessLibrary.h"
 #include "VlmCommand.h"
 #include "library/ComicAppDelegate.h"
 #include "library/ComicBook.h"
@@ -36,16 +37,6 @@ int pages(const QStringList& args) {
     return 0;
 }
 
-// The probe asks no one: an alert is printed and declined, so `add` never
-// upgrades an older library.
-class DecliningPrompter : public Prompter {
-public:
-    int runAlert(const Alert& alert) override {
-        err() << alert.message << Qt::endl;
-        return Dismissed;
-    }
-};
-
 // Finds or makes the record of the comic at PATH, syncs its metadata with
 // the file and saves: "record: found|created", "title: ...", "pages: N",
 // "sync: <outcome>".
@@ -55,19 +46,10 @@ int add(const QStringList& args) {
     const ZEPHArchivePtr archive = openArchive(QFileInfo(args[0]).absoluteFilePath(), &rc);
     if (!archive) return rc;
 
-    DecliningPrompter prompter;
-    ScopedPrompter scope(&prompter);
-    LibraryModel::registerModel();
-    ComicAppDelegate::initialize();
-    ComicAppDelegate::Hooks hooks;
-    hooks.terminate = [] {};
-    ComicAppDelegate delegate(hooks);
-    ManagedObjectContext* context = delegate.managedObjectContext();
-    if (!context) {
-        QCoreApplication::processEvents();  // lets the open-failure report be printed
-        err() << "vlm: the library was not opened" << Qt::endl;
-        return 1;
-    }
+    // The probe asks no one, so `add` never upgrades an older library.
+    HeadlessLibrary library;
+    ManagedObjectContext* context = library.context();
+    if (!context) return 1;
 
     Error error;
     ZEPHArchivedFiles files;
