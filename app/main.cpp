@@ -47,7 +47,9 @@ int main(int argc, char** argv) {
     if (vlm::ManagedObjectContext* context = delegate.managedObjectContext()) {
         preferences.setManagedObjectContext(context);
         const auto comics = context->countForFetchRequest(vlm::FetchRequest(QStringLiteral("ComicBook")));
-        status->setText(vlm::L("%1 comics in the library").arg(comics.value_or(0)));
+        const qint64 count = comics.value_or(0);
+        status->setText(count == 1 ? vlm::L("1 comic in the library")
+                                   : vlm::L("%1 comics in the library").arg(count));
     } else {
         status->setText(vlm::L("The library could not be opened."));
     }
