@@ -6,6 +6,7 @@
 #include "archives/ZEPHArchivePDF.h"
 #include "reader/ComicCanvasView.h"
 #include "support/TestSupport.h"
+#include "PrivateHome.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -28,15 +29,8 @@ using vlm::KeyValueDictionary;
 namespace {
 
 // The settings the canvas reads live in a private HOME for the whole run.
-class PrivateHome : public testing::Environment {
-public:
-    void SetUp() override { home_ = std::make_unique<vlm::test::TempHome>(); }
-    void TearDown() override { home_.reset(); }
-
-private:
-    std::unique_ptr<vlm::test::TempHome> home_;
-};
-[[maybe_unused]] testing::Environment* const privateHome = testing::AddGlobalTestEnvironment(new PrivateHome);
+[[maybe_unused]] testing::Environment* const privateHome =
+    testing::AddGlobalTestEnvironment(new vlm::test::PrivateHome);
 
 const QRgb kRed = qRgb(255, 0, 0), kBlue = qRgb(0, 0, 255), kGreen = qRgb(0, 255, 0);
 
