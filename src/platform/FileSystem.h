@@ -5,7 +5,7 @@
 // "FileSystemErrorDomain", the errno code where there is one). Writes are
 // atomic: a reader sees the old file or the new one, never a part. Dates are
 // QDateTime instants; the calendar helpers work in the instant's own time
-// specification (local time unless it is UTC) or explicitly in UTC.
+// zone setting (local time unless it is UTC) or explicitly in UTC.
 #pragma once
 
 #include <QByteArray>
