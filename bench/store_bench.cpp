@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <random>
 
+#include "library/LibraryModel.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/Predicate.h"
 #include "platform/SortDescriptor.h"
@@ -90,8 +91,16 @@ std::shared_ptr<const ManagedObjectModel> benchModel() {
             .addToOne("group", "ManualGroup", "members");
         return m;
     });
+    LibraryModel::registerModel();
     const QByteArray name = qgetenv("VLM_STORE_BENCH_MODEL");
-    return ManagedObjectModel::modelNamed(name.isEmpty() ? QStringLiteral("VLMStoreBench") : QString::fromUtf8(name));
+    Error e;
+    auto model =
+        ManagedObjectModel::modelNamed(name.isEmpty() ? QStringLiteral("VLMStoreBench") : QString::fromUtf8(name), &e);
+    if (!model) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.describe()));
+        std::exit(1);
+    }
+    return model;
 }
 
 QString storePath() {
