@@ -4,7 +4,7 @@
 #include <QMenu>
 
 #include "platform/Localized.h"
-#include "reader/ComicWindowToolbar.h"
+#include "reader/ComicDocumentToolbar.h"
 
 namespace vlm {
 
@@ -15,7 +15,7 @@ QMenu* ComicCanvasContextMenu::build(QMenu* bookmarksMenu, const QMenu* goMenu, 
         bookmarksMenu->setParent(menu, bookmarksMenu->windowFlags());
         if (!bookmarksMenu->actions().isEmpty()) {
             bookmarksMenu->setTitle(L("Bookmarks"));
-            bookmarksMenu->setIcon(ComicWindowToolbar::toolbarImage("bookmark_small"));
+            bookmarksMenu->setIcon(ComicDocumentToolbar::toolbarImage("bookmark_small"));
             menu->addMenu(bookmarksMenu);
             menu->addSeparator();
         }

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Localized.h"
-#include "reader/ComicWindowToolbar.h"
+#include "reader/ComicDocumentToolbar.h"
 
 namespace vlm {
 
@@ -17,9 +17,9 @@ namespace {
 constexpr int kIdentifierRole = Qt::UserRole;
 
 QListWidgetItem* makeItem(const QString& identifier) {
-    const ComicWindowToolbar::ItemInfo* info = ComicWindowToolbar::itemInfo(identifier);
+    const ComicDocumentToolbar::ItemInfo* info = ComicDocumentToolbar::itemInfo(identifier);
     auto* item = new QListWidgetItem(info ? L(info->label) : identifier);
-    if (info) item->setIcon(ComicWindowToolbar::toolbarImage(info->image));
+    if (info) item->setIcon(ComicDocumentToolbar::toolbarImage(info->image));
     item->setData(kIdentifierRole, identifier);
     return item;
 }
@@ -33,7 +33,7 @@ ComicToolbarCustomizeDialog::ComicToolbarCustomizeDialog(const QStringList& item
     current_->setDragDropMode(QAbstractItemView::InternalMove);
     current_->setDefaultDropAction(Qt::MoveAction);
     allowed_ = new QListWidget(this);
-    for (const QString& id : ComicWindowToolbar::allowedItemIdentifiers()) allowed_->addItem(makeItem(id));
+    for (const QString& id : ComicDocumentToolbar::allowedItemIdentifiers()) allowed_->addItem(makeItem(id));
 
     auto* add = new QPushButton(L("Add"), this);
     auto* remove = new QPushButton(L("Remove"), this);
@@ -73,18 +73,18 @@ ComicToolbarCustomizeDialog::ComicToolbarCustomizeDialog(const QStringList& item
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    setItems(ComicWindowToolbar::sanitizedItemIdentifiers(itemIdentifiers));
+    setItems(ComicDocumentToolbar::sanitizedItemIdentifiers(itemIdentifiers));
 }
 
 QStringList ComicToolbarCustomizeDialog::itemIdentifiers() const {
     QStringList out;
     for (int i = 0; i < current_->count(); ++i) out.append(current_->item(i)->data(kIdentifierRole).toString());
-    return ComicWindowToolbar::sanitizedItemIdentifiers(out);
+    return ComicDocumentToolbar::sanitizedItemIdentifiers(out);
 }
 
 bool ComicToolbarCustomizeDialog::addItem(const QString& identifier) {
-    const ComicWindowToolbar::ItemInfo* info = ComicWindowToolbar::itemInfo(identifier);
-    if (!info || !ComicWindowToolbar::allowedItemIdentifiers().contains(identifier)) return false;
+    const ComicDocumentToolbar::ItemInfo* info = ComicDocumentToolbar::itemInfo(identifier);
+    if (!info || !ComicDocumentToolbar::allowedItemIdentifiers().contains(identifier)) return false;
     if (!info->repeatable && itemIdentifiers().contains(identifier)) return false;
     const int row = current_->currentRow() >= 0 ? current_->currentRow() + 1 : current_->count();
     insertRow(row, identifier);
@@ -104,7 +104,7 @@ void ComicToolbarCustomizeDialog::moveItem(int from, int to) {
     current_->setCurrentRow(to);
 }
 
-void ComicToolbarCustomizeDialog::restoreDefaultSet() { setItems(ComicWindowToolbar::defaultItemIdentifiers()); }
+void ComicToolbarCustomizeDialog::restoreDefaultSet() { setItems(ComicDocumentToolbar::defaultItemIdentifiers()); }
 
 void ComicToolbarCustomizeDialog::setItems(const QStringList& identifiers) {
     current_->clear();

@@ -18,7 +18,7 @@
 #include "platform/UserDefaults.h"
 #include "reader/ComicCanvasContextMenu.h"
 #include "reader/ComicCanvasView.h"
-#include "reader/ComicWindowToolbar.h"
+#include "reader/ComicDocumentToolbar.h"
 
 namespace vlm {
 
@@ -130,10 +130,10 @@ void ComicViewCommands::installCanvasContextMenu(QWidget* canvas) {
     });
 }
 
-ComicWindowToolbar* ComicViewCommands::attachToolbar(QToolBar* toolbar) {
+ComicDocumentToolbar* ComicViewCommands::attachToolbar(QToolBar* toolbar) {
     toolbar_.reset();
     if (!toolbar) return nullptr;
-    toolbar_ = std::make_unique<ComicWindowToolbar>(toolbar, *this);
+    toolbar_ = std::make_unique<ComicDocumentToolbar>(toolbar, *this);
     auto refresh = [this] {
         updateToolbarItemsForPageMode();
         updateToolbarModeControls();
@@ -141,7 +141,7 @@ ComicWindowToolbar* ComicViewCommands::attachToolbar(QToolBar* toolbar) {
         updateTBGotoPageField();
         if (toolbar_) toolbar_->validateVisibleItems(state());
     };
-    connect(toolbar_.get(), &ComicWindowToolbar::itemsRebuilt, this, refresh);
+    connect(toolbar_.get(), &ComicDocumentToolbar::itemsRebuilt, this, refresh);
     refresh();
     return toolbar_.get();
 }

@@ -33,7 +33,7 @@ class QToolBar;
 namespace vlm {
 
 class ComicCanvasView;
-class ComicWindowToolbar;
+class ComicDocumentToolbar;
 class KeyValueCoding;
 
 // What the commands need of their reading window.
@@ -102,8 +102,8 @@ public:
     void installCanvasContextMenu(QWidget* canvas);
 
     // The toolbar "VLMDocumentWindowToolbar", filled into the window's tool bar.
-    ComicWindowToolbar* attachToolbar(QToolBar* toolbar);
-    ComicWindowToolbar* toolbar() const { return toolbar_.get(); }
+    ComicDocumentToolbar* attachToolbar(QToolBar* toolbar);
+    ComicDocumentToolbar* toolbar() const { return toolbar_.get(); }
 
     // Performs the command an action carries (the action is the sender);
     // false when it carries none or the command is disabled now.
@@ -167,7 +167,7 @@ private:
     QList<QAction*> actions_;  // indexed by command
     QPointer<QMenu> goMenu_;
     QPointer<QMenu> viewMenu_;
-    std::unique_ptr<ComicWindowToolbar> toolbar_;
+    std::unique_ptr<ComicDocumentToolbar> toolbar_;
     KeyValueCoding* observedRecord_ = nullptr;
     std::weak_ptr<KeyValueCoding> observedWeak_;
     bool observedShared_ = false;

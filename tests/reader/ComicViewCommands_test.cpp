@@ -11,7 +11,7 @@
 #include "reader/ComicViewCommand.h"
 #include "reader/ComicViewCommands.h"
 #include "reader/ComicViewRules.h"
-#include "reader/ComicWindowToolbar.h"
+#include "reader/ComicDocumentToolbar.h"
 #include "PrivateHome.h"
 
 #include <QAction>
@@ -31,7 +31,7 @@ using vlm::ComicViewCommand;
 using vlm::ComicViewCommands;
 using vlm::ComicViewRules;
 using vlm::ComicViewState;
-using vlm::ComicWindowToolbar;
+using vlm::ComicDocumentToolbar;
 using C = vlm::ComicViewCommand;
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         for (const char* key : {vlm::settings::scaleFactorMin, vlm::settings::scaleFactorMax,
                                 vlm::settings::showFullScreenOSD})
             defaults().revertToInitialValue(QString::fromLatin1(key));
-        defaults().revertToInitialValue(ComicWindowToolbar::kSettingsKey);
+        defaults().revertToInitialValue(ComicDocumentToolbar::kSettingsKey);
     }
 };
 
@@ -371,14 +371,14 @@ TEST_F(ViewCommandsTest, LensTogglesOnTheCanvasAndGivesTrackingBack) {
 
 // --- the toolbar ------------------------------------------------------------------
 
-QStringList identifiersOn(const ComicWindowToolbar& toolbar) {
+QStringList identifiersOn(const ComicDocumentToolbar& toolbar) {
     QStringList ids;
     for (QAction* a : toolbar.itemActions()) ids.append(a->property("toolbarItemIdentifier").toString());
     return ids;
 }
 
 TEST_F(ViewCommandsTest, DefaultToolbarAndAllowedItems) {
-    using T = ComicWindowToolbar;
+    using T = ComicDocumentToolbar;
     EXPECT_EQ(T::defaultItemIdentifiers(),
               (QStringList{T::kThumbnailDrawer, T::kSeparator, T::kPrevPage, T::kNextPage, T::kSeparator,
                            T::kPageModeView, T::kSeparator, T::kScaleModeView, T::kZoomSliderView,
@@ -393,7 +393,7 @@ TEST_F(ViewCommandsTest, DefaultToolbarAndAllowedItems) {
     FakeHost host;
     ComicViewCommands commands(host);
     QToolBar bar;
-    ComicWindowToolbar* toolbar = commands.attachToolbar(&bar);
+    ComicDocumentToolbar* toolbar = commands.attachToolbar(&bar);
     EXPECT_EQ(bar.objectName(), T::kToolbarIdentifier);
     EXPECT_EQ(bar.toolButtonStyle(), Qt::ToolButtonIconOnly);
     EXPECT_EQ(identifiersOn(*toolbar), T::defaultItemIdentifiers());
@@ -410,9 +410,9 @@ TEST_F(ViewCommandsTest, MangaModeSwapsThePageButtons) {
     FakeHost host;  // on the first spread: previous is not possible
     ComicViewCommands commands(host);
     QToolBar bar;
-    ComicWindowToolbar* toolbar = commands.attachToolbar(&bar);
-    QAction* nextItem = toolbar->itemAction(ComicWindowToolbar::kNextPage);
-    QAction* prevItem = toolbar->itemAction(ComicWindowToolbar::kPrevPage);
+    ComicDocumentToolbar* toolbar = commands.attachToolbar(&bar);
+    QAction* nextItem = toolbar->itemAction(ComicDocumentToolbar::kNextPage);
+    QAction* prevItem = toolbar->itemAction(ComicDocumentToolbar::kPrevPage);
     EXPECT_TRUE(nextItem->isEnabled());
     EXPECT_FALSE(prevItem->isEnabled());
 
@@ -461,8 +461,8 @@ TEST_F(ViewCommandsTest, GotoFieldSelectsThePageOrPutsTheCurrentNumberBack) {
     host.selection = 4;
     ComicViewCommands commands(host);
     QToolBar bar;
-    ComicWindowToolbar* toolbar = commands.attachToolbar(&bar);
-    toolbar->setItemIdentifiers({ComicWindowToolbar::kGotoPageView});
+    ComicDocumentToolbar* toolbar = commands.attachToolbar(&bar);
+    toolbar->setItemIdentifiers({ComicDocumentToolbar::kGotoPageView});
     QLineEdit* field = toolbar->gotoPageField();
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), QStringLiteral("5"));
@@ -480,12 +480,12 @@ TEST_F(ViewCommandsTest, GotoFieldSelectsThePageOrPutsTheCurrentNumberBack) {
 }
 
 TEST_F(ViewCommandsTest, CustomisedItemsAreSavedAndSharedByEveryWindow) {
-    using T = ComicWindowToolbar;
+    using T = ComicDocumentToolbar;
     FakeHost hostA, hostB;
     ComicViewCommands commandsA(hostA), commandsB(hostB);
     QToolBar barA, barB;
-    ComicWindowToolbar* a = commandsA.attachToolbar(&barA);
-    ComicWindowToolbar* b = commandsB.attachToolbar(&barB);
+    ComicDocumentToolbar* a = commandsA.attachToolbar(&barA);
+    ComicDocumentToolbar* b = commandsB.attachToolbar(&barB);
 
     a->setItemIdentifiers({T::kPrevComic, T::kGotoPageView, T::kSeparator, T::kSeparator, T::kBookmarks,
                            QStringLiteral("NoSuchItem"), T::kPrevComic, T::kFlexibleSpace});
@@ -507,7 +507,7 @@ TEST_F(ViewCommandsTest, CustomisedItemsAreSavedAndSharedByEveryWindow) {
 }
 
 TEST_F(ViewCommandsTest, UnreadableSavedToolbarGivesTheDefaultSet) {
-    using T = ComicWindowToolbar;
+    using T = ComicDocumentToolbar;
     const QVariant stored[] = {QStringLiteral("garbage"), QVariantMap{},
                                QVariantMap{{T::kItemIdentifiersKey, 42}}};
     for (const QVariant& value : stored) {
@@ -522,7 +522,7 @@ TEST_F(ViewCommandsTest, UnreadableSavedToolbarGivesTheDefaultSet) {
 }
 
 TEST_F(ViewCommandsTest, CustomizeDialogEditsTheItemList) {
-    using T = ComicWindowToolbar;
+    using T = ComicDocumentToolbar;
     vlm::ComicToolbarCustomizeDialog dialog({T::kPrevPage, T::kNextPage});
     EXPECT_FALSE(dialog.addItem(T::kNextPage));  // already there
     EXPECT_FALSE(dialog.addItem(QStringLiteral("NoSuchItem")));

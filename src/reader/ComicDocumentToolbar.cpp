@@ -1,4 +1,4 @@
-#include "reader/ComicWindowToolbar.h"
+#include "reader/ComicDocumentToolbar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,7 +28,7 @@ namespace vlm {
 namespace {
 
 using C = ComicViewCommand;
-using T = ComicWindowToolbar;
+using T = ComicDocumentToolbar;
 
 constexpr int kViewItemHeight = 32;
 
@@ -107,31 +107,31 @@ QToolButton* makeSegment(QWidget* parent, QButtonGroup* group, int id, const cha
 
 }  // namespace
 
-const QList<ComicWindowToolbar::ItemInfo>& ComicWindowToolbar::itemCatalogue() {
+const QList<ComicDocumentToolbar::ItemInfo>& ComicDocumentToolbar::itemCatalogue() {
     static const QList<ItemInfo> catalogue = makeCatalogue();
     return catalogue;
 }
 
-const ComicWindowToolbar::ItemInfo* ComicWindowToolbar::itemInfo(const QString& identifier) {
+const ComicDocumentToolbar::ItemInfo* ComicDocumentToolbar::itemInfo(const QString& identifier) {
     for (const ItemInfo& info : itemCatalogue())
         if (info.identifier == identifier) return &info;
     return nullptr;
 }
 
-QStringList ComicWindowToolbar::defaultItemIdentifiers() {
+QStringList ComicDocumentToolbar::defaultItemIdentifiers() {
     return {kThumbnailDrawer, kSeparator,      kPrevPage,       kNextPage,  kSeparator,
             kPageModeView,    kSeparator,      kScaleModeView,  kZoomSliderView, kMagnifyingLens,
             kSeparator,       kFullScreen,     kSeparator,      kComicInfo, kShowColors};
 }
 
-QStringList ComicWindowToolbar::allowedItemIdentifiers() {
+QStringList ComicDocumentToolbar::allowedItemIdentifiers() {
     return {kPrevComic,     kNextComic,      kThumbnailDrawer, kPrevPage,  kNextPage,
             kPageModeView,  kGotoPageView,   kRotateLeft,      kRotateRight, kScaleModeView,
             kZoomSliderView, kMagnifyingLens, kFullScreen,     kBookmarks, kComicInfo,
             kShowColors,    kCustomize,      kFlexibleSpace,   kSeparator};
 }
 
-QStringList ComicWindowToolbar::sanitizedItemIdentifiers(const QStringList& identifiers) {
+QStringList ComicDocumentToolbar::sanitizedItemIdentifiers(const QStringList& identifiers) {
     QStringList out;
     QSet<QString> seen;
     for (const QString& id : identifiers) {
@@ -144,7 +144,7 @@ QStringList ComicWindowToolbar::sanitizedItemIdentifiers(const QStringList& iden
     return out;
 }
 
-QStringList ComicWindowToolbar::savedItemIdentifiers() {
+QStringList ComicDocumentToolbar::savedItemIdentifiers() {
     const QVariant stored = UserDefaultsController::shared().value(kSettingsKey);
     if (stored.typeId() != QMetaType::QVariantMap) return defaultItemIdentifiers();
     const QVariant list = stored.toMap().value(kItemIdentifiersKey);
@@ -154,7 +154,7 @@ QStringList ComicWindowToolbar::savedItemIdentifiers() {
     return sanitizedItemIdentifiers(list.toStringList());
 }
 
-void ComicWindowToolbar::saveItemIdentifiers(const QStringList& identifiers) {
+void ComicDocumentToolbar::saveItemIdentifiers(const QStringList& identifiers) {
     QVariantMap configuration;
     const QVariant stored = UserDefaultsController::shared().value(kSettingsKey);
     if (stored.typeId() == QMetaType::QVariantMap) configuration = stored.toMap();
@@ -162,7 +162,7 @@ void ComicWindowToolbar::saveItemIdentifiers(const QStringList& identifiers) {
     UserDefaultsController::shared().setValue(kSettingsKey, configuration);
 }
 
-QIcon ComicWindowToolbar::toolbarImage(const char* imageName) {
+QIcon ComicDocumentToolbar::toolbarImage(const char* imageName) {
     if (!imageName) return {};
     const QString name = QString::fromLatin1(imageName);
     const QIcon bundled(QStringLiteral(":/images/%1.png").arg(name));
@@ -173,7 +173,7 @@ QIcon ComicWindowToolbar::toolbarImage(const char* imageName) {
     return QIcon::fromTheme(QString::fromLatin1(found->theme), fallback);
 }
 
-ComicWindowToolbar::ComicWindowToolbar(QToolBar* toolbar, ComicViewCommands& commands)
+ComicDocumentToolbar::ComicDocumentToolbar(QToolBar* toolbar, ComicViewCommands& commands)
     : toolbar_(toolbar), commands_(commands) {
     toolbar_->setObjectName(kToolbarIdentifier);
     toolbar_->setWindowTitle(L("Toolbar"));
@@ -199,11 +199,11 @@ ComicWindowToolbar::ComicWindowToolbar(QToolBar* toolbar, ComicViewCommands& com
     });
 }
 
-ComicWindowToolbar::~ComicWindowToolbar() {
+ComicDocumentToolbar::~ComicDocumentToolbar() {
     UserDefaultsController::shared().removeObserver(settingsObserver_);
 }
 
-void ComicWindowToolbar::setItemIdentifiers(const QStringList& identifiers) {
+void ComicDocumentToolbar::setItemIdentifiers(const QStringList& identifiers) {
     identifiers_ = sanitizedItemIdentifiers(identifiers);
     saving_ = true;
     saveItemIdentifiers(identifiers_);
@@ -211,24 +211,24 @@ void ComicWindowToolbar::setItemIdentifiers(const QStringList& identifiers) {
     rebuild();
 }
 
-QAction* ComicWindowToolbar::itemAction(const QString& identifier) const {
+QAction* ComicDocumentToolbar::itemAction(const QString& identifier) const {
     for (const auto& [id, action] : items_)
         if (id == identifier) return action;
     return nullptr;
 }
 
-QList<QAction*> ComicWindowToolbar::itemActions() const {
+QList<QAction*> ComicDocumentToolbar::itemActions() const {
     QList<QAction*> out;
     for (const auto& item : items_) out.append(item.second);
     return out;
 }
 
-void ComicWindowToolbar::runCustomizationPalette() {
+void ComicDocumentToolbar::runCustomizationPalette() {
     ComicToolbarCustomizeDialog dialog(identifiers_, toolbar_ ? toolbar_->window() : nullptr);
     if (dialog.exec() == QDialog::Accepted) setItemIdentifiers(dialog.itemIdentifiers());
 }
 
-void ComicWindowToolbar::rebuild() {
+void ComicDocumentToolbar::rebuild() {
     if (!toolbar_) return;
     for (const auto& item : items_) {
         toolbar_->removeAction(item.second);
@@ -240,7 +240,7 @@ void ComicWindowToolbar::rebuild() {
     emit itemsRebuilt();
 }
 
-void ComicWindowToolbar::addItem(const QString& identifier) {
+void ComicDocumentToolbar::addItem(const QString& identifier) {
     const ItemInfo* info = itemInfo(identifier);
     if (!info) return;
     QAction* action = nullptr;
@@ -279,7 +279,7 @@ void ComicWindowToolbar::addItem(const QString& identifier) {
     items_.append({identifier, action});
 }
 
-QAction* ComicWindowToolbar::addButtonItem(const ItemInfo& info) {
+QAction* ComicDocumentToolbar::addButtonItem(const ItemInfo& info) {
     auto* action = new QAction(toolbarImage(info.image), L(info.label), toolbar_);
     action->setProperty("imageName", QString::fromLatin1(info.image));
     if (info.toolTip) action->setToolTip(L(info.toolTip));
@@ -289,7 +289,7 @@ QAction* ComicWindowToolbar::addButtonItem(const ItemInfo& info) {
     return action;
 }
 
-QWidget* ComicWindowToolbar::makePageModeView() {
+QWidget* ComicDocumentToolbar::makePageModeView() {
     auto* view = new QWidget;
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -304,7 +304,7 @@ QWidget* ComicWindowToolbar::makePageModeView() {
     return view;
 }
 
-QWidget* ComicWindowToolbar::makeScaleModeView() {
+QWidget* ComicDocumentToolbar::makeScaleModeView() {
     auto* view = new QWidget;
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -319,7 +319,7 @@ QWidget* ComicWindowToolbar::makeScaleModeView() {
     return view;
 }
 
-QWidget* ComicWindowToolbar::makeGotoPageView() {
+QWidget* ComicDocumentToolbar::makeGotoPageView() {
     auto* view = new QWidget;
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(2, 0, 2, 0);
@@ -334,7 +334,7 @@ QWidget* ComicWindowToolbar::makeGotoPageView() {
     return view;
 }
 
-QWidget* ComicWindowToolbar::makeZoomSliderView() {
+QWidget* ComicDocumentToolbar::makeZoomSliderView() {
     auto* view = new QWidget;
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(2, 0, 2, 0);
@@ -366,7 +366,7 @@ QWidget* ComicWindowToolbar::makeZoomSliderView() {
     return view;
 }
 
-QWidget* ComicWindowToolbar::makeBookmarksView() {
+QWidget* ComicDocumentToolbar::makeBookmarksView() {
     auto* view = new QWidget;
     auto* layout = new QHBoxLayout(view);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -396,7 +396,7 @@ QWidget* ComicWindowToolbar::makeBookmarksView() {
     return view;
 }
 
-void ComicWindowToolbar::updateItemsForPageMode(unsigned pageMode) {
+void ComicDocumentToolbar::updateItemsForPageMode(unsigned pageMode) {
     const bool manga = pageMode == 2;
     for (const auto& [id, action] : items_) {
         if (id == kNextPage) {
@@ -413,7 +413,7 @@ void ComicWindowToolbar::updateItemsForPageMode(unsigned pageMode) {
     }
 }
 
-void ComicWindowToolbar::validateVisibleItems(const ComicViewState& state) {
+void ComicDocumentToolbar::validateVisibleItems(const ComicViewState& state) {
     for (const auto& item : items_) {
         if (const auto command = comicViewCommandForAction(item.second))
             item.second->setEnabled(ComicViewRules::validateToolbarItem(*command, state));

@@ -39,7 +39,7 @@ namespace vlm {
 class ComicViewCommands;
 struct ComicViewState;
 
-class ComicWindowToolbar : public QObject {
+class ComicDocumentToolbar : public QObject {
     Q_OBJECT
 public:
     static inline const QString kToolbarIdentifier = QStringLiteral("VLMDocumentWindowToolbar");
@@ -90,8 +90,8 @@ public:
     // The icon for an image name: the theme's, else the style's.
     static QIcon toolbarImage(const char* imageName);
 
-    ComicWindowToolbar(QToolBar* toolbar, ComicViewCommands& commands);
-    ~ComicWindowToolbar() override;
+    ComicDocumentToolbar(QToolBar* toolbar, ComicViewCommands& commands);
+    ~ComicDocumentToolbar() override;
 
     QToolBar* toolbar() const { return toolbar_; }
     QStringList itemIdentifiers() const { return identifiers_; }
