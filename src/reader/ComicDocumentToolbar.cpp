@@ -379,7 +379,7 @@ QWidget* ComicDocumentToolbar::makeBookmarksView() {
     // The bookmarks are read when the menu opens, so it never goes stale.
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
         menu->clear();
-        QMenu* bookmarks = commands_.host().bookmarksMenu();
+        QMenu* bookmarks = commands_.bookmarksMenu();
         if (!bookmarks) {
             menu->addAction(L("No bookmarks"))->setEnabled(false);
             return;

@@ -38,6 +38,11 @@ float settingFactor(const char* key, float fallback) {
 
 }  // namespace
 
+ComicViewCommands::ComicViewCommands(std::unique_ptr<ComicViewCommandHost> host, QObject* parent)
+    : ComicViewCommands(*host, parent) {
+    ownedHost_ = std::move(host);
+}
+
 ComicViewCommands::ComicViewCommands(ComicViewCommandHost& host, QObject* parent) : QObject(parent), host_(host) {
     const auto& table = comicViewCommandTable();
     actions_.resize(table.size());
@@ -115,9 +120,20 @@ void ComicViewCommands::validateMenuOnShow(QMenu* menu) {
     if (menu) connect(menu, &QMenu::aboutToShow, this, &ComicViewCommands::validateAll);
 }
 
+void ComicViewCommands::setCommandHandler(ComicViewCommand command, std::function<void(QObject*)> handler) {
+    if (handler)
+        handlers_.insert(int(command), std::move(handler));
+    else
+        handlers_.remove(int(command));
+}
+
+QMenu* ComicViewCommands::bookmarksMenu() {
+    return extensions_.bookmarksMenu ? extensions_.bookmarksMenu() : host_.bookmarksMenu();
+}
+
 QMenu* ComicViewCommands::canvasContextualMenu(QWidget* parent) {
     validateAll();
-    return ComicCanvasContextMenu::build(host_.bookmarksMenu(), goMenu_, viewMenu_, parent);
+    return ComicCanvasContextMenu::build(bookmarksMenu(), goMenu_, viewMenu_, parent);
 }
 
 void ComicViewCommands::installCanvasContextMenu(QWidget* canvas) {
@@ -179,9 +195,9 @@ ComicViewState ComicViewCommands::state() const {
     s.canSelectPrevious = host_.canSelectPrevious();
     s.nextComicExists = host_.nextComicExists();
     s.prevComicExists = host_.prevComicExists();
-    s.drawerOpen = host_.isThumbnailDrawerOpen();
+    s.drawerOpen = extensions_.drawerOpen ? extensions_.drawerOpen() : host_.isThumbnailDrawerOpen();
     s.inFullScreen = host_.isInFullScreen();
-    s.bookmarkExists = host_.bookmarkExists();
+    s.bookmarkExists = extensions_.bookmarkExists ? extensions_.bookmarkExists() : host_.bookmarkExists();
     if (ComicCanvasView* canvas = host_.canvas()) s.showingLens = canvas->isShowingLens();
     s.showFullScreenOSD = UserDefaultsController::shared().value(QString::fromLatin1(settings::showFullScreenOSD)).toBool();
     return s;
@@ -288,23 +304,37 @@ bool ComicViewCommands::perform(ComicViewCommand command, QObject* sender) {
         const bool on = !defaults.value(key).toBool();
         defaults.setValue(key, on);
         if (auto* a = qobject_cast<QAction*>(sender); a && a->isCheckable()) a->setChecked(on);
-        host_.setFullScreenShowOSD(on);
+        if (extensions_.setFullScreenShowOSD)
+            extensions_.setFullScreenShowOSD(on);
+        else
+            host_.setFullScreenShowOSD(on);
         break;
     }
     case C::CustomizeToolbar:
         if (toolbar_) toolbar_->runCustomizationPalette();
         break;
     case C::OrderFrontColorPanel:
-        host_.performCommand(C::ShowImageCorrectionInfoPanel, sender);
+        forward(C::ShowImageCorrectionInfoPanel, sender);
         break;
     default:
-        host_.performCommand(command, sender);
+        forward(command, sender);
         break;
     }
     if (!alive) return true;
     validateAll();
     emit commandPerformed(command);
     return true;
+}
+
+void ComicViewCommands::forward(ComicViewCommand command, QObject* sender) {
+    const auto handler = handlers_.constFind(int(command));
+    if (handler != handlers_.cend()) {
+        // A copy: the handler may replace itself, or close the window.
+        const std::function<void(QObject*)> fn = *handler;
+        fn(sender);
+    } else {
+        host_.performCommand(command, sender);
+    }
 }
 
 // --- the view actions ---------------------------------------------------------

@@ -15,10 +15,12 @@
 // Lives on the main thread.
 #pragma once
 
+#include <QHash>
 #include <QMenu>
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -77,9 +79,25 @@ class ComicViewCommands : public QObject {
     Q_OBJECT
 public:
     explicit ComicViewCommands(ComicViewCommandHost& host, QObject* parent = nullptr);
+    // Owns its host.
+    ComicViewCommands(std::unique_ptr<ComicViewCommandHost> host, QObject* parent);
     ~ComicViewCommands() override;
 
     ComicViewCommandHost& host() const { return host_; }
+
+    // What other parts of the window plug in (each, when set, answers in
+    // place of the host): a command's handler, and the drawer's and
+    // bookmarks' answers, so that they need not change the host.
+    void setCommandHandler(ComicViewCommand command, std::function<void(QObject* sender)> handler);
+    struct Extensions {
+        std::function<bool()> drawerOpen;
+        std::function<bool()> bookmarkExists;
+        std::function<QMenu*()> bookmarksMenu;
+        std::function<void(bool)> setFullScreenShowOSD;
+    };
+    Extensions& extensions() { return extensions_; }
+    // A new bookmarks menu (the caller owns it), or none.
+    QMenu* bookmarksMenu();
 
     // The current state of everything validation looks at.
     ComicViewState state() const;
@@ -158,12 +176,16 @@ signals:
     void commandPerformed(vlm::ComicViewCommand command);
 
 private:
+    void forward(ComicViewCommand command, QObject* sender);
     void stopObservingRecord();
     QVariant recordValue(const char* key) const;
     void setRecordValue(const char* key, const QVariant& value);
     void buildMenus();
 
+    std::unique_ptr<ComicViewCommandHost> ownedHost_;
     ComicViewCommandHost& host_;
+    QHash<int, std::function<void(QObject*)>> handlers_;
+    Extensions extensions_;
     QList<QAction*> actions_;  // indexed by command
     QPointer<QMenu> goMenu_;
     QPointer<QMenu> viewMenu_;

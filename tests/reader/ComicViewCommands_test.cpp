@@ -327,6 +327,23 @@ TEST_F(ViewCommandsTest, OtherCommandsGoToTheWindowOnlyWhenEnabled) {
                                                              C::ToggleFullScreen}));
 }
 
+TEST_F(ViewCommandsTest, RegisteredHandlersAndAnswersTakeThePlaceOfTheHost) {
+    FakeHost host;
+    ComicViewCommands commands(host);
+    int toggled = 0;
+    bool drawerOpen = false;
+    commands.setCommandHandler(C::ToggleThumbnailDrawer, [&](QObject*) { drawerOpen = !drawerOpen, ++toggled; });
+    commands.extensions().drawerOpen = [&] { return drawerOpen; };
+    QAction* drawer = commands.action(C::ToggleThumbnailDrawer);
+    drawer->trigger();
+    EXPECT_EQ(toggled, 1);
+    EXPECT_TRUE(host.forwarded.empty());
+    EXPECT_EQ(drawer->text(), QStringLiteral("Hide Thumbnail Drawer"));
+    commands.setCommandHandler(C::ToggleThumbnailDrawer, nullptr);
+    drawer->trigger();
+    EXPECT_EQ(host.forwarded, std::vector<ComicViewCommand>{C::ToggleThumbnailDrawer});
+}
+
 TEST_F(ViewCommandsTest, ACommandThatClosesTheWindowLeavesNothingBehind) {
     FakeHost host;
     host.nextComic = true;
