@@ -94,15 +94,48 @@ void fixViewSize(QWidget* view) {
     view->setFixedWidth(view->sizeHint().width());
 }
 
-QToolButton* makeSegment(QWidget* parent, QButtonGroup* group, int id, const char* image, const char* toolTip) {
-    auto* button = new QToolButton(parent);
-    button->setCheckable(true);
-    button->setAutoRaise(false);
-    button->setIcon(T::toolbarImage(image));
-    button->setToolTip(L(toolTip));
-    button->setAccessibleName(L(toolTip));
-    group->addButton(button, id);
-    return button;
+// A view item's widget: its parts side by side.
+std::pair<QWidget*, QHBoxLayout*> makeRowView(int sideMargin) {
+    auto* view = new QWidget;
+    auto* layout = new QHBoxLayout(view);
+    layout->setContentsMargins(sideMargin, 0, sideMargin, 0);
+    return {view, layout};
+}
+
+// A right-aligned field wide enough for `digits` digits.
+QLineEdit* makeNumberField(QWidget* parent, const char* name, int digits, const char* accessibleName) {
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(QString::fromLatin1(name));
+    field->setAlignment(Qt::AlignRight);
+    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QString(digits, u'0')) + 12);
+    field->setAccessibleName(L(accessibleName));
+    return field;
+}
+
+struct Segment {
+    const char* image;
+    const char* toolTip;  // English; segments carry no text of their own
+};
+
+// A row of exclusive icon buttons standing in for a segmented control; the
+// segments' ids are their positions.
+QWidget* makeSegmentedView(std::initializer_list<Segment> segments, QButtonGroup** outGroup) {
+    auto [view, layout] = makeRowView(0);
+    layout->setSpacing(0);
+    auto* group = new QButtonGroup(view);
+    group->setExclusive(true);
+    int id = 0;
+    for (const Segment& segment : segments) {
+        auto* button = new QToolButton(view);
+        button->setCheckable(true);
+        button->setIcon(T::toolbarImage(segment.image));
+        button->setToolTip(L(segment.toolTip));
+        button->setAccessibleName(L(segment.toolTip));
+        group->addButton(button, id++);
+        layout->addWidget(button);
+    }
+    *outGroup = group;
+    return view;
 }
 
 }  // namespace
@@ -290,44 +323,26 @@ QAction* ComicDocumentToolbar::addButtonItem(const ItemInfo& info) {
 }
 
 QWidget* ComicDocumentToolbar::makePageModeView() {
-    auto* view = new QWidget;
-    auto* layout = new QHBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* group = new QButtonGroup(view);
-    group->setExclusive(true);
-    layout->addWidget(makeSegment(view, group, 0, "pageSingle", "Single"));
-    layout->addWidget(makeSegment(view, group, 1, "pageWestern", "Western"));
-    layout->addWidget(makeSegment(view, group, 2, "pageManga", "Manga"));
+    QButtonGroup* group = nullptr;
+    QWidget* view = makeSegmentedView({{"pageSingle", "Single"}, {"pageWestern", "Western"}, {"pageManga", "Manga"}},
+                                      &group);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { commands_.setPageMode(unsigned(id)); });
     pageModeSegments_ = group;
     return view;
 }
 
 QWidget* ComicDocumentToolbar::makeScaleModeView() {
-    auto* view = new QWidget;
-    auto* layout = new QHBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* group = new QButtonGroup(view);
-    group->setExclusive(true);
-    layout->addWidget(makeSegment(view, group, 0, "scaleActual", "Actual Size"));
-    layout->addWidget(makeSegment(view, group, 1, "scaleFit", "Fit Window"));
-    layout->addWidget(makeSegment(view, group, 2, "scaleWidth", "Fit To Page Width"));
+    QButtonGroup* group = nullptr;
+    QWidget* view = makeSegmentedView(
+        {{"scaleActual", "Actual Size"}, {"scaleFit", "Fit Window"}, {"scaleWidth", "Fit To Page Width"}}, &group);
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { commands_.setScaleMode(unsigned(id)); });
     scaleModeSegments_ = group;
     return view;
 }
 
 QWidget* ComicDocumentToolbar::makeGotoPageView() {
-    auto* view = new QWidget;
-    auto* layout = new QHBoxLayout(view);
-    layout->setContentsMargins(2, 0, 2, 0);
-    auto* field = new QLineEdit(view);
-    field->setObjectName(QStringLiteral("oTBGotoPageTextField"));
-    field->setAlignment(Qt::AlignRight);
-    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 12);
-    field->setAccessibleName(L("Goto Page"));
+    auto [view, layout] = makeRowView(2);
+    QLineEdit* field = makeNumberField(view, "oTBGotoPageTextField", 5, "Goto Page");
     layout->addWidget(field);
     connect(field, &QLineEdit::returnPressed, this, [this, field] { commands_.doTBGotoPage(field); });
     gotoPageField_ = field;
@@ -335,18 +350,12 @@ QWidget* ComicDocumentToolbar::makeGotoPageView() {
 }
 
 QWidget* ComicDocumentToolbar::makeZoomSliderView() {
-    auto* view = new QWidget;
-    auto* layout = new QHBoxLayout(view);
-    layout->setContentsMargins(2, 0, 2, 0);
+    auto [view, layout] = makeRowView(2);
     auto* slider = new QSlider(Qt::Horizontal, view);
     slider->setObjectName(QStringLiteral("zoomSlider"));
     slider->setFixedWidth(100);
     slider->setAccessibleName(L("Zoom"));
-    auto* field = new QLineEdit(view);
-    field->setObjectName(QStringLiteral("oTBScaleFactorTextField"));
-    field->setAlignment(Qt::AlignRight);
-    field->setFixedWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    field->setAccessibleName(L("Zoom"));
+    QLineEdit* field = makeNumberField(view, "oTBScaleFactorTextField", 4, "Zoom");
     layout->addWidget(slider);
     layout->addWidget(field);
     // The slider sets the factor directly (in percent steps); dragging it
@@ -367,9 +376,7 @@ QWidget* ComicDocumentToolbar::makeZoomSliderView() {
 }
 
 QWidget* ComicDocumentToolbar::makeBookmarksView() {
-    auto* view = new QWidget;
-    auto* layout = new QHBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto [view, layout] = makeRowView(0);
     auto* button = new QToolButton(view);
     button->setObjectName(QStringLiteral("oTBBookmarksPullDownImageButton"));
     button->setIcon(toolbarImage("bookmark_small"));
