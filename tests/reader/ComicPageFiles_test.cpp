@@ -3,10 +3,8 @@
 // collisions, and pages that cannot be read.
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 
 #include "ReaderTestLibrary.h"
@@ -15,16 +13,6 @@
 
 namespace vlm {
 namespace {
-
-QByteArray jpegImage() {
-    QImage image(6, 4, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
@@ -87,7 +75,7 @@ protected:
     QString desktop(const QString& name = {}) const { return dir_.filePath("desktop/" + name); }
 
     QTemporaryDir dir_;
-    QByteArray jpeg_ = jpegImage();
+    QByteArray jpeg_ = test::pngImage(6, 4);
     ZEPHArchivePtr archive_;
 };
 
