@@ -310,30 +310,43 @@ void copyVersion4Comic(const ManagedObject* old, RecordCopier& copier) {
     }
 }
 
-// One run of the version 4 upgrade, from the moment both stores are open.
-struct Version4Run {
+// What both upgrades keep while they run, from the moment both stores are open.
+struct CopyRun {
     UpgradeDialog& dialog;
     ManagedObjectContext& oldContext;
     std::shared_ptr<PersistentStoreCoordinator> newStore;
-    IdentifierMap counterparts;
-    std::vector<ManagedObjectID> comics;
+    IdentifierMap counterparts = {};
+    std::vector<ManagedObjectID> comics = {};
     size_t copied = 0;
     int batchNumber = 0;
 
-    bool cloneReferences(Error* error) {
+    // Copies the reference records (and the lists, when asked) before any
+    // comic, and notes each copy's identifier for the comics to find.
+    bool cloneReferences(bool withLists, Error* error) {
         ManagedObjectContext context(newStore);
         Cloned cloned;
-        for (const QString& entity : referenceEntities() + QStringList{"SmartGroup"})
+        const QStringList whole = withLists ? referenceEntities() + QStringList{"SmartGroup"} : referenceEntities();
+        for (const QString& entity : whole)
             if (!cloneEntity(entity, oldContext, context, std::nullopt, cloned, error)) return false;
-        if (!cloneEntity(QStringLiteral("ManualGroup"), oldContext, context, listKeys(), cloned, error)) return false;
-        Error saveError;
-        if (!context.save(&saveError))
-            return failWith(error, L("The new library cannot be saved."), newStore->storePath(), saveError);
+        if (withLists && !cloneEntity(QStringLiteral("ManualGroup"), oldContext, context, listKeys(), cloned, error))
+            return false;
+        if (!saveBatch(context, error)) return false;
         cloned.recordIdentifiers(counterparts);
-        oldContext.reset();
         return true;
     }
 
+    // Saves a batch's new records and lets the old ones go.
+    bool saveBatch(ManagedObjectContext& context, Error* error) {
+        Error saveError;
+        if (!context.save(&saveError))
+            return failWith(error, L("The new library cannot be saved."), newStore->storePath(), saveError);
+        oldContext.reset();
+        return true;
+    }
+};
+
+// The version 4 upgrade.
+struct Version4Run : CopyRun {
     // Copies the next batch into a context of its own, saved and let go at
     // its end. Sets *finished when no comic was left.
     bool copyBatch(bool* finished, Error* error) {
@@ -362,11 +375,7 @@ struct Version4Run {
             copyVersion4Comic(old, copier);
             oldContext.refreshObject(old, false);
         }
-        Error saveError;
-        if (!context.save(&saveError))
-            return failWith(error, L("The new library cannot be saved."), newStore->storePath(), saveError);
-        oldContext.reset();
-        return true;
+        return saveBatch(context, error);
     }
 };
 
@@ -378,29 +387,10 @@ QString localPath(const QString& url) {
     return url;
 }
 
-struct EarlierRun {
-    UpgradeDialog& dialog;
-    ManagedObjectContext& oldContext;
-    std::shared_ptr<PersistentStoreCoordinator> newStore;
-    IdentifierMap counterparts;
-    std::vector<ManagedObjectID> comics;
-    QStringList coverFiles;  // written by this run; removed again when it fails
+// The upgrade of the earlier generation's store.
+struct EarlierRun : CopyRun {
+    QStringList coverFiles = {};  // written by this run; removed again when it fails
     QDateTime now = QDateTime::currentDateTimeUtc();
-    size_t copied = 0;
-    int batchNumber = 0;
-
-    bool cloneReferences(Error* error) {
-        ManagedObjectContext context(newStore);
-        Cloned cloned;
-        for (const QString& entity : referenceEntities())
-            if (!cloneEntity(entity, oldContext, context, std::nullopt, cloned, error)) return false;
-        Error saveError;
-        if (!context.save(&saveError))
-            return failWith(error, L("The new library cannot be saved."), newStore->storePath(), saveError);
-        cloned.recordIdentifiers(counterparts);
-        oldContext.reset();
-        return true;
-    }
 
     bool copyComic(const ManagedObject* old, RecordCopier& copier, Error* error) {
         ManagedObject* comic = copier.insert(QStringLiteral("ComicBook"));
@@ -472,13 +462,8 @@ struct EarlierRun {
             if (!copyComic(old, copier, error)) return false;
             oldContext.refreshObject(old, false);
         }
-        Error saveError;
-        if (!context.save(&saveError))
-            return failWith(error, L("The new library cannot be saved."), newStore->storePath(), saveError);
-        oldContext.reset();
-        return true;
+        return saveBatch(context, error);
     }
-
 };
 
 // The "Migration Failed" alert of a comic that cannot be read from the earlier store.
@@ -532,6 +517,10 @@ std::shared_ptr<PersistentStoreCoordinator> createNewStore(const QString& path, 
         failWith(error, modelError.message, path, modelError);
         return nullptr;
     }
+    // Side files left by a store that once stood here would be played back
+    // into the new one; the path check has already removed that store.
+    for (const QString& suffix : StoreFiles::sideSuffixes())
+        if (QFileInfo(path + suffix).isFile()) QFile::remove(path + suffix);
     auto coordinator = std::make_shared<PersistentStoreCoordinator>(model);
     Error openError;
     if (!coordinator->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(), path, &openError)) {
@@ -582,8 +571,8 @@ bool copyVersion4Store(const QString& source, const QString& original, const QSt
     if (!oldContext) return failWith(error, L("The old library cannot be opened."), original, openError);
     auto newStore = createNewStore(target, LibraryModel::name(), QStringLiteral("5"), error);
     if (!newStore) return false;
-    Version4Run run{dialog, *oldContext, newStore, {}, {}};
-    if (!run.cloneReferences(error)) return false;
+    Version4Run run{{dialog, *oldContext, newStore}};
+    if (!run.cloneReferences(true, error)) return false;
     auto ids = comicIdentifiers(*oldContext, error);
     if (!ids) return false;
     run.comics = std::move(*ids);
@@ -636,9 +625,9 @@ bool copyEarlierStore(const QString& source, const QString& original, const QStr
 
     auto newStore = createNewStore(target, LegacyModels::version4Name(), QStringLiteral("4"), error);
     if (!newStore) return false;
-    EarlierRun run{dialog, *oldContext, newStore, {}, {}, {}};
+    EarlierRun run{{dialog, *oldContext, newStore}};
     const bool ok = [&] {
-        if (!run.cloneReferences(error)) return false;
+        if (!run.cloneReferences(false, error)) return false;
         auto ids = comicIdentifiers(*oldContext, error);
         if (!ids) {
             *readFailed = true;
