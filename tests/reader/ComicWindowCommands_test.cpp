@@ -4,19 +4,14 @@
 #include <gtest/gtest.h>
 
 #include "PrivateHome.h"
-#include "ReaderTestLibrary.h"
-#include "library/ComicAppDelegate.h"
-#include "library/LibraryModel.h"
+#include "ReadingWindowHarness.h"
 #include "library/SettingsKeys.h"
+#include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
 #include "reader/ComicDocumentToolbar.h"
 #include "reader/ComicPageList.h"
 #include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
-#include "reader/LibraryComicServices.h"
-#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -39,38 +34,20 @@ protected:
         defaults.setValue(QLatin1String(settings::pageMode), 0);
         defaults.setValue(QLatin1String(settings::scaleMode), 1);
         defaults.revertToInitialValue(ComicDocumentToolbar::kSettingsKey);
-        LibraryModel::registerModel();
-        ComicAppDelegate::initialize();
-        ComicAppDelegate::Hooks hooks;
-        hooks.terminate = [] {};
-        delegate_ = std::make_unique<ComicAppDelegate>(hooks);
-        documents_.setLibraryServices(
-            std::make_shared<LibraryComicServices>([this] { return delegate_->managedObjectContext(); }));
-        documents_.setWindowMaker(ComicWindowController::windowMaker());
-        const QString path = home_.file("Ten.cbz");
-        ASSERT_TRUE(vlm::test::writeZipComic(path, 10));
-        Error error;
-        ComicDocument* document = documents_.openDocumentWithContentsOfPath(path, false, &error);
-        ASSERT_NE(document, nullptr) << error.describe().toStdString();
-        document->makeWindowControllers();
-        window_ = dynamic_cast<ComicWindowController*>(document->windowController());
+        harness_ = std::make_unique<vlm::test::ReadingWindowHarness>();
+        window_ = harness_->openZipComic(QStringLiteral("Ten.cbz"), 10);
         ASSERT_NE(window_, nullptr);
         commands_ = ComicViewCommands::of(*window_);
     }
     void TearDown() override {
-        documents_.closeAllDocuments();
-        ComicDocument::waitForClosedDocuments();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-        documents_.setLibraryServices(nullptr);
+        harness_.reset();
         for (const char* key : {settings::pageMode, settings::scaleMode})
             UserDefaultsController::shared().revertToInitialValue(QLatin1String(key));
     }
 
     QVariant record(const char* key) const { return window_->canvasView()->dataSource()->valueForKey(QLatin1String(key)); }
 
-    vlm::test::TempHome home_;
-    std::unique_ptr<ComicAppDelegate> delegate_;
-    ComicDocumentController documents_;
+    std::unique_ptr<vlm::test::ReadingWindowHarness> harness_;
     ComicWindowController* window_ = nullptr;
     ComicViewCommands* commands_ = nullptr;
 };
