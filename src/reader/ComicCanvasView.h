@@ -24,12 +24,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAbstractScrollArea;
 
 namespace vlm {
 
+class ComicCanvasInteraction;
 class KeyValueCoding;
 
 class ComicCanvasView : public QWidget {
@@ -73,6 +75,13 @@ public:
     void setNeedsDisplay();
     // Composes and corrects now when anything is out of date.
     void displayIfNeeded();
+
+    // Clicks, drags, gestures, cursors and the lens (ComicCanvasInteraction.h).
+    ComicCanvasInteraction& interaction() const { return *interaction_; }
+    // The reading window's answers to whether a spread follows or precedes the
+    // current one, asked before the page-turn strips are offered; unset answers yes.
+    void setCanSelectNext(std::function<bool()> query);
+    void setCanSelectPrevious(std::function<bool()> query);
 
     bool isShowingLens() const { return isShowingLens_; }
     // Switching the lens on composes the lens canvas at the next display.
@@ -177,6 +186,7 @@ private:
     bool displayQueued_ = false;
     QPointer<QWidget> watchedViewport_;
     QTimer liveResizeTimer_;
+    std::unique_ptr<ComicCanvasInteraction> interaction_;
 };
 
 }  // namespace vlm
