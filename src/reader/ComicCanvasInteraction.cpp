@@ -114,13 +114,6 @@ const QImage& lensShadow() {
     return shadow;
 }
 
-QAbstractScrollArea* enclosingScrollArea(const QWidget* widget) {
-    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
-        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
-            return area;
-    return nullptr;
-}
-
 }  // namespace
 
 bool rectContainsPoint(const QRectF& rect, const QPointF& point) {
@@ -245,7 +238,7 @@ ComicCanvasInteraction::~ComicCanvasInteraction() {
 }
 
 void ComicCanvasInteraction::watchViewport() {
-    QAbstractScrollArea* area = enclosingScrollArea(canvas_);
+    QAbstractScrollArea* area = canvas_->enclosingScrollArea();
     QWidget* viewport = area ? area->viewport() : nullptr;
     if (viewport == viewport_)
         return;
@@ -258,7 +251,7 @@ void ComicCanvasInteraction::watchViewport() {
 
 QRectF ComicCanvasInteraction::visibleRect() const {
     const QRectF bounds(QPointF(0, 0), QSizeF(canvas_->size()));
-    const QAbstractScrollArea* area = enclosingScrollArea(canvas_);
+    const QAbstractScrollArea* area = canvas_->enclosingScrollArea();
     if (!area)
         return bounds;
     const QWidget* viewport = area->viewport();
@@ -369,7 +362,7 @@ void ComicCanvasInteraction::scrollToOrigin(const QPointF& origin) {
         clip->scrollToPoint(origin);
         return;
     }
-    if (QAbstractScrollArea* area = enclosingScrollArea(canvas_)) {
+    if (QAbstractScrollArea* area = canvas_->enclosingScrollArea()) {
         area->horizontalScrollBar()->setValue(int(std::lround(origin.x())));
         area->verticalScrollBar()->setValue(int(std::lround(origin.y())));
     }

@@ -96,6 +96,8 @@ public:
     bool isShowingFacingPages() const { return pageMode() != 0; }
     bool isRotationHorizontal() const { return vlm::isRotationHorizontal(rotationAngle()); }
 
+    // The nearest scroll area the canvas sits in; null outside one.
+    QAbstractScrollArea* enclosingScrollArea() const;
     // The area the canvas is fitted to: the viewport when the scroll area
     // may show both scroll bars, else the scroll area's contents; empty
     // outside a scroll area.
@@ -140,7 +142,6 @@ protected:
 private:
     QVariant value(const char* key) const;
     void observe(const QString& key, const QVariant& newValue);
-    QAbstractScrollArea* enclosingScrollArea() const;
     void watchEnclosingScrollArea();
     void endLiveResize();
     void prepareDisplayedImage();
