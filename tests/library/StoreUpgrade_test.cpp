@@ -496,13 +496,18 @@ TEST(StoreUpgrade, StartUpTakesTheEarlierStoreToVersion5) {
     int terminations = 0;
     ComicAppDelegate::Hooks hooks;
     hooks.terminate = [&] { ++terminations; };
-    hooks.populateGroups = [](ManagedObjectContext& context) { context.save(); };
+    int populated = 0;
+    hooks.populateGroups = [&](ManagedObjectContext& context) {
+        ++populated;
+        context.save();
+    };
     ComicAppDelegate delegate(hooks);
     ManagedObjectContext* context = delegate.managedObjectContext();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(terminations, 0);
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest("ComicBook")), 5);
     EXPECT_EQ(delegate.persistentStoreCoordinator()->metadata().value("version"), "5");
+    EXPECT_EQ(populated, 1) << "a library from the earlier generation gets the built-in lists";
     const QString store = delegate.storePath();
     EXPECT_EQ(filesIn(QFileInfo(store).path()).filter("sqlstore"),
               (QStringList{"Vellumine.sqlstore", "Vellumine.sqlstore.old"}));
