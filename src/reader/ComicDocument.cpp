@@ -225,9 +225,13 @@ void ComicDocument::showWindows() {
 }
 
 QImage ComicDocument::getCIImageForComicPage(ManagedObject* page) const {
-    if (!page || !archive_ || !services_) return {};
-    const auto bytes = services_->getDataForComicPage(page, *archive_);
+    const auto bytes = getDataForComicPage(page);
     return bytes ? QImage::fromData(*bytes) : QImage();
+}
+
+std::optional<QByteArray> ComicDocument::getDataForComicPage(ManagedObject* page) const {
+    if (!page || !archive_ || !services_) return std::nullopt;
+    return services_->getDataForComicPage(page, *archive_);
 }
 
 void ComicDocument::getThumbnailForPage(ManagedObject* page) {

@@ -93,10 +93,14 @@ public:
     OperationQueue* workerQueue() const { return workerQueue_.get(); }
     MetadataSync metadataSync() const { return metadataSync_; }
     ManagedObjectContext* managedObjectContext() const;
+    ComicDocumentController& documentController() const { return controller_; }
+    const std::shared_ptr<ComicLibraryServices>& libraryServices() const { return services_; }
 
     // The page's image from its bytes (page-data cache, else the archive), on
     // the calling thread; a null image when the bytes cannot be had or read.
     QImage getCIImageForComicPage(ManagedObject* page) const;
+    // The page's encoded bytes, as getCIImageForComicPage() reads them.
+    std::optional<QByteArray> getDataForComicPage(ManagedObject* page) const;
     // Queues a thumbnail job for the page unless an equal one is queued.
     void getThumbnailForPage(ManagedObject* page);
 

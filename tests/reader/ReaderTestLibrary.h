@@ -5,6 +5,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -66,6 +68,8 @@ private:
 QByteArray pngImage(int width, int height);
 // A ZIP comic with `pages` PNG pages (named "p1.png", ...) and a comment.
 bool writeZipComic(const QString& path, int pages, const QByteArray& comment = {});
+// A ZIP comic with one PNG page of each size ("p1.png", ...).
+bool writeZipComic(const QString& path, const QList<QSize>& pageSizes);
 // A folder comic with `pages` PNG pages.
 bool writeFolderComic(const QString& path, int pages);
 

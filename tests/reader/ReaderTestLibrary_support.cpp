@@ -218,6 +218,15 @@ bool writeZipComic(const QString& path, int pages, const QByteArray& comment) {
     return writer.close(comment);
 }
 
+bool writeZipComic(const QString& path, const QList<QSize>& pageSizes) {
+    ZipWriter writer(path);
+    if (!writer.open()) return false;
+    for (int i = 0; i < pageSizes.size(); ++i)
+        if (!writer.addStoredEntry(QString("p%1.png").arg(i + 1), pngImage(pageSizes[i].width(), pageSizes[i].height())))
+            return false;
+    return writer.close({});
+}
+
 bool writeFolderComic(const QString& path, int pages) {
     if (!QDir().mkpath(path)) return false;
     for (int i = 1; i <= pages; ++i) {

@@ -1,0 +1,26 @@
+// What a reading window needs of the library window to move through the
+// library: the comic after or before a given one in the library's current
+// order, and opening comics in reading windows.
+//
+// One navigator serves every reading window of the application; without one
+// (a reader run on its own) there is no next or previous comic.
+#pragma once
+
+#include <QList>
+
+namespace vlm {
+
+class ManagedObject;
+
+class ComicReadingNavigator {
+public:
+    virtual ~ComicReadingNavigator() = default;
+    // The comic after / before `comic` in the library's current order, or null.
+    virtual ManagedObject* nextComicBookFor(ManagedObject* comic) = 0;
+    virtual ManagedObject* previousComicBookFor(ManagedObject* comic) = 0;
+    // Opens each comic in a reading window; returns when that has been done
+    // (or refused).
+    virtual void openComics(const QList<ManagedObject*>& comics) = 0;
+};
+
+}  // namespace vlm
