@@ -131,6 +131,10 @@ void FullScreenWindow::stopInputSources() {
     motion_.reset();
 }
 
+void FullScreenWindow::setComicWindowController(std::unique_ptr<FullScreenWindowClient> client) {
+    client_ = std::move(client);
+}
+
 void FullScreenWindow::setContentView(QWidget* view) {
     if (view == content_) return;
     if (content_) takeContentView();
@@ -151,45 +155,57 @@ QWidget* FullScreenWindow::takeContentView() {
     return view;
 }
 
+namespace {
+
+// Commands are named as the reading window's actions name them
+// ("doZoomIn"); a selector-style name ("doZoomIn:") means the same.
+QString commandName(const QString& action) {
+    return action.endsWith(QLatin1Char(':')) ? action.chopped(1) : action;
+}
+
+}  // namespace
+
 const QStringList& FullScreenWindow::forwardedCommands() {
     static const QStringList commands = {
-        QStringLiteral("myToggleFullScreen:"),    QStringLiteral("doZoomIn:"),
-        QStringLiteral("doZoomInIfPossible:"),    QStringLiteral("doZoomOut:"),
-        QStringLiteral("doGoToNextPage:"),        QStringLiteral("doGoToPreviousPage:"),
-        QStringLiteral("doGoToFirstPage:"),       QStringLiteral("doGoToLastPage:"),
-        QStringLiteral("doTogglePageMode:"),      QStringLiteral("doToggleScaleMode:"),
-        QStringLiteral("doRotateLeft:"),          QStringLiteral("doRotateRight:"),
-        QStringLiteral("doGoToNextComic:"),       QStringLiteral("doGoToPreviousComic:"),
-        QStringLiteral("doToggleShowFullScreenOSD:"), QStringLiteral("doToggleMagnifyingLens:"),
+        QStringLiteral("myToggleFullScreen"),  QStringLiteral("doZoomIn"),
+        QStringLiteral("doZoomInIfPossible"),  QStringLiteral("doZoomOut"),
+        QStringLiteral("doGoToNextPage"),      QStringLiteral("doGoToPreviousPage"),
+        QStringLiteral("doGoToFirstPage"),     QStringLiteral("doGoToLastPage"),
+        QStringLiteral("doTogglePageMode"),    QStringLiteral("doToggleScaleMode"),
+        QStringLiteral("doRotateLeft"),        QStringLiteral("doRotateRight"),
+        QStringLiteral("doGoToNextComic"),     QStringLiteral("doGoToPreviousComic"),
+        QStringLiteral("doToggleShowFullScreenOSD"), QStringLiteral("doToggleMagnifyingLens"),
     };
     return commands;
 }
 
 const QStringList& FullScreenWindow::disabledCommands() {
     static const QStringList commands = {
-        QStringLiteral("toggleToolbarShown:"), QStringLiteral("showHelp:"),
-        QStringLiteral("openDocument:"),       QStringLiteral("undo:"),
-        QStringLiteral("redo:"),               QStringLiteral("performMiniaturize:"),
-        QStringLiteral("performZoom:"),        QStringLiteral("arrangeInFront:"),
-        QStringLiteral("doCustomizeToolbar:"),
+        QStringLiteral("toggleToolbarShown"), QStringLiteral("showHelp"),
+        QStringLiteral("openDocument"),       QStringLiteral("undo"),
+        QStringLiteral("redo"),               QStringLiteral("performMiniaturize"),
+        QStringLiteral("performZoom"),        QStringLiteral("arrangeInFront"),
+        QStringLiteral("doCustomizeToolbar"),
     };
     return commands;
 }
 
 bool FullScreenWindow::performCommand(const QString& action, QObject* sender) {
-    if (disabledCommands().contains(action)) return true;
-    if (!forwardedCommands().contains(action)) return false;
-    if (client_) client_->performFullScreenCommand(action, sender);
+    const QString name = commandName(action);
+    if (disabledCommands().contains(name)) return true;
+    if (!forwardedCommands().contains(name)) return false;
+    if (client_) client_->performFullScreenCommand(name, sender);
     return true;
 }
 
 bool FullScreenWindow::validateMenuItem(const QString& action, QString* title) {
-    if (disabledCommands().contains(action)) return false;
-    if (action == QLatin1String("myToggleFullScreen:")) {
+    const QString name = commandName(action);
+    if (disabledCommands().contains(name)) return false;
+    if (name == QLatin1String("myToggleFullScreen")) {
         if (title) *title = L("Exit Full Screen");
         return true;
     }
-    return client_ ? client_->validateFullScreenCommand(action, title) : false;
+    return client_ ? client_->validateFullScreenCommand(name, title) : false;
 }
 
 bool FullScreenWindow::showOSDSetting() const { return setting(settings::showFullScreenOSD); }
@@ -290,7 +306,7 @@ void FullScreenWindow::keyPressEvent(QKeyEvent* event) {
     }
     // Ctrl+= zooms in where zooming is possible, as in a reading window.
     if (event->key() == Qt::Key_Equal && (event->modifiers() & Qt::ControlModifier)) {
-        performCommand(QStringLiteral("doZoomInIfPossible:"), this);
+        performCommand(QStringLiteral("doZoomInIfPossible"), this);
         return;
     }
     QWidget::keyPressEvent(event);
@@ -318,8 +334,7 @@ void FullScreenWindow::closeEvent(QCloseEvent* event) {
 
     // The reading window takes its content back (and drops the application's
     // full-screen window) before anything else can reach us.
-    FullScreenWindowClient* client = client_;
-    client_ = nullptr;
+    const std::unique_ptr<FullScreenWindowClient> client = std::move(client_);
     if (client) client->fullScreenDidClose();
     if (content_) takeContentView();
     if (currentWindow() == this) currentWindow() = nullptr;

@@ -35,12 +35,13 @@ class QVBoxLayout;
 namespace vlm {
 
 class FullScreenWindow;
+class KeyValueCoding;
 
 // What the full-screen window needs of the reading window whose content it shows.
 class FullScreenWindowClient {
 public:
     virtual ~FullScreenWindowClient() = default;
-    // A forwarded reading command ("doZoomIn:", ...) with its original sender.
+    // A forwarded reading command ("doZoomIn", ...) with its original sender.
     virtual void performFullScreenCommand(const QString& action, QObject* sender) = 0;
     // The reading window's own validation of a menu command; it may retitle the item.
     virtual bool validateFullScreenCommand(const QString& action, QString* title) = 0;
@@ -48,6 +49,8 @@ public:
     // The window has closed: the client takes its content back and drops the
     // application's full-screen window.
     virtual void fullScreenDidClose() = 0;
+    // The shown comic's reading state record (the display's zoom slider); may be null.
+    virtual KeyValueCoding* viewingRecord() const = 0;
 };
 
 // The on-screen display, a child of the full-screen window shown above its content.
@@ -100,8 +103,10 @@ public:
     FullScreenWindow(QWidget* contentView, QScreen* screen);
     ~FullScreenWindow() override;
 
-    FullScreenWindowClient* comicWindowController() const { return client_; }
-    void setComicWindowController(FullScreenWindowClient* client) { client_ = client; }
+    // The reading window shown now; the window keeps its client until it
+    // closes or is handed to another reading window.
+    FullScreenWindowClient* comicWindowController() const { return client_.get(); }
+    void setComicWindowController(std::unique_ptr<FullScreenWindowClient> client);
 
     QWidget* contentView() const { return content_; }
     // Takes the content in (reparenting it); a previous content is released first.
@@ -114,7 +119,8 @@ public:
     FullScreenInputSource* motionSource() const { return motion_.get(); }
     bool isPolling() const { return motionTimer_.isActive(); }
 
-    // The commands passed on unchanged to the reading window.
+    // The commands passed on unchanged to the reading window, by the names of
+    // the reading window's actions ("doZoomIn"; "doZoomIn:" is taken as well).
     static const QStringList& forwardedCommands();
     // The commands that do nothing in full screen and whose items are disabled.
     static const QStringList& disabledCommands();
@@ -156,7 +162,7 @@ private:
     void scheduleHide(double seconds);
     bool showOSDSetting() const;
 
-    FullScreenWindowClient* client_ = nullptr;
+    std::unique_ptr<FullScreenWindowClient> client_;
     QVBoxLayout* layout_ = nullptr;
     QPointer<QWidget> content_;
     std::unique_ptr<FullScreenOverlay> overlay_;

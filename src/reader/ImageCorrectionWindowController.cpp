@@ -18,6 +18,8 @@
 #include "platform/UserDefaults.h"
 #include "reader/ComicColorCorrection.h"
 #include "reader/ComicDocument.h"
+#include "reader/ComicReadingWindow.h"
+#include "reader/ComicWindowController.h"
 
 namespace vlm {
 
@@ -174,7 +176,14 @@ void ImageCorrectionWindowController::chooseColor(const Well& well) {
 }
 
 void ImageCorrectionWindowController::windowBecameMain(QWidget* window) {
-    setDocument(documentLookup() ? documentLookup()(window) : nullptr);
+    if (documentLookup()) {
+        setDocument(documentLookup()(window));
+        return;
+    }
+    // Only a reading window has a comic here; the full-screen window has none.
+    auto* reading = qobject_cast<ComicReadingWindow*>(window);
+    ComicWindowController* controller = reading ? reading->windowController() : nullptr;
+    setDocument(controller ? &controller->document() : nullptr);
 }
 
 void ImageCorrectionWindowController::windowResignedMain(QWidget*) { setComicBook(nullptr); }

@@ -34,7 +34,8 @@ class ImageCorrectionWindowController : public InspectorPanel {
 public:
     static ImageCorrectionWindowController& sharedInstance();
 
-    // How the document of a window is found; none finds no documents.
+    // How the document of a window is found; by default a reading window's
+    // own document, and none for any other window.
     using DocumentLookup = std::function<ComicDocument*(QWidget* window)>;
     static void setDocumentLookup(DocumentLookup lookup);
 

@@ -8,6 +8,9 @@
 #include "archives/TSRThumbnailMaker.h"
 #include "platform/KeyValue.h"
 #include "platform/Localized.h"
+#include "platform/ManagedObject.h"
+#include "reader/ComicReadingWindow.h"
+#include "reader/ComicWindowController.h"
 #include "reader/FullScreenWindow.h"
 
 namespace vlm {
@@ -111,14 +114,27 @@ void ImageInfoWindowController::showTree() {
 }
 
 void ImageInfoWindowController::windowBecameMain(QWidget* window) {
+    disconnect(followed_);
     if (qobject_cast<FullScreenWindow*>(window)) {
         setComicPage(nullptr);
         return;
     }
-    if (!pageLookup()) return;
-    if (const std::optional<KeyValueCoding*> page = pageLookup()(window)) setComicPage(*page);
+    if (pageLookup()) {
+        if (const std::optional<KeyValueCoding*> page = pageLookup()(window)) setComicPage(*page);
+        return;
+    }
+    auto* reading = qobject_cast<ComicReadingWindow*>(window);
+    ComicWindowController* controller = reading ? reading->windowController() : nullptr;
+    if (!controller) return;
+    setComicPage(controller->selectedComicPage());
+    // The main reading window's page changes are shown as they happen.
+    followed_ = connect(controller, &ComicWindowController::selectedPageChanged, this,
+                        [this](ManagedObject* page) { setComicPage(page); });
 }
 
-void ImageInfoWindowController::windowResignedMain(QWidget*) { setComicPage(nullptr); }
+void ImageInfoWindowController::windowResignedMain(QWidget*) {
+    disconnect(followed_);
+    setComicPage(nullptr);
+}
 
 }  // namespace vlm

@@ -35,7 +35,8 @@ public:
     static ImageInfoWindowController& sharedInstance();
 
     // The selected page of a window's reading window controller; absent when
-    // the window has none (the panel then keeps its page).
+    // the window has none (the panel then keeps its page). By default the
+    // reading window's current page, followed while that window is main.
     using PageLookup = std::function<std::optional<KeyValueCoding*>(QWidget* window)>;
     static void setPageLookup(PageLookup lookup);
 
@@ -61,6 +62,7 @@ private:
     void showTree();
 
     std::weak_ptr<KeyValueCoding> page_;
+    QMetaObject::Connection followed_;
     QVariantList tree_;
     QLabel* pageLabel_ = nullptr;
     QTreeWidget* outline_ = nullptr;

@@ -23,23 +23,29 @@ namespace {
 [[maybe_unused]] testing::Environment* const privateHome =
     testing::AddGlobalTestEnvironment(new vlm::test::PrivateHome);
 
-struct FakeClient : vlm::FullScreenWindowClient {
-    void performFullScreenCommand(const QString& action, QObject* sender) override {
-        commands.push_back({action, sender});
-    }
-    bool validateFullScreenCommand(const QString& action, QString* title) override {
-        validated << action;
-        if (title) *title = QStringLiteral("from the reading window");
-        return answer;
-    }
-    void fullScreenWindowDidBecomeMain() override { ++becameMain; }
-    void fullScreenDidClose() override { ++closed; }
-
+// What the reading window heard from the full-screen window.
+struct ClientLog {
     std::vector<std::pair<QString, QObject*>> commands;
     QStringList validated;
     bool answer = true;
     int becameMain = 0;
     int closed = 0;
+};
+
+struct FakeClient : vlm::FullScreenWindowClient {
+    explicit FakeClient(ClientLog& log) : log(log) {}
+    void performFullScreenCommand(const QString& action, QObject* sender) override {
+        log.commands.push_back({action, sender});
+    }
+    bool validateFullScreenCommand(const QString& action, QString* title) override {
+        log.validated << action;
+        if (title) *title = QStringLiteral("from the reading window");
+        return log.answer;
+    }
+    void fullScreenWindowDidBecomeMain() override { ++log.becameMain; }
+    void fullScreenDidClose() override { ++log.closed; }
+    vlm::KeyValueCoding* viewingRecord() const override { return nullptr; }
+    ClientLog& log;
 };
 
 struct OverlayLog {
@@ -97,7 +103,7 @@ protected:
             [this](FullScreenWindow&) { return std::make_unique<FakeSource>(motion); });
         content = new QWidget;
         window = new FullScreenWindow(content, nullptr);
-        window->setComicWindowController(&client);
+        window->setComicWindowController(std::make_unique<FakeClient>(client));
     }
     void TearDown() override {
         delete window.data();
@@ -117,7 +123,7 @@ protected:
         QCoreApplication::sendEvent(over, &move);
     }
 
-    FakeClient client;
+    ClientLog client;
     OverlayLog overlay;
     SourceLog remote;
     SourceLog motion;
