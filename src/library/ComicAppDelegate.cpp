@@ -249,7 +249,7 @@ bool ComicAppDelegate::upgradeEarlierGeneration(const QString& path) {
     Error error;
     if (!VLMMigrationHelper::perform(VLMMigrationHelper::betaStepName(), earlierGenerationStorePath(), path,
                                      &error)) {
-        Prompter::shared().presentError(error);
+        if (!VLMMigrationHelper::wasPresented(error)) Prompter::shared().presentError(error);
         terminate();
         return false;
     }

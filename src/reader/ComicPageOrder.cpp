@@ -36,7 +36,7 @@ void ComicPageOrder::renumber(const QList<ManagedObject*>& pages) {
     for (qsizetype i = 0; i < pages.size(); ++i) pages[i]->setValueForKey(kDisplayOrder, int(i + 1));
 }
 
-ComicPageOrder::HideOutcome ComicPageOrder::hidePages(const QList<ManagedObject*>& visible, const IndexSet& rows,
+ComicPageOrder::HideOutcome ComicPageOrder::hidePages(QList<ManagedObject*> visible, const IndexSet& rows,
                                                       Result* result) {
     const IndexSet hidden = existingRows(rows, int(visible.size()));
     if (hidden.isEmpty()) return HideOutcome::NothingSelected;
@@ -85,7 +85,7 @@ ComicPageOrder::Result ComicPageOrder::sortPagesByName(const std::vector<Managed
     return r;
 }
 
-std::optional<ComicPageOrder::Result> ComicPageOrder::movePages(const QList<ManagedObject*>& visible,
+std::optional<ComicPageOrder::Result> ComicPageOrder::movePages(QList<ManagedObject*> visible,
                                                                 const IndexSet& rows, int row,
                                                                 ManagedObject* current) {
     const IndexSet dragged = existingRows(rows, int(visible.size()));

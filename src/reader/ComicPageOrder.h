@@ -9,7 +9,9 @@
 // hidden pages keep the number they had when they were hidden. Each answers
 // the new list together with the row the reader should stand on, so a window
 // never keeps a selection on a page that is gone from its list. Rows that do
-// not exist (a stale or foreign index set) are ignored, never used.
+// not exist (a stale or foreign index set) are ignored, never used. The
+// lists are taken by value: a window's page list rearranges itself while
+// the pages change, and the operation must go on over the list it was given.
 #pragma once
 
 #include <QList>
@@ -39,7 +41,7 @@ public:
 
     // Hides the pages at `rows` of `visible`. The reader then stands on the
     // first page that followed the first hidden one (else the new last page).
-    static HideOutcome hidePages(const QList<ManagedObject*>& visible, const IndexSet& rows, Result* result);
+    static HideOutcome hidePages(QList<ManagedObject*> visible, const IndexSet& rows, Result* result);
 
     // Every page of the comic (hidden ones too) in name order, the one page
     // named like a cover first (with several such pages the name order
@@ -50,7 +52,7 @@ public:
     // Moves the dragged `rows` as one block, in their order, into the gap
     // before `row` (0..n; n is after the last page). The reader stays on
     // `current`. Absent when no dragged row exists or `row` is out of range.
-    static std::optional<Result> movePages(const QList<ManagedObject*>& visible, const IndexSet& rows, int row,
+    static std::optional<Result> movePages(QList<ManagedObject*> visible, const IndexSet& rows, int row,
                                            ManagedObject* current);
 
     // Sets "displayOrder" to position + 1 on every page of `pages`.

@@ -1,13 +1,20 @@
 // The reading window's side of the pages drawer, the bookmarks and the cover
-// thumbnail. The pages drawer fills these in.
+// thumbnail: each goes to the window's pages drawer (ComicPagesDrawer).
+#include "reader/ComicPagesDrawer.h"
 #include "reader/ComicWindowController.h"
 
 namespace vlm {
 
-void ComicWindowController::updateCoverThumbnail() {}
+void ComicWindowController::updateCoverThumbnail() {
+    ComicPagesDrawer::of(*this)->updateCoverThumbnail();
+}
 
-void ComicWindowController::updateBookmarksMainMenu() {}
+void ComicWindowController::updateBookmarksMainMenu() {
+    ComicPagesDrawer::of(*this)->updateBookmarksMainMenu();
+}
 
-void ComicWindowController::thumbnailsUpdated() {}
+void ComicWindowController::thumbnailsUpdated() {
+    ComicPagesDrawer::of(*this)->thumbnailsUpdated();
+}
 
 }  // namespace vlm
