@@ -48,7 +48,18 @@ public:
             {QStringLiteral("doGoToNextComic"), &ComicWindowController::doGoToNextComic},
             {QStringLiteral("doGoToPreviousComic"), &ComicWindowController::doGoToPreviousComic},
         };
-        if (const auto it = actions.constFind(action); it != actions.constEnd()) (c->*(*it))(sender);
+        if (const auto it = actions.constFind(action); it != actions.constEnd()) {
+            (c->*(*it))(sender);
+            return;
+        }
+        using Scroll = void (ComicWindowController::*)();
+        static const QHash<QString, Scroll> scrolls = {
+            {QStringLiteral("scrollPageUp"), &ComicWindowController::scrollPageUp},
+            {QStringLiteral("scrollPageDown"), &ComicWindowController::scrollPageDown},
+            {QStringLiteral("scrollPageLeft"), &ComicWindowController::scrollPageLeft},
+            {QStringLiteral("scrollPageRight"), &ComicWindowController::scrollPageRight},
+        };
+        if (const auto it = scrolls.constFind(action); it != scrolls.constEnd()) (c->*(*it))();
     }
 
     bool validateFullScreenCommand(const QString& action, QString*) override {

@@ -13,25 +13,89 @@
 #include "library/SettingsKeys.h"
 #include "platform/Localized.h"
 #include "platform/UserDefaults.h"
+#include "reader/IIOMotionSensor.h"
+#include "reader/KeyboardRemoteSource.h"
+#include "reader/MotionSensorInput.h"
+#include "reader/OSDTransparentWindow.h"
+#include "reader/OSDWindowController.h"
+#include "reader/RemoteControlInput.h"
 
 namespace vlm {
 
 namespace {
 
 FullScreenWindow::OverlayMaker& overlayMaker() {
-    static FullScreenWindow::OverlayMaker maker;
+    static FullScreenWindow::OverlayMaker maker = FullScreenWindow::defaultOverlayMaker();
     return maker;
 }
 
 FullScreenWindow::InputSourceMaker& remoteMaker() {
-    static FullScreenWindow::InputSourceMaker maker;
+    static FullScreenWindow::InputSourceMaker maker = FullScreenWindow::defaultRemoteSourceMaker();
     return maker;
 }
 
 FullScreenWindow::InputSourceMaker& motionMaker() {
-    static FullScreenWindow::InputSourceMaker maker;
+    static FullScreenWindow::InputSourceMaker maker = FullScreenWindow::defaultMotionSourceMaker();
     return maker;
 }
+
+// The on-screen display as the window's overlay.
+class OSDOverlay : public FullScreenOverlay {
+public:
+    explicit OSDOverlay(FullScreenWindow& window) : osd_(std::make_unique<OSDWindowController>(&window, &window)) {}
+    QWidget* widget() override { return osd_->window(); }
+    void placeForScreen(QScreen* screen) override {
+        osd_->placeWindow(screen);
+        osd_->showWindow();
+    }
+    void contentChanged() override { osd_->rebindSlider(); }
+    void fadeIn() override { osd_->fadeIn(); }
+    void fadeOut() override { osd_->fadeOut(); }
+    bool mouseLocationInWindow() const override { return osd_->mouseLocationInWindow(); }
+    void close() override {
+        osd_->saveFrame();
+        osd_->close();
+    }
+
+private:
+    std::unique_ptr<OSDWindowController> osd_;
+};
+
+// The media keys of the full-screen window as the remote.
+class KeyboardRemote : public FullScreenInputSource {
+public:
+    explicit KeyboardRemote(FullScreenWindow& window) : window_(window) {}
+    bool start() override {
+        input_ = RemoteControlInput::start(std::make_unique<KeyboardRemoteSource>(&window_), window_, &window_);
+        return input_ != nullptr;
+    }
+    void stop() override {
+        if (input_) input_->stop();
+        input_.reset();
+    }
+
+private:
+    FullScreenWindow& window_;
+    std::unique_ptr<RemoteControlInput> input_;
+};
+
+// The accelerometer; the input polls on a timer of its own.
+class AccelerometerMotion : public FullScreenInputSource {
+public:
+    explicit AccelerometerMotion(FullScreenWindow& window) : window_(window) {}
+    bool start() override {
+        input_ = MotionSensorInput::start(std::make_unique<IIOMotionSensor>(), window_);
+        return input_ != nullptr;
+    }
+    void stop() override {
+        if (input_) input_->stop();
+        input_.reset();
+    }
+
+private:
+    FullScreenWindow& window_;
+    std::unique_ptr<MotionSensorInput> input_;
+};
 
 QPointer<FullScreenWindow>& currentWindow() {
     static QPointer<FullScreenWindow> window;
@@ -46,6 +110,18 @@ const QString kHideOperation = QStringLiteral("hideMouseCursor");
 constexpr int kFadeMs = 250;
 
 }  // namespace
+
+FullScreenWindow::OverlayMaker FullScreenWindow::defaultOverlayMaker() {
+    return [](FullScreenWindow& window) { return std::make_unique<OSDOverlay>(window); };
+}
+
+FullScreenWindow::InputSourceMaker FullScreenWindow::defaultRemoteSourceMaker() {
+    return [](FullScreenWindow& window) { return std::make_unique<KeyboardRemote>(window); };
+}
+
+FullScreenWindow::InputSourceMaker FullScreenWindow::defaultMotionSourceMaker() {
+    return [](FullScreenWindow& window) { return std::make_unique<AccelerometerMotion>(window); };
+}
 
 void FullScreenWindow::setOverlayMaker(OverlayMaker maker) { overlayMaker() = std::move(maker); }
 void FullScreenWindow::setRemoteSourceMaker(InputSourceMaker maker) { remoteMaker() = std::move(maker); }
@@ -133,6 +209,7 @@ void FullScreenWindow::stopInputSources() {
 
 void FullScreenWindow::setComicWindowController(std::unique_ptr<FullScreenWindowClient> client) {
     client_ = std::move(client);
+    if (overlay_) overlay_->contentChanged();
 }
 
 void FullScreenWindow::setContentView(QWidget* view) {
@@ -197,6 +274,21 @@ bool FullScreenWindow::performCommand(const QString& action, QObject* sender) {
     if (client_) client_->performFullScreenCommand(name, sender);
     return true;
 }
+
+void FullScreenWindow::performReaderCommand(ReaderCommand command, QObject* sender) {
+    switch (command) {
+    case ReaderCommand::ScrollPageUp:
+    case ReaderCommand::ScrollPageDown:
+    case ReaderCommand::ScrollPageLeft:
+    case ReaderCommand::ScrollPageRight:
+        if (client_) client_->performFullScreenCommand(QString::fromLatin1(readerCommandName(command)), sender);
+        return;
+    default:
+        performCommand(QString::fromLatin1(readerCommandName(command)), sender);
+    }
+}
+
+KeyValueCoding* FullScreenWindow::readerDocInfo() const { return client_ ? client_->viewingRecord() : nullptr; }
 
 bool FullScreenWindow::validateMenuItem(const QString& action, QString* title) {
     const QString name = commandName(action);

@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "platform/DelayedCall.h"
+#include "reader/ReaderCommandTarget.h"
 
 class QPropertyAnimation;
 class QScreen;
@@ -61,6 +62,8 @@ public:
     // Restores the saved place when it lies on the screen's visible area,
     // else takes the default place for that screen.
     virtual void placeForScreen(QScreen* screen) = 0;
+    // The window shows another reading window's comic now.
+    virtual void contentChanged() {}
     virtual void fadeIn() = 0;
     virtual void fadeOut() = 0;
     // Whether the pointer is over the display now.
@@ -81,18 +84,22 @@ public:
     virtual void poll() {}
 };
 
-class FullScreenWindow : public QWidget {
+class FullScreenWindow : public QWidget, public ReaderCommandTarget {
     Q_OBJECT
 
 public:
     using OverlayMaker = std::function<std::unique_ptr<FullScreenOverlay>(FullScreenWindow&)>;
     using InputSourceMaker = std::function<std::unique_ptr<FullScreenInputSource>(FullScreenWindow&)>;
 
-    // The makers the application installs at start-up; none means no display
-    // or no source of that kind.
+    // What the window makes when it opens. By default: the on-screen display,
+    // the media keys as the remote, the IIO accelerometer as the motion
+    // sensor. An empty maker means none of that kind.
     static void setOverlayMaker(OverlayMaker maker);
     static void setRemoteSourceMaker(InputSourceMaker maker);  // used when "enableAppleRemote" is on
     static void setMotionSourceMaker(InputSourceMaker maker);  // used when "enableMotionSensor" is on
+    static OverlayMaker defaultOverlayMaker();
+    static InputSourceMaker defaultRemoteSourceMaker();
+    static InputSourceMaker defaultMotionSourceMaker();
 
     // The application's full-screen window, or null outside full screen.
     static FullScreenWindow* current();
@@ -127,6 +134,11 @@ public:
     // Runs a command sent to this window: forwarded, swallowed (disabled) or,
     // for anything else, false (not handled here).
     bool performCommand(const QString& action, QObject* sender);
+    // ReaderCommandTarget, for the display's controls and the remote and
+    // motion inputs: the scroll commands go straight to the reading window,
+    // the others as commands sent to this window.
+    void performReaderCommand(ReaderCommand command, QObject* sender) override;
+    KeyValueCoding* readerDocInfo() const override;
     // Menu validation while this window is main; `title` may be changed.
     bool validateMenuItem(const QString& action, QString* title);
 

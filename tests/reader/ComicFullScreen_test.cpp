@@ -24,6 +24,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -55,6 +56,8 @@ protected:
         documents.setLibraryServices(
             std::make_shared<LibraryComicServices>([this] { return delegate->managedObjectContext(); }));
         documents.setWindowMaker(ComicWindowController::windowMaker());
+        // A machine with an accelerometer would turn the pages under the test.
+        FullScreenWindow::setMotionSourceMaker({});
     }
     ~FullScreenReading() override {
         if (FullScreenWindow* full = FullScreenWindow::current()) full->close();
@@ -62,6 +65,7 @@ protected:
         ComicDocument::waitForClosedDocuments();
         settle();
         documents.setLibraryServices(nullptr);
+        FullScreenWindow::setMotionSourceMaker(FullScreenWindow::defaultMotionSourceMaker());
         for (const QString& key : changed) UserDefaultsController::shared().setValue(key, QVariant());
         EXPECT_EQ(FullScreenWindow::current(), nullptr);
     }
@@ -161,6 +165,31 @@ TEST_F(FullScreenReading, ASecondComicTakesOverTheFullScreenWindow) {
     EXPECT_EQ(FullScreenWindow::current(), nullptr);
     expectInItsWindow(second);
     expectInItsWindow(first);
+}
+
+TEST_F(FullScreenReading, DisplayAndRemoteCommandsReachTheShownComic) {
+    set(settings::pageMode, 2);
+    set(settings::showCoverAsSinglePage, true);
+    ComicWindowController* reader = open("Manga.cbz");
+    ASSERT_NE(reader, nullptr);
+    reader->enableFullScreen();
+    FullScreenWindow* full = FullScreenWindow::current();
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(full->osdWindowController(), nullptr);
+    EXPECT_EQ(full->osdWindowController()->widget()->parentWidget(), full);
+    EXPECT_EQ(full->readerDocInfo(), reader->docInfo());
+
+    // The display's buttons read in manga order; the remote's commands do not swap here.
+    QPushButton button;
+    reader->pageList()->setSelectionIndex(3);
+    full->performReaderCommand(ReaderCommand::GoToNextPage, &button);
+    EXPECT_EQ(reader->pageList()->selectionIndex(), 1);
+    full->performReaderCommand(ReaderCommand::GoToNextPage, full);
+    EXPECT_EQ(reader->pageList()->selectionIndex(), 3);
+    // The display's full-screen button ends full screen.
+    full->performReaderCommand(ReaderCommand::ToggleFullScreen, &button);
+    EXPECT_EQ(FullScreenWindow::current(), nullptr);
+    expectInItsWindow(reader);
 }
 
 TEST_F(FullScreenReading, ClosingInFullScreenKeepsTheStoredWindowState) {
