@@ -9,6 +9,7 @@
 // state or status, as a window closed in full screen does.
 #include "reader/ComicWindowController.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
@@ -18,6 +19,7 @@
 #include "platform/ManagedObject.h"
 #include "platform/UserDefaults.h"
 #include "reader/ComicReadingWindow.h"
+#include "reader/ComicViewCommands.h"
 #include "reader/FullScreenWindow.h"
 
 namespace vlm {
@@ -38,8 +40,22 @@ public:
     void performFullScreenCommand(const QString& action, QObject* sender) override {
         ComicWindowController* c = controller_;
         if (!c) return;
+        // The remote's scroll buttons go straight to the scroll view.
+        using Scroll = void (ComicWindowController::*)();
+        static const QHash<QString, Scroll> scrolls = {
+            {QStringLiteral("scrollPageUp"), &ComicWindowController::scrollPageUp},
+            {QStringLiteral("scrollPageDown"), &ComicWindowController::scrollPageDown},
+            {QStringLiteral("scrollPageLeft"), &ComicWindowController::scrollPageLeft},
+            {QStringLiteral("scrollPageRight"), &ComicWindowController::scrollPageRight},
+        };
+        if (const auto it = scrolls.constFind(action); it != scrolls.constEnd()) {
+            (c->*(*it))();
+            return;
+        }
+        // Page and comic turns go to the controller as they are: the display's
+        // buttons swap in manga order, so they are not validated as menu items.
         using Action = void (ComicWindowController::*)(QObject*);
-        static const QHash<QString, Action> actions = {
+        static const QHash<QString, Action> turns = {
             {QStringLiteral("myToggleFullScreen"), &ComicWindowController::myToggleFullScreen},
             {QStringLiteral("doGoToNextPage"), &ComicWindowController::doGoToNextPage},
             {QStringLiteral("doGoToPreviousPage"), &ComicWindowController::doGoToPreviousPage},
@@ -48,30 +64,22 @@ public:
             {QStringLiteral("doGoToNextComic"), &ComicWindowController::doGoToNextComic},
             {QStringLiteral("doGoToPreviousComic"), &ComicWindowController::doGoToPreviousComic},
         };
-        if (const auto it = actions.constFind(action); it != actions.constEnd()) {
+        if (const auto it = turns.constFind(action); it != turns.constEnd()) {
             (c->*(*it))(sender);
             return;
         }
-        using Scroll = void (ComicWindowController::*)();
-        static const QHash<QString, Scroll> scrolls = {
-            {QStringLiteral("scrollPageUp"), &ComicWindowController::scrollPageUp},
-            {QStringLiteral("scrollPageDown"), &ComicWindowController::scrollPageDown},
-            {QStringLiteral("scrollPageLeft"), &ComicWindowController::scrollPageLeft},
-            {QStringLiteral("scrollPageRight"), &ComicWindowController::scrollPageRight},
-        };
-        if (const auto it = scrolls.constFind(action); it != scrolls.constEnd()) (c->*(*it))();
+        // The view commands run as the reading window's own would, with its validation.
+        ComicViewCommands::of(*c)->performNamed(action, sender);
     }
 
-    bool validateFullScreenCommand(const QString& action, QString*) override {
+    bool validateFullScreenCommand(const QString& action, QString* title) override {
         ComicWindowController* c = controller_;
         if (!c) return false;
-        if (action == QLatin1String("doGoToNextPage")) return c->canSelectNext();
-        if (action == QLatin1String("doGoToPreviousPage")) return c->canSelectPrevious();
-        if (action == QLatin1String("doGoToFirstPage") || action == QLatin1String("doGoToLastPage"))
-            return c->pageList()->count() > 0;
-        if (action == QLatin1String("doGoToNextComic")) return c->nextComicExists();
-        if (action == QLatin1String("doGoToPreviousComic")) return c->prevComicExists();
-        return true;
+        const std::optional<ComicViewCommand> command = comicViewCommandForIdentifier(action);
+        if (!command) return false;
+        const ComicMenuValidation v = ComicViewRules::validateMenuItem(*command, ComicViewCommands::of(*c)->state());
+        if (title && !v.title.isEmpty()) *title = v.title;
+        return v.enabled;
     }
 
     void fullScreenWindowDidBecomeMain() override {
@@ -132,6 +140,8 @@ void ComicWindowController::enableFullScreen() {
         FullScreenWindow::setCurrent(full);
     }
     full->setComicWindowController(std::make_unique<ComicFullScreenClient>(this));
+    // The reading window's shortcuts work in full screen too.
+    full->addActions(ComicViewCommands::of(*this)->actions());
 
     // A reading window that closes in full screen ends it first.
     connect(this, &ComicWindowController::windowWillClose, full, [this] {
@@ -165,6 +175,8 @@ void ComicWindowController::enableFullScreen() {
 
 void ComicWindowController::restoreWindowContent() {
     DelayedCall::cancel(static_cast<QObject*>(this), kHideReadingWindow);
+    if (FullScreenWindow* full = FullScreenWindow::current())
+        for (QAction* action : ComicViewCommands::of(*this)->actions()) full->removeAction(action);
     if (!scrollView_ || !window_) return;
     if (auto* full = qobject_cast<FullScreenWindow*>(scrollView_->window()); full && full->contentView() == scrollView_)
         full->takeContentView();

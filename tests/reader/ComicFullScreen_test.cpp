@@ -14,6 +14,7 @@
 #include "reader/ComicCanvasView.h"
 #include "reader/ComicDocument.h"
 #include "reader/ComicDocumentController.h"
+#include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
 #include "reader/FullScreenWindow.h"
 #include "reader/ImageCorrectionWindowController.h"
@@ -27,6 +28,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -186,10 +188,55 @@ TEST_F(FullScreenReading, DisplayAndRemoteCommandsReachTheShownComic) {
     EXPECT_EQ(reader->pageList()->selectionIndex(), 1);
     full->performReaderCommand(ReaderCommand::GoToNextPage, full);
     EXPECT_EQ(reader->pageList()->selectionIndex(), 3);
+    // View commands run as the reading window's own.
+    const float angle = reader->docInfo()->valueForKey("rotationAngle").toFloat();
+    full->performReaderCommand(ReaderCommand::RotateLeft, &button);
+    EXPECT_FLOAT_EQ(reader->docInfo()->valueForKey("rotationAngle").toFloat(), std::fmod(angle + 90.0f, 360.0f));
     // The display's full-screen button ends full screen.
     full->performReaderCommand(ReaderCommand::ToggleFullScreen, &button);
     EXPECT_EQ(FullScreenWindow::current(), nullptr);
     expectInItsWindow(reader);
+}
+
+TEST_F(FullScreenReading, MenusAndShortcutsInFullScreen) {
+    ComicWindowController* reader = open("Menus.cbz");
+    ASSERT_NE(reader, nullptr);
+    reader->enableFullScreen();
+    FullScreenWindow* full = FullScreenWindow::current();
+    ASSERT_NE(full, nullptr);
+    QString title;
+    EXPECT_TRUE(full->validateMenuItem(QStringLiteral("myToggleFullScreen"), &title));
+    EXPECT_EQ(title, "Exit Full Screen");
+    EXPECT_FALSE(full->validateMenuItem(QStringLiteral("undo:"), nullptr));
+    // The rest is the reading window's own validation: at the first page
+    // there is no previous page.
+    EXPECT_FALSE(full->validateMenuItem(QStringLiteral("doGoToPreviousPage"), nullptr));
+    EXPECT_TRUE(full->validateMenuItem(QStringLiteral("doGoToNextPage"), nullptr));
+
+    // The reading window's actions (and so their shortcuts) serve the full-screen window.
+    QAction* next = ComicViewCommands::of(*reader)->action(ComicViewCommand::GoToNextPage);
+    EXPECT_TRUE(full->actions().contains(next));
+    full->close();
+    EXPECT_FALSE(full->actions().contains(next));
+}
+
+TEST_F(FullScreenReading, PanelCommandsShowThePanels) {
+    ComicWindowController* reader = open("Inspect.cbz");
+    ASSERT_NE(reader, nullptr);
+    ComicViewCommands* commands = ComicViewCommands::of(*reader);
+    ImageInfoWindowController::sharedInstance().setComicPage(nullptr);
+    ImageCorrectionWindowController::sharedInstance().setComicBook(nullptr);
+
+    EXPECT_TRUE(commands->perform(ComicViewCommand::ShowImageInfoPanel));
+    EXPECT_TRUE(ImageInfoWindowController::sharedInstance().isVisible());
+    EXPECT_EQ(ImageInfoWindowController::sharedInstance().comicPage(), reader->selectedComicPage());
+    for (ComicViewCommand command : {ComicViewCommand::ShowImageCorrectionInfoPanel, ComicViewCommand::OrderFrontColorPanel}) {
+        ImageCorrectionWindowController::sharedInstance().setComicBook(nullptr);
+        EXPECT_TRUE(commands->perform(command));
+        EXPECT_EQ(ImageCorrectionWindowController::sharedInstance().comicBook(), reader->comicBook());
+    }
+    ImageInfoWindowController::sharedInstance().hide();
+    ImageCorrectionWindowController::sharedInstance().hide();
 }
 
 TEST_F(FullScreenReading, ClosingInFullScreenKeepsTheStoredWindowState) {
