@@ -61,12 +61,15 @@ private:
     std::unique_ptr<OSDWindowController> osd_;
 };
 
-// The media keys of the full-screen window as the remote.
-class KeyboardRemote : public FullScreenInputSource {
+// A remote or motion input of the remote's and motion sensor's own kind,
+// started on the window when the window opens.
+template <class Input>
+class StartedInput : public FullScreenInputSource {
 public:
-    explicit KeyboardRemote(FullScreenWindow& window) : window_(window) {}
+    using Starter = std::function<std::unique_ptr<Input>()>;
+    explicit StartedInput(Starter starter) : starter_(std::move(starter)) {}
     bool start() override {
-        input_ = RemoteControlInput::start(std::make_unique<KeyboardRemoteSource>(&window_), window_, &window_);
+        input_ = starter_();
         return input_ != nullptr;
     }
     void stop() override {
@@ -75,26 +78,8 @@ public:
     }
 
 private:
-    FullScreenWindow& window_;
-    std::unique_ptr<RemoteControlInput> input_;
-};
-
-// The accelerometer; the input polls on a timer of its own.
-class AccelerometerMotion : public FullScreenInputSource {
-public:
-    explicit AccelerometerMotion(FullScreenWindow& window) : window_(window) {}
-    bool start() override {
-        input_ = MotionSensorInput::start(std::make_unique<IIOMotionSensor>(), window_);
-        return input_ != nullptr;
-    }
-    void stop() override {
-        if (input_) input_->stop();
-        input_.reset();
-    }
-
-private:
-    FullScreenWindow& window_;
-    std::unique_ptr<MotionSensorInput> input_;
+    Starter starter_;
+    std::unique_ptr<Input> input_;
 };
 
 QPointer<FullScreenWindow>& currentWindow() {
@@ -116,11 +101,20 @@ FullScreenWindow::OverlayMaker FullScreenWindow::defaultOverlayMaker() {
 }
 
 FullScreenWindow::InputSourceMaker FullScreenWindow::defaultRemoteSourceMaker() {
-    return [](FullScreenWindow& window) { return std::make_unique<KeyboardRemote>(window); };
+    // The media keys pressed in the full-screen window stand for the remote.
+    return [](FullScreenWindow& window) -> std::unique_ptr<FullScreenInputSource> {
+        return std::make_unique<StartedInput<RemoteControlInput>>([&window] {
+            return RemoteControlInput::start(std::make_unique<KeyboardRemoteSource>(&window), window, &window);
+        });
+    };
 }
 
 FullScreenWindow::InputSourceMaker FullScreenWindow::defaultMotionSourceMaker() {
-    return [](FullScreenWindow& window) { return std::make_unique<AccelerometerMotion>(window); };
+    // The accelerometer; the input polls on a timer of its own.
+    return [](FullScreenWindow& window) -> std::unique_ptr<FullScreenInputSource> {
+        return std::make_unique<StartedInput<MotionSensorInput>>(
+            [&window] { return MotionSensorInput::start(std::make_unique<IIOMotionSensor>(), window); });
+    };
 }
 
 void FullScreenWindow::setOverlayMaker(OverlayMaker maker) { overlayMaker() = std::move(maker); }
