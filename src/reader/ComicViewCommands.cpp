@@ -274,6 +274,15 @@ bool ComicViewCommands::performAction(QAction* action) {
 bool ComicViewCommands::performNamed(const QString& identifier, QObject* sender) {
     QString name = identifier;
     if (name.endsWith(u':')) name.chop(1);
+    // The two mode actions take their mode from the sender's command.
+    if (name == QLatin1String("doTogglePageMode") || name == QLatin1String("doToggleScaleMode")) {
+        const auto carried = comicViewCommandForSender(sender);
+        const bool page = name == QLatin1String("doTogglePageMode");
+        if (carried && (page ? pageModeForCommand(*carried) : scaleModeForCommand(*carried)))
+            return perform(*carried, sender);
+        page ? doTogglePageMode(sender) : doToggleScaleMode(sender);
+        return true;
+    }
     const auto command = comicViewCommandForIdentifier(name);
     return command && perform(*command, sender);
 }
