@@ -26,6 +26,7 @@
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/StandardFolders.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -405,6 +406,10 @@ TEST_F(StopQuestion, KeepOrResume) {
 }
 
 TEST_F(StopQuestion, DiscardPutsTheLibraryBackAsItWas) {
+    // The context has an undo manager of its own, which keeps the files of
+    // what it could bring back: the import's covers must go all the same.
+    auto own = std::make_shared<UndoManager>();
+    c().setUndoManager(own);
     // The library before: one comic in a reading list, with its cover.
     ASSERT_TRUE(writeCbz(file("old/Old.cbz"), 2, 250));
     ManualGroup* list = makeList("Reading");
@@ -433,7 +438,7 @@ TEST_F(StopQuestion, DiscardPutsTheLibraryBackAsItWas) {
     EXPECT_EQ(storeRecords(store.path()), recordsBefore);
     EXPECT_EQ(filesUnder(blobs()), blobsBefore);
     EXPECT_EQ(memberTitles(list), QStringList{"1 Old"});
-    EXPECT_EQ(c().undoManager(), nullptr);  // the context's own manager (none) is back
+    EXPECT_EQ(c().undoManager(), own.get());  // the context's own manager is back
     EXPECT_FALSE(c().hasChanges());
     EXPECT_FALSE(indexer().isBusyFlag());
 
