@@ -286,6 +286,17 @@ TEST_F(Import, ImportsEveryKindOnceAndCountsTheRest) {
     EXPECT_EQ(storedTitles().size(), 6);
 }
 
+TEST_F(Import, AZipWhoseFileSizeChangedIsStillKnown) {
+    const QString path = file("zip/Known.cbz");
+    ASSERT_TRUE(writeCbz(path, 2));
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({path}).imported, 1);
+    // A new comment changes the file's size, not its entries.
+    ASSERT_TRUE(replaceZipComment(path, QByteArray(300, 'x')));
+    const ComicImportResult again = indexer().indexComicArchivesAtPaths({path});
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.duplicates, 1);
+}
+
 TEST_F(Import, PathsThatVanishOrAreNotComicsAreSkipped) {
     const QString root = file("gone");
     ASSERT_TRUE(writeCbz(root + "/1.cbz", 1));
