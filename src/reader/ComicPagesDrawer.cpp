@@ -169,8 +169,9 @@ IndexSet ComicPagesDrawer::rowsToActOn() const {
 }
 
 void ComicPagesDrawer::applyResult(std::optional<int> currentRow) {
+    // The list follows its pages by itself; rearranging once more makes sure
+    // it has, and the table follows the list.
     pageList().rearrange();
-    table_->pagesModel()->setPages(pageList().arrangedObjects());
     pageList().setSelectionIndex(currentRow);
     syncing_ = true;
     table_->selectRows(currentRow ? IndexSet{*currentRow} : IndexSet{}, currentRow);
