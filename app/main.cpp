@@ -40,7 +40,7 @@ namespace {
 // its first page.
 class FirstPaintProbe : public QObject {
 public:
-    FirstPaintProbe(const QElapsedTimer& clock, bool quit) : clock_(clock), quit_(quit) {}
+    explicit FirstPaintProbe(const QElapsedTimer& clock) : clock_(clock) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done_) {
@@ -51,7 +51,7 @@ public:
                 QTimer::singleShot(0, qApp, [this] {
                     std::printf("first page on screen after %.1f ms\n", clock_.nsecsElapsed() / 1e6);
                     std::fflush(stdout);
-                    if (quit_) QCoreApplication::exit(0);
+                    QCoreApplication::exit(0);
                 });
             }
         }
@@ -60,7 +60,6 @@ public:
 
 private:
     const QElapsedTimer& clock_;
-    bool quit_;
     bool done_ = false;
 };
 
@@ -110,8 +109,8 @@ int main(int argc, char** argv) {
         documents.setProgressWindowMaker(
             []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
 
-        FirstPaintProbe probe(launch, parser.isSet(timeFirstPage));
-        app.installEventFilter(&probe);
+        FirstPaintProbe probe(launch);
+        if (parser.isSet(timeFirstPage)) app.installEventFilter(&probe);
 
         int opened = 0;
         for (const QString& path : paths) {

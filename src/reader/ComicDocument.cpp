@@ -201,7 +201,7 @@ void ComicDocument::syncMetadata() {
 
 void ComicDocument::queuePropertiesJobs() {
     std::weak_ptr<ComicDocument> weak = weak_from_this();
-    runOnMainThread([weak] {
+    const auto queueJobs = [weak] {
         auto document = weak.lock();
         if (!document || document->stopBackgroundImageInfoThreadFlag_ || !document->comicBook_) return;
         for (ManagedObject* page : document->comicBook_->objectsForKey(QStringLiteral("pages"))) {
@@ -212,6 +212,16 @@ void ComicDocument::queuePropertiesJobs() {
                 document->workerQueue_->addOperation(VLMPageLoaderJob::initWithComicPage(
                     page, document->archive_, false, document->services_, document->openToken_));
         }
+    };
+    // The reading window is made after the document has been read; its first
+    // page goes before the properties of all the others.
+    runOnMainThread([weak, queueJobs] {
+        auto document = weak.lock();
+        if (!document) return;
+        if (document->window_)
+            document->window_->afterFirstPage(queueJobs);
+        else
+            queueJobs();
     });
 }
 

@@ -48,6 +48,10 @@ public:
     virtual ~ComicDocumentWindow() = default;
     // Shows the window and brings it to the front.
     virtual void showWindow() = 0;
+    // Runs `work` on the main thread once the window has put its first page
+    // on screen, so background work never delays it; a window that cannot
+    // tell runs it at once.
+    virtual void afterFirstPage(std::function<void()> work) { work(); }
 };
 
 class ComicDocument : public std::enable_shared_from_this<ComicDocument> {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -40,6 +41,8 @@ constexpr int kDrawerAllowance = 151;
 constexpr double kPageAspect = 0.6463414634146342;  // 53 / 82
 // A stored frame must show at least this much of itself on some screen.
 constexpr int kMinimumVisibleFrame = 50;
+// How long background work waits for a first page that does not come.
+constexpr int kFirstPageGraceMs = 2000;
 
 std::shared_ptr<ComicReadingNavigator>& sharedNavigator() {
     static std::shared_ptr<ComicReadingNavigator> navigator;
@@ -115,6 +118,35 @@ void ComicWindowController::showWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // A page that cannot be drawn must not hold the rest back for ever.
+    QTimer::singleShot(kFirstPageGraceMs, this, [this] { runFirstPageWork(); });
+}
+
+void ComicWindowController::afterFirstPage(std::function<void()> work) {
+    if (!work || closed_) return;
+    if (firstPageShown_) return work();
+    firstPageWork_.push_back(std::move(work));
+}
+
+bool ComicWindowController::eventFilter(QObject* watched, QEvent* event) {
+    // Only paints are looked at: other events reach here while the canvas is being destroyed.
+    if (event->type() != QEvent::Paint || firstPageShown_) return QObject::eventFilter(watched, event);
+    auto* canvas = qobject_cast<ComicCanvasView*>(watched);
+    if (canvas && canvas == canvas_.data() && !canvas->displayedImage().isNull()) {
+        // Once this paint has been handed to the screen.
+        QTimer::singleShot(0, this, [this] { runFirstPageWork(); });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ComicWindowController::runFirstPageWork() {
+    if (firstPageShown_ || closed_) return;
+    firstPageShown_ = true;
+    if (canvas_) canvas_->removeEventFilter(this);
+    emit firstPageShown();
+    std::vector<std::function<void()>> work;
+    work.swap(firstPageWork_);
+    for (auto& w : work) w();
 }
 
 ManagedObject* ComicWindowController::docInfo() const { return dynamic_cast<ManagedObject*>(docInfoHold_.get()); }
@@ -143,6 +175,7 @@ void ComicWindowController::awakeFromNib() {
     const QRect bounds(QPoint(0, 0), scrollView_->viewport()->size());
     canvas_ = new ComicCanvasView(bounds, docInfoHold_);
     canvas_->setObjectName(QStringLiteral("ComicCanvasView"));
+    canvas_->installEventFilter(this);
     scrollView_->setDocumentView(canvas_);
     applyBackgroundColor();
 
@@ -574,6 +607,7 @@ bool ComicWindowController::windowShouldClose() {
     updateCoverThumbnail();
     emit windowWillClose();
     stopObserving();
+    firstPageWork_.clear();
     closed_ = true;
     return true;
 }

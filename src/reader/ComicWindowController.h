@@ -28,7 +28,9 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <optional>
 
 #include "platform/NotificationCenter.h"
@@ -69,6 +71,11 @@ public:
 
     // ComicDocumentWindow.
     void showWindow() override;
+    // Deferred work runs once the canvas has painted its first page (or,
+    // when it never does, a moment after the window was shown); dropped
+    // when the window closes first.
+    void afterFirstPage(std::function<void()> work) override;
+    bool hasShownFirstPage() const { return firstPageShown_; }
 
     ComicDocument& document() const { return document_; }
     ManagedObject* comicBook() const { return document_.comicBook(); }
@@ -176,6 +183,11 @@ signals:
     void selectedPageChanged(ManagedObject* page);
     // The window is closing; the reading state has been stored.
     void windowWillClose();
+    // The canvas has painted its first page.
+    void firstPageShown();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void awakeFromNib();
@@ -188,6 +200,7 @@ private:
     void selectionDidChange();
     void arrangedObjectsDidChange();
     void applyBackgroundColor();
+    void runFirstPageWork();
     QVariant info(const char* key) const;
     unsigned pageMode() const;
     unsigned visibleCount() const { return unsigned(pageList_->count()); }
@@ -208,6 +221,8 @@ private:
     // The pages last handed to the canvas, so a list change that replaces
     // them is noticed.
     QList<ManagedObject*> drawnPages_;
+    std::vector<std::function<void()>> firstPageWork_;
+    bool firstPageShown_ = false;
     bool wokenFromNib_ = false;
     bool isWindowPerformingZoom_ = false;
     bool observingRecords_ = false;

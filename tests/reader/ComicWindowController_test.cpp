@@ -8,6 +8,7 @@
 #include "library/SettingsKeys.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
+#include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
 #include "reader/ComicCanvasView.h"
 #include "reader/ComicDocument.h"
@@ -525,6 +526,28 @@ TEST_F(ReadingWindow, NextComicReplacesThisWindowAndAFailureKeepsIt) {
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(next->prevComicExists());
     EXPECT_FALSE(next->nextComicExists());
+}
+
+TEST_F(ReadingWindow, PagePropertiesWaitForTheFirstPageOnScreen) {
+    ComicWindowController* window = library.open(library.comic("Later.cbz", 5));
+    ASSERT_NE(window, nullptr);
+    ComicDocument& document = window->document();
+    const auto pagesWithType = [&] {
+        int n = 0;
+        for (ManagedObject* page : window->comicBook()->objectsForKey("pages"))
+            n += !page->valueForKey("imageType").toString().isEmpty();
+        return n;
+    };
+    settle();
+    EXPECT_EQ(document.workerQueue()->operationCount(), 0) << "nothing is read before the window shows a page";
+    EXPECT_FALSE(window->hasShownFirstPage());
+
+    window->showWindow();
+    for (int i = 0; i < 50 && !window->hasShownFirstPage(); ++i) QTest::qWait(20);
+    ASSERT_TRUE(window->hasShownFirstPage());
+    document.workerQueue()->waitUntilAllOperationsAreFinished();
+    settle();
+    EXPECT_EQ(pagesWithType(), 5) << "then every page gets its properties";
 }
 
 // --- the page list ----------------------------------------------------------------
