@@ -102,6 +102,8 @@ public:
     void refreshObject(ManagedObject* object, bool mergeChanges);
 
     UndoManager* undoManager() const { return undo_.get(); }
+    // The manager itself, to put it back after a stretch with another one.
+    std::shared_ptr<UndoManager> sharedUndoManager() const { return undo_; }
     void setUndoManager(std::shared_ptr<UndoManager> undoManager) { undo_ = std::move(undoManager); }
 
     // --- Used by records ---------------------------------------------------

@@ -1,0 +1,117 @@
+// Library import: finds the comics among dropped or chosen files and folders,
+// makes a library record for each new one, recognises those already in the
+// library, and can append everything found to a reading list.
+//
+// One import runs at a time, on the main thread, inside a modal session of
+// the progress dialog; the user may stop it between two comics and keep what
+// was imported so far, discard it, or resume. While it runs, the library
+// context carries a private undo manager holding every change of the import
+// in one group, so that discarding undoes all of it, the batches saved every
+// 50 comics and the reference records made on the way included; the cover
+// files written for the discarded comics are removed once the store no
+// longer names them. The context's previous undo manager is put back at the
+// end, and the busy flag is cleared on every way out of an import.
+//
+// The folder walk never follows a symbolic link to a folder and never visits
+// a folder twice, so it ends on any tree. A path that vanished, a file that
+// does not open as a comic and a comic that cannot be searched for in the
+// library are skipped and counted; none of them ends the import. A save that
+// fails stops the import and is reported once the dialog is gone; the
+// context keeps the unsaved changes.
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+#include "library/ProgressSession.h"
+#include "platform/Error.h"
+
+namespace vlm {
+
+class ComicBook;
+class ManagedObjectContext;
+class ManualGroup;
+class ZEPHArchive;
+
+struct ComicImportResult {
+    enum class Outcome {
+        Finished,   // every comic was taken in hand
+        Kept,       // stopped by the user, what was imported kept
+        Discarded,  // stopped by the user, the library put back as it was
+        Stopped,    // ended by a failed save
+        NotRun,     // busy, no library, or the library could not be saved first
+    };
+    Outcome outcome = Outcome::NotRun;
+    int comics = 0;        // comic paths found by the scan
+    int imported = 0;      // new records (undone again when Discarded)
+    int duplicates = 0;    // comics already in the library
+    int skipped = 0;       // missing or vanished, did not open, or could not be searched for
+    int withoutPages = 0;  // opened but hold no page image
+    int addedToList = 0;   // new list memberships
+    Error error;           // the save that failed, if one did
+};
+
+class ComicIndexer {
+public:
+    static ComicIndexer& sharedInstance();
+
+    // The library the imports go to (the application's main context).
+    void setManagedObjectContext(ManagedObjectContext* context) { context_ = context; }
+    ManagedObjectContext* managedObjectContext() const { return context_; }
+    // The session the import shows (the modal dialog unless a test or the
+    // probe sets another).
+    void setProgressSessionFactory(ProgressSessionFactory factory) { sessionFactory_ = std::move(factory); }
+    // The application delegate's indexingFinishedCallback: called when an import ends.
+    void setIndexingFinishedCallback(std::function<void()> callback) { finished_ = std::move(callback); }
+    // Renumbers a list shown by the library window after comics joined it.
+    void setUpdateDisplayOrderOfComicsForGroup(std::function<void(ManualGroup*)> update) {
+        renumber_ = std::move(update);
+    }
+
+    // Walks folders to any depth (true) or one level (false) regardless of
+    // the "importFromSubfolders" setting; none goes back to the setting.
+    void setImportFromSubfoldersOverride(std::optional<bool> recursive) { recursive_ = recursive; }
+
+    bool isBusyFlag() const { return busy_; }
+    void setIsBusyFlag(bool busy) { busy_ = busy; }
+
+    ComicImportResult indexComicArchivesAtPaths(const QStringList& paths) {
+        return indexComicArchivesAtPaths(paths, nullptr);
+    }
+    // Runs one import; comics found (new and already known) join `group`
+    // when one is given, in import order, each at most once. A call while an
+    // import runs returns at once with NotRun.
+    ComicImportResult indexComicArchivesAtPaths(const QStringList& paths, ManualGroup* group);
+
+    // Adds one comic: true when a record was made. `record` receives the new
+    // record, or for a comic already in the library (`isDuplicate` set) the
+    // library's own. `existingValues` are the known archive sizes (none: look
+    // every comic up). False with `error` set when the library could not be
+    // searched, so that no second record is made of a comic it may hold.
+    bool addArchiveToCoreData(ZEPHArchive& archive, bool* isDuplicate, const QVariantMap& docInfo,
+                              const QSet<qint64>* existingValues, ComicBook** record = nullptr,
+                              Error* error = nullptr);
+
+    // The comic paths among `paths`, in order: files whose names are comic
+    // names first, then the folders that hold page images and no subfolder.
+    // `recursive` walks folders to any depth, else their direct entries.
+    // Anything under a "__MACOSX" folder is left out. `missing` is raised by
+    // the number of given paths that do not exist.
+    static QStringList comicPathsForPaths(const QStringList& paths, bool recursive, int* missing = nullptr);
+
+private:
+    ComicIndexer() = default;
+
+    ManagedObjectContext* context_ = nullptr;
+    ProgressSessionFactory sessionFactory_;
+    std::function<void()> finished_;
+    std::function<void(ManualGroup*)> renumber_;
+    std::optional<bool> recursive_;
+    bool busy_ = false;
+};
+
+}  // namespace vlm

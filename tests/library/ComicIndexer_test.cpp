@@ -1,0 +1,502 @@
+// labels: import library
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <sqlite3.h>
+
+#include "../archives/RarFixture_support.cpp"  // the RAR writer: nothing here can make RAR files otherwise
+#include "LibraryStore.h"
+#include "archives/ZipWriter.h"
+#include "library/BinaryBlob.h"
+#include "library/ComicBook.h"
+#include "library/ComicIndexer.h"
+#include "library/DefaultSettings.h"
+#include "library/Group.h"
+#include "library/ManualGroup.h"
+#include "library/ScriptedProgressSession.h"
+#include "library/ScriptedPrompter.h"
+#include "library/SettingsKeys.h"
+#include "platform/FetchRequest.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/StandardFolders.h"
+#include "platform/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace vlm {
+namespace {
+
+using Outcome = ComicImportResult::Outcome;
+
+QByteArray jpeg(int w, int h, int shade = 120) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(QColor(shade, 40, 255 - shade));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// A CBZ of `pages` small stored JPEG pages; `shade` makes files of the same
+// page count differ, `comment` is its global comment (a metadata record).
+bool writeCbz(const QString& path, int pages, int shade = 120, const QByteArray& comment = {}) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ZipWriter zip(path);
+    if (!zip.open()) return false;
+    for (int i = 1; i <= pages; ++i)
+        if (!zip.addStoredEntry(QStringLiteral("%1.jpg").arg(i, 2, 10, QLatin1Char('0')), jpeg(16, 24, shade)))
+            return false;
+    return zip.close(comment);
+}
+
+bool writeCbr(const QString& path, int pages) {
+    QList<test::RarFixtureEntry> entries;
+    for (int i = 1; i <= pages; ++i) entries.append({QByteArray::number(i) + ".jpg", jpeg(16, 24, 30 * i)});
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return test::writeBytes(path, test::makeRar4(entries));
+}
+
+bool writePdf(const QString& path) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    if (!painter.isActive()) return false;
+    painter.fillRect(QRect(0, 0, 500, 500), Qt::darkCyan);
+    return painter.end();
+}
+
+// Hands the import a session the test keeps, so its log outlives the import.
+class SessionProxy : public ProgressSession {
+public:
+    explicit SessionProxy(ScriptedProgressSession& s) : s_(s) {}
+    void beginModalSession() override { s_.beginModalSession(); }
+    bool runModalSession() override { return s_.runModalSession(); }
+    void runUntilStopped() override { s_.runUntilStopped(); }
+    void endModalSession() override { s_.endModalSession(); }
+    void closeWindow() override { s_.closeWindow(); }
+    void setValueForKeyPath(const QString& k, const QVariant& v) override { s_.setValueForKeyPath(k, v); }
+    QVariant valueForKeyPath(const QString& k) const override { return s_.valueForKeyPath(k); }
+    void enableDefaultButtonCell() override { s_.enableDefaultButtonCell(); }
+    void disableDefaultButtonCell() override { s_.disableDefaultButtonCell(); }
+
+private:
+    ScriptedProgressSession& s_;
+};
+
+// Every record of the store as text, table by table. Z_PRIMARYKEY is left
+// out: it holds the next free key of each entity, which records made and
+// undone again move on for good, as they should.
+QStringList storeRecords(const QString& path) {
+    QStringList rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("unreadable")};
+    }
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    for (const QString& table : tables) {
+        if (table == QLatin1String("Z_PRIMARYKEY")) continue;
+        const QByteArray sql = QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(table).toUtf8();
+        sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList cells{table};
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const void* blob = sqlite3_column_blob(st, i);
+                cells << QString::fromLatin1(QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(st, i)).toHex());
+            }
+            rows << cells.join(QLatin1Char('|'));
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// Every file under a folder: its path and a digest of its bytes.
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        files << QDir(folder).relativeFilePath(path) + QLatin1Char(' ') +
+                     QString::fromLatin1(QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    files.sort();
+    return files;
+}
+
+class Import : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerDefaultSettings(UserDefaultsController::shared());
+        UserDefaultsController::shared().setValue(settings::setCoverAsCustomIcon, false);
+        UserDefaultsController::shared().setValue(settings::importFromSubfolders, true);
+        ASSERT_TRUE(store.context().persistentStoreCoordinator());
+        indexer().setManagedObjectContext(&c());
+        indexer().setProgressSessionFactory([this] { return std::make_unique<SessionProxy>(session); });
+        indexer().setIndexingFinishedCallback([this] {
+            ++finishedCalls;
+            busyWhenFinished = indexer().isBusyFlag();
+        });
+    }
+    void TearDown() override {
+        indexer().setManagedObjectContext(nullptr);
+        indexer().setProgressSessionFactory({});
+        indexer().setIndexingFinishedCallback({});
+        indexer().setUpdateDisplayOrderOfComicsForGroup({});
+        indexer().setImportFromSubfoldersOverride(std::nullopt);
+    }
+    static ComicIndexer& indexer() { return ComicIndexer::sharedInstance(); }
+    ManagedObjectContext& c() { return store.context(); }
+    QString file(const QString& name) const { return home.file(name); }
+    QString blobs() const { return applicationSupportFolder() + QStringLiteral("/blobs"); }
+
+    // What another context sees of the store: the titles of its comics.
+    QStringList storedTitles() {
+        QStringList titles;
+        auto other = store.newContext();
+        for (ManagedObject* comic : other->executeFetchRequest(FetchRequest("ComicBook")).value_or(std::vector<ManagedObject*>{}))
+            titles << comic->valueForKey("title").toString();
+        titles.sort();
+        return titles;
+    }
+    ManualGroup* makeList(const QString& name) {
+        auto* list = c().insertNewObject<ManualGroup>("ManualGroup");
+        list->setName(name);
+        list->setPriority(Group::kReadingListPriority);
+        EXPECT_TRUE(c().save());
+        return list;
+    }
+    static QStringList memberTitles(ManualGroup* list) {
+        std::vector<std::pair<qint64, QString>> members;
+        for (ManagedObject* m : list->members())
+            members.emplace_back(m->valueForKey("displayOrder").toLongLong(),
+                                 m->valueForKeyPath("comicBook.title").toString());
+        std::sort(members.begin(), members.end());
+        QStringList titles;
+        for (const auto& m : members) titles << QStringLiteral("%1 %2").arg(m.first).arg(m.second);
+        return titles;
+    }
+
+    test::TempHome home;
+    test::LibraryStore store;
+    ScriptedProgressSession session;
+    ScriptedPrompter prompter;
+    ScopedPrompter scope{&prompter};
+    int finishedCalls = 0;
+    bool busyWhenFinished = true;
+};
+
+// root/
+//   A.cbz  B.CBR  C.pdf  notes.txt  readme.cbz (text, not a ZIP)  nopages.cbz (no image)
+//   fixture.cbr (a real RAR without images)
+//   Images/ 01.jpg 02.jpg                      a folder comic
+//   Series/ D.cbz  OnlyRars/ E.cbr             neither folder is a comic
+//   __MACOSX/ ._A.cbz  ._x/ ._01.jpg            never looked at
+//   loop -> .   (a link back to root)          never entered
+void writeTree(const QString& root) {
+    ASSERT_TRUE(writeCbz(root + "/A.cbz", 2, 10));
+    ASSERT_TRUE(writeCbr(root + "/B.CBR", 2));
+    ASSERT_TRUE(writePdf(root + "/C.pdf"));
+    ASSERT_TRUE(writeFile(root + "/notes.txt", "notes"));
+    ASSERT_TRUE(writeFile(root + "/readme.cbz", "this is no zip file"));
+    {
+        ZipWriter zip(root + "/nopages.cbz");
+        ASSERT_TRUE(zip.open() && zip.addStoredEntry("info.txt", "text") && zip.close());
+    }
+    ASSERT_TRUE(QFile::copy(test::sharedFixture("rar/rar.rar"), root + "/fixture.cbr"));
+    ASSERT_TRUE(writeFile(root + "/Images/01.jpg", jpeg(16, 24)));
+    ASSERT_TRUE(writeFile(root + "/Images/02.jpg", jpeg(16, 24, 200)));
+    ASSERT_TRUE(writeCbz(root + "/Series/D.cbz", 3, 40));
+    ASSERT_TRUE(writeCbr(root + "/Series/OnlyRars/E.cbr", 3));
+    ASSERT_TRUE(writeCbz(root + "/__MACOSX/._A.cbz", 1, 77));
+    ASSERT_TRUE(writeFile(root + "/__MACOSX/._x/._01.jpg", "resource fork"));
+    ASSERT_TRUE(QFile::link(root, root + "/loop"));
+}
+
+TEST_F(Import, FindsTheComicsOfATree) {
+    const QString root = file("tree");
+    writeTree(root);
+    struct Row {
+        bool recursive;
+        QStringList comics;
+    } rows[] = {
+        {true, {"A.cbz", "B.CBR", "C.pdf", "fixture.cbr", "nopages.cbz", "readme.cbz", "Series/D.cbz",
+                "Series/OnlyRars/E.cbr", "Images"}},
+        {false, {"A.cbz", "B.CBR", "C.pdf", "fixture.cbr", "nopages.cbz", "readme.cbz", "Images"}},
+    };
+    for (const Row& row : rows) {
+        int missing = 0;
+        QStringList found;
+        for (const QString& path :
+             ComicIndexer::comicPathsForPaths({root, file("gone.cbz"), ""}, row.recursive, &missing))
+            found << QDir(root).relativeFilePath(path);
+        EXPECT_EQ(found, row.comics) << "recursive " << row.recursive;
+        EXPECT_EQ(missing, 2);
+    }
+    // A folder given by name that holds pages is a comic itself.
+    EXPECT_EQ(ComicIndexer::comicPathsForPaths({root + "/Images"}, true), QStringList{root + "/Images"});
+}
+
+TEST_F(Import, ImportsEveryKindOnceAndCountsTheRest) {
+    const QString root = file("tree");
+    writeTree(root);
+    // A.cbz and B.CBR come twice in one drop: the second time each is in the
+    // library already (the CBR by the size the first one added).
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root, root + "/A.cbz", root + "/B.CBR"});
+    EXPECT_EQ(result.outcome, Outcome::Finished);
+    EXPECT_EQ(result.comics, 11);
+    EXPECT_EQ(result.imported, 6);
+    EXPECT_EQ(result.duplicates, 2);
+    EXPECT_EQ(result.withoutPages, 2);  // nopages.cbz, fixture.cbr
+    EXPECT_EQ(result.skipped, 1);       // readme.cbz
+    EXPECT_TRUE(result.error.isNull());
+    EXPECT_EQ(storedTitles(), (QStringList{"A", "B", "C", "D", "E", "Images"}));
+    EXPECT_EQ(session.properties().value("statusString").toString(), "6 imported, 2 duplicates ignored");
+    EXPECT_TRUE(session.isClosed());
+    EXPECT_EQ(finishedCalls, 1);
+    EXPECT_FALSE(busyWhenFinished);
+    EXPECT_FALSE(indexer().isBusyFlag());
+    EXPECT_EQ(filesUnder(blobs()).size(), 6);  // a cover each
+
+    // The same drop again finds all of them in the library.
+    const ComicImportResult again = indexer().indexComicArchivesAtPaths({root});
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.duplicates, 6);
+    EXPECT_EQ(storedTitles().size(), 6);
+}
+
+TEST_F(Import, PathsThatVanishOrAreNotComicsAreSkipped) {
+    const QString root = file("gone");
+    ASSERT_TRUE(writeCbz(root + "/1.cbz", 1));
+    ASSERT_TRUE(writeCbz(root + "/2.cbz", 1, 60));
+    ASSERT_TRUE(QFile::link(root + "/nowhere.cbz", root + "/dangling.cbz"));
+    // 2.cbz goes away after the scan, while the import is under way.
+    int runs = 0;
+    indexer().setProgressSessionFactory([&] {
+        struct Vanishing : SessionProxy {
+            Vanishing(ScriptedProgressSession& s, int& runs, QString victim)
+                : SessionProxy(s), runs_(runs), victim_(std::move(victim)) {}
+            bool runModalSession() override {
+                if (++runs_ == 3) QFile::remove(victim_);
+                return SessionProxy::runModalSession();
+            }
+            int& runs_;
+            QString victim_;
+        };
+        return std::make_unique<Vanishing>(session, runs, root + "/2.cbz");
+    });
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root, file("never-there")});
+    EXPECT_EQ(result.outcome, Outcome::Finished);
+    EXPECT_EQ(result.imported, 1);
+    EXPECT_EQ(result.skipped, 3);  // never-there, dangling.cbz, 2.cbz
+    EXPECT_EQ(storedTitles(), QStringList{"1"});
+}
+
+TEST_F(Import, SecondCallWhileBusyDoesNothing) {
+    const QString root = file("busy");
+    ASSERT_TRUE(writeCbz(root + "/1.cbz", 1));
+    ComicImportResult inner;
+    bool asked = false;
+    indexer().setProgressSessionFactory([&] {
+        struct Reentrant : SessionProxy {
+            using SessionProxy::SessionProxy;
+            bool runModalSession() override {
+                if (once && !*once) {
+                    *once = true;
+                    *inner = ComicIndexer::sharedInstance().indexComicArchivesAtPaths({path});
+                }
+                return SessionProxy::runModalSession();
+            }
+            bool* once = nullptr;
+            ComicImportResult* inner = nullptr;
+            QString path;
+        };
+        auto s = std::make_unique<Reentrant>(session);
+        s->once = &asked;
+        s->inner = &inner;
+        s->path = root + "/1.cbz";
+        return s;
+    });
+    const ComicImportResult outer = indexer().indexComicArchivesAtPaths({root});
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(inner.outcome, Outcome::NotRun);
+    EXPECT_EQ(outer.imported, 1);
+    EXPECT_EQ(finishedCalls, 1);
+}
+
+// 60 comics, the button pressed before the 56th: the first 50 were saved
+// already when the question comes.
+class StopQuestion : public Import {
+protected:
+    static constexpr int kComics = 60;
+    static constexpr int kBeforeStop = 55;
+    void SetUp() override {
+        Import::SetUp();
+        root = file("many");
+        for (int i = 1; i <= kComics; ++i) ASSERT_TRUE(writeCbz(root + QStringLiteral("/%1.cbz").arg(i, 2, 10, QLatin1Char('0')), 1, i));
+        // The runs: the first window, the list made, then one before each comic.
+        session.pressButtonAtRun(3 + kBeforeStop);
+    }
+    QString root;
+};
+
+TEST_F(StopQuestion, KeepOrResume) {
+    struct Row {
+        const char* answer;
+        Outcome outcome;
+        int imported;
+        int sessions;
+    } rows[] = {
+        {"Yes", Outcome::Kept, kBeforeStop, 1},
+        {"Resume Importing", Outcome::Finished, kComics, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.answer);
+        // Each row starts from an empty library.
+        for (const char* entity : {"ComicBook", "ManualGroup"}) {
+            const auto records = c().executeFetchRequest(FetchRequest(entity));
+            ASSERT_TRUE(records);
+            for (ManagedObject* record : *records) c().deleteObject(record);
+        }
+        ASSERT_TRUE(c().save());
+        session = ScriptedProgressSession();
+        session.pressButtonAtRun(3 + kBeforeStop);
+        ManualGroup* list = makeList("Stopped");
+
+        prompter.answer(QString::fromLatin1(row.answer));
+        const ComicImportResult result = indexer().indexComicArchivesAtPaths({root}, list);
+        ASSERT_EQ(prompter.alerts().size(), 1);
+        const Alert& alert = prompter.alerts().last();
+        EXPECT_EQ(alert.message, "Importing Stopped");
+        EXPECT_EQ(alert.informativeText, "Would you like to keep comics imported so far?");
+        EXPECT_EQ(alert.buttons, (QStringList{"Yes", "Resume Importing", "No"}));
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.imported, row.imported);
+        EXPECT_EQ(session.sessionsBegun(), row.sessions);
+        EXPECT_EQ(storedTitles().size(), row.imported);
+        // Kept comics still join the list, in import order.
+        EXPECT_EQ(result.addedToList, row.imported);
+        const QStringList members = memberTitles(list);
+        ASSERT_EQ(members.size(), row.imported);
+        EXPECT_EQ(members.first(), "1 01");
+        EXPECT_EQ(members.last(), QStringLiteral("%1 %1").arg(row.imported));
+        prompter = ScriptedPrompter();
+    }
+}
+
+TEST_F(StopQuestion, DiscardPutsTheLibraryBackAsItWas) {
+    // The library before: one comic in a reading list, with its cover.
+    ASSERT_TRUE(writeCbz(file("old/Old.cbz"), 2, 250));
+    ManualGroup* list = makeList("Reading");
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({file("old/Old.cbz")}, list).imported, 1);
+    // One of the new comics carries a record naming a series and a publisher
+    // the library does not know yet.
+    const QByteArray record =
+        R"({"appID":"Other/1","lastModified":"2020-01-02 03:04:05 +0000","ComicBookInfo/1.0":)"
+        R"({"title":"Tagged","series":"New Series","publisher":"New Publisher"}})";
+    QFile::remove(root + "/03.cbz");
+    ASSERT_TRUE(writeCbz(root + "/03.cbz", 1, 3, record));
+    const QStringList recordsBefore = storeRecords(store.path());
+    const QStringList blobsBefore = filesUnder(blobs());
+    ASSERT_EQ(blobsBefore.size(), 1);
+
+    // The old comic comes first: its metadata sync changes its record, and
+    // that goes back as well.
+    session = ScriptedProgressSession();
+    session.pressButtonAtRun(3 + kBeforeStop);
+    prompter.answer(QStringLiteral("No"));
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({file("old/Old.cbz"), root}, list);
+    EXPECT_EQ(result.outcome, Outcome::Discarded);
+    EXPECT_EQ(result.imported, kBeforeStop - 1);
+    EXPECT_EQ(result.duplicates, 1);
+    EXPECT_TRUE(result.error.isNull());
+    EXPECT_EQ(storeRecords(store.path()), recordsBefore);
+    EXPECT_EQ(filesUnder(blobs()), blobsBefore);
+    EXPECT_EQ(memberTitles(list), QStringList{"1 Old"});
+    EXPECT_EQ(c().undoManager(), nullptr);  // the context's own manager (none) is back
+    EXPECT_FALSE(c().hasChanges());
+    EXPECT_FALSE(indexer().isBusyFlag());
+
+    // The library goes on as before: the same comics import afresh.
+    session = ScriptedProgressSession();
+    const ComicImportResult again = indexer().indexComicArchivesAtPaths({root});
+    EXPECT_EQ(again.imported, kComics);
+    EXPECT_EQ(storedTitles().size(), kComics + 1);
+}
+
+TEST_F(Import, IntoAReadingListInImportOrderAndOnce) {
+    const QString root = file("list");
+    ASSERT_TRUE(writeCbz(root + "/Issue 10.cbz", 1, 10));
+    ASSERT_TRUE(writeCbz(root + "/Issue 9.cbz", 1, 9));
+    ASSERT_TRUE(writeCbz(root + "/Issue 2.cbz", 1, 2));
+    ManualGroup* list = makeList("Mine");
+    // Issue 2 is in the library and in the list already.
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({root + "/Issue 2.cbz"}, list).addedToList, 1);
+    ManualGroup* renumbered = nullptr;
+    indexer().setUpdateDisplayOrderOfComicsForGroup([&](ManualGroup* g) { renumbered = g; });
+
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root, root + "/Issue 9.cbz"}, list);
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(result.duplicates, 2);  // Issue 2, and Issue 9 a second time
+    EXPECT_EQ(result.addedToList, 2);
+    EXPECT_EQ(memberTitles(list), (QStringList{"1 Issue 2", "2 Issue 9", "3 Issue 10"}));
+    EXPECT_EQ(renumbered, list);
+    auto other = store.newContext();
+    EXPECT_EQ(other->countForFetchRequest(FetchRequest("ManualGroupMember")).value_or(-1), 3);
+}
+
+TEST_F(Import, AFailedSaveIsReportedAndStopsTheImport) {
+    const QString root = file("fail");
+    for (int i = 1; i <= 52; ++i) ASSERT_TRUE(writeCbz(root + QStringLiteral("/%1.cbz").arg(i), 1, i));
+    ASSERT_TRUE(store.setWritesFail(true));
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root});
+    EXPECT_EQ(result.outcome, Outcome::Stopped);
+    EXPECT_EQ(result.imported, 50);
+    EXPECT_FALSE(result.error.isNull());
+    ASSERT_EQ(prompter.alerts().size(), 1);  // the error, shown once
+    EXPECT_TRUE(c().hasChanges());           // nothing was thrown away
+    EXPECT_FALSE(indexer().isBusyFlag());
+    EXPECT_EQ(finishedCalls, 1);
+    ASSERT_TRUE(store.setWritesFail(false));
+    EXPECT_TRUE(c().save());
+    EXPECT_EQ(storedTitles().size(), 50);
+}
+
+TEST_F(Import, HeadlessProbeImportsIntoAList) {
+    const QString root = file("probe");
+    ASSERT_TRUE(writeCbz(root + "/One.cbz", 1, 1));
+    ASSERT_TRUE(writeCbz(root + "/Sub/Two.cbz", 1, 2));
+    const test::ToolResult first = test::runTool({"import", root, "--no-subfolders", "--list", "Probe"});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_TRUE(first.out.contains("imported: 1\n")) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains("list: Probe (new), 1 added")) << first.out.toStdString();
+    const test::ToolResult second = test::runTool({"import", root, "--list", "Probe"});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_TRUE(second.out.contains("imported: 1\nduplicates: 1\n")) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains("list: Probe, 1 added")) << second.out.toStdString();
+    EXPECT_EQ(test::runTool({"import"}).exitCode, 2);
+    EXPECT_EQ(test::runTool({"import", root, "--list"}).exitCode, 2);
+}
+
+}  // namespace
+}  // namespace vlm
