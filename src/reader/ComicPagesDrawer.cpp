@@ -23,6 +23,7 @@
 #include "reader/ComicPageList.h"
 #include "reader/ComicPageOrder.h"
 #include "reader/ComicPagesTableModel.h"
+#include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
 #include "reader/ZEPHPullDownImageButton.h"
 
@@ -149,6 +150,25 @@ void ComicPagesDrawer::setToolbarBookmarksButton(QToolButton* button) {
     button->setMenu(toolbarMenu_);
     button->setPopupMode(QToolButton::InstantPopup);
     updateBookmarksMainMenu();
+}
+
+void ComicPagesDrawer::attachCommands(ComicViewCommands& commands) {
+    using C = ComicViewCommand;
+    const QPointer<ComicPagesDrawer> self(this);
+    const std::pair<C, void (ComicPagesDrawer::*)()> handlers[] = {
+        {C::HideComicPages, &ComicPagesDrawer::doHideComicPages},
+        {C::SortComicPagesByName, &ComicPagesDrawer::sortComicPagesByName},
+        {C::AddBookmark, &ComicPagesDrawer::doAddBookmark},
+        {C::EditBookmark, &ComicPagesDrawer::doEditBookmark},
+        {C::RemoveBookmark, &ComicPagesDrawer::doRemoveBookmark},
+        {C::GoToPage, &ComicPagesDrawer::doGoToPage},
+    };
+    for (const auto& [command, fn] : handlers)
+        commands.setCommandHandler(command, [self, fn = fn](QObject*) {
+            if (self) (self.data()->*fn)();
+        });
+    commands.extensions().bookmarkExists = [self] { return self && self->bookmarkExists(); };
+    commands.extensions().bookmarksMenu = [self]() -> QMenu* { return self ? self->bookmarksMenu() : nullptr; };
 }
 
 // --- the page list and the table --------------------------------------------

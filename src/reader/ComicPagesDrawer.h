@@ -34,6 +34,7 @@ namespace vlm {
 class ComicBookmarkSheet;
 class ComicGoToSheet;
 class ComicPageList;
+class ComicViewCommands;
 class ComicWindowController;
 class ManagedObject;
 class ZEPHPullDownImageButton;
@@ -49,6 +50,10 @@ public:
     QMenu* pagesMenu() const { return pagesMenu_; }
     // The toolbar's bookmarks button, whose menu is kept like the placard's.
     void setToolbarBookmarksButton(QToolButton* button);
+    // Lets the window's commands reach the drawer: hiding and sorting pages,
+    // the bookmark commands and the go-to sheet, and the bookmarks answers
+    // their validation and the toolbar's bookmarks button ask for.
+    void attachCommands(ComicViewCommands& commands);
 
     void doHideComicPages();
     void sortComicPagesByName();
