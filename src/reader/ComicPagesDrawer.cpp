@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "library/TSRUtilities.h"
@@ -23,7 +22,6 @@
 #include "reader/ComicPageList.h"
 #include "reader/ComicPageOrder.h"
 #include "reader/ComicPagesTableModel.h"
-#include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
 #include "reader/ZEPHPullDownImageButton.h"
 
@@ -141,34 +139,6 @@ void ComicPagesDrawer::validateMenu() {
     const bool exists = bookmarkExists();
     editBookmarkAction_->setEnabled(exists);
     removeBookmarkAction_->setEnabled(exists);
-}
-
-void ComicPagesDrawer::setToolbarBookmarksButton(QToolButton* button) {
-    toolbarButton_ = button;
-    if (!button) return;
-    if (!toolbarMenu_) toolbarMenu_ = new QMenu(table_);
-    button->setMenu(toolbarMenu_);
-    button->setPopupMode(QToolButton::InstantPopup);
-    updateBookmarksMainMenu();
-}
-
-void ComicPagesDrawer::attachCommands(ComicViewCommands& commands) {
-    using C = ComicViewCommand;
-    const QPointer<ComicPagesDrawer> self(this);
-    const std::pair<C, void (ComicPagesDrawer::*)()> handlers[] = {
-        {C::HideComicPages, &ComicPagesDrawer::doHideComicPages},
-        {C::SortComicPagesByName, &ComicPagesDrawer::sortComicPagesByName},
-        {C::AddBookmark, &ComicPagesDrawer::doAddBookmark},
-        {C::EditBookmark, &ComicPagesDrawer::doEditBookmark},
-        {C::RemoveBookmark, &ComicPagesDrawer::doRemoveBookmark},
-        {C::GoToPage, &ComicPagesDrawer::doGoToPage},
-    };
-    for (const auto& [command, fn] : handlers)
-        commands.setCommandHandler(command, [self, fn = fn](QObject*) {
-            if (self) (self.data()->*fn)();
-        });
-    commands.extensions().bookmarkExists = [self] { return self && self->bookmarkExists(); };
-    commands.extensions().bookmarksMenu = [self]() -> QMenu* { return self ? self->bookmarksMenu() : nullptr; };
 }
 
 // --- the page list and the table --------------------------------------------
@@ -367,7 +337,6 @@ void ComicPagesDrawer::updateBookmarksMainMenu() {
         ComicBookmarks::fillBookmarksMenu(menu, entries, this, goTo);
     }
     ComicBookmarks::fillBookmarksMenu(placardMenu_, entries, this, goTo);
-    if (toolbarMenu_) ComicBookmarks::fillBookmarksMenu(toolbarMenu_, entries, this, goTo);
 }
 
 // --- go to page -------------------------------------------------------------

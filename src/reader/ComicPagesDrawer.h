@@ -27,14 +27,12 @@ class QAbstractButton;
 class QAction;
 class QMenu;
 class QMessageBox;
-class QToolButton;
 
 namespace vlm {
 
 class ComicBookmarkSheet;
 class ComicGoToSheet;
 class ComicPageList;
-class ComicViewCommands;
 class ComicWindowController;
 class ManagedObject;
 class ZEPHPullDownImageButton;
@@ -48,12 +46,6 @@ public:
     TSRThumbnailTableView* pagesTableView() const { return table_; }
     ZEPHPullDownImageButton* bookmarksButton() const { return placardButton_; }
     QMenu* pagesMenu() const { return pagesMenu_; }
-    // The toolbar's bookmarks button, whose menu is kept like the placard's.
-    void setToolbarBookmarksButton(QToolButton* button);
-    // Lets the window's commands reach the drawer: hiding and sorting pages,
-    // the bookmark commands and the go-to sheet, and the bookmarks answers
-    // their validation and the toolbar's bookmarks button ask for.
-    void attachCommands(ComicViewCommands& commands);
 
     void doHideComicPages();
     void sortComicPagesByName();
@@ -98,10 +90,8 @@ private:
     ComicWindowController& controller_;
     TSRThumbnailTableView* table_ = nullptr;
     ZEPHPullDownImageButton* placardButton_ = nullptr;
-    QPointer<QToolButton> toolbarButton_;
     QMenu* pagesMenu_ = nullptr;
     QMenu* placardMenu_ = nullptr;
-    QMenu* toolbarMenu_ = nullptr;
     QAction* editBookmarkAction_ = nullptr;
     QAction* removeBookmarkAction_ = nullptr;
     QPointer<ComicBookmarkSheet> bookmarkSheet_;

@@ -30,7 +30,6 @@
 #include "reader/ComicPageList.h"
 #include "reader/ComicPagesDrawer.h"
 #include "reader/ComicPagesTableModel.h"
-#include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
 #include "reader/LibraryComicServices.h"
 #include "reader/TSRThumbnailTableView.h"
@@ -219,51 +218,6 @@ TEST_F(DrawerWindowTest, DraggedOutPagesBecomeFilesNamedAfterTheComic) {
     EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), "Some Comic.cbz - Page 3.png");
     EXPECT_EQ(QFileInfo(urls[1].toLocalFile()).fileName(), "Some Comic.cbz - Page 4.png");
     for (const QUrl& url : urls) EXPECT_GT(QFileInfo(url.toLocalFile()).size(), 0);
-}
-
-// The window's commands reach the drawer once it is attached to them.
-class PageListHost : public ComicViewCommandHost {
-public:
-    explicit PageListHost(ComicWindowController& window) : window_(window) {}
-    KeyValueCoding* viewingRecord() override { return window_.docInfo(); }
-    bool canSelectNext() override { return window_.canSelectNext(); }
-    bool canSelectPrevious() override { return window_.canSelectPrevious(); }
-    int visiblePageCount() override { return window_.pageList()->count(); }
-    std::optional<int> selectionIndex() override { return window_.pageList()->selectionIndex(); }
-    void selectPageIndex(int index) override { window_.pageList()->setSelectionIndex(index); }
-    void performCommand(ComicViewCommand, QObject*) override {}
-
-private:
-    ComicWindowController& window_;
-};
-
-TEST_F(DrawerWindowTest, TheWindowsCommandsReachTheDrawer) {
-    using C = ComicViewCommand;
-    PageListHost host(*window_);
-    ComicViewCommands commands(host);
-    drawer_->attachCommands(commands);
-
-    list().setSelectionIndex(1);
-    EXPECT_FALSE(commands.perform(C::EditBookmark)) << "no bookmark to edit";
-    EXPECT_TRUE(commands.perform(C::AddBookmark));
-    ASSERT_NE(drawer_->bookmarkSheet(), nullptr);
-    drawer_->bookmarkSheet()->accept();
-    processEvents();
-    std::unique_ptr<QMenu> menu(commands.bookmarksMenu());
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(titlesOf(menu.get()), QStringList{"2 - Untitled"});
-    EXPECT_TRUE(commands.perform(C::RemoveBookmark));
-    EXPECT_FALSE(drawer_->bookmarkExists());
-
-    table_->selectRows({0}, 0);
-    list().setSelectionIndex(0);
-    EXPECT_TRUE(commands.perform(C::HideComicPages));
-    EXPECT_EQ(list().count(), 5);
-    EXPECT_TRUE(commands.perform(C::SortComicPagesByName));
-    EXPECT_EQ(list().count(), 6);
-    EXPECT_TRUE(commands.perform(C::GoToPage));
-    EXPECT_NE(drawer_->goToSheet(), nullptr);
-    drawer_->cancelGotoSheet();
 }
 
 }  // namespace
