@@ -243,6 +243,13 @@ bool ComicViewCommands::performAction(QAction* action) {
     return command && perform(*command, action);
 }
 
+bool ComicViewCommands::performNamed(const QString& identifier, QObject* sender) {
+    QString name = identifier;
+    if (name.endsWith(u':')) name.chop(1);
+    const auto command = comicViewCommandForIdentifier(name);
+    return command && perform(*command, sender);
+}
+
 bool ComicViewCommands::perform(ComicViewCommand command, QObject* sender) {
     // A stale item (a shortcut, a toolbar button drawn before the last
     // change) must not run a command that is disabled now.

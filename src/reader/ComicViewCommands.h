@@ -36,6 +36,7 @@ namespace vlm {
 
 class ComicCanvasView;
 class ComicDocumentToolbar;
+class ComicWindowController;
 class KeyValueCoding;
 
 // What the commands need of their reading window.
@@ -83,6 +84,10 @@ public:
     ComicViewCommands(std::unique_ptr<ComicViewCommandHost> host, QObject* parent);
     ~ComicViewCommands() override;
 
+    // The reading window's commands, made (with its toolbar, menus and canvas
+    // menu) on first use.
+    static ComicViewCommands* of(ComicWindowController& controller);
+
     ComicViewCommandHost& host() const { return host_; }
 
     // What other parts of the window plug in (each, when set, answers in
@@ -127,6 +132,9 @@ public:
     // false when it carries none or the command is disabled now.
     bool performAction(QAction* action);
     bool perform(ComicViewCommand command, QObject* sender = nullptr);
+    // By the command's identifier ("doZoomIn"; "doZoomIn:" too), for windows
+    // that forward commands by name; false for an unknown name.
+    bool performNamed(const QString& identifier, QObject* sender = nullptr);
 
     // Validation: enables (and titles, checks) the item; answers whether enabled.
     bool validateMenuItem(QAction* item) const;

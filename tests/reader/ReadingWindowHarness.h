@@ -1,0 +1,36 @@
+// The library's own store in a private home, with a document controller
+// that gives each opened comic its reading window: the set-up the tests of
+// the reading window's parts share. Closing happens on destruction (every
+// document closed, their queues drained).
+#pragma once
+
+#include <memory>
+
+#include "library/ComicAppDelegate.h"
+#include "reader/ComicDocumentController.h"
+#include "support/TestSupport.h"
+
+namespace vlm {
+class ComicWindowController;
+}
+
+namespace vlm::test {
+
+class ReadingWindowHarness {
+public:
+    ReadingWindowHarness();
+    ~ReadingWindowHarness();
+
+    TempHome& home() { return home_; }
+    ComicDocumentController& documents() { return documents_; }
+    // A ZIP comic of `pages` pages in the home, opened in a reading window;
+    // null (with a test failure) when it cannot be opened.
+    ComicWindowController* openZipComic(const QString& name, int pages);
+
+private:
+    TempHome home_;
+    std::unique_ptr<ComicAppDelegate> delegate_;
+    ComicDocumentController documents_;
+};
+
+}  // namespace vlm::test

@@ -1,0 +1,44 @@
+#include "ReadingWindowHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "ReaderTestLibrary.h"
+#include "library/LibraryModel.h"
+#include "reader/ComicDocument.h"
+#include "reader/ComicWindowController.h"
+#include "reader/LibraryComicServices.h"
+
+namespace vlm::test {
+
+ReadingWindowHarness::ReadingWindowHarness() {
+    LibraryModel::registerModel();
+    ComicAppDelegate::initialize();
+    ComicAppDelegate::Hooks hooks;
+    hooks.terminate = [] {};
+    delegate_ = std::make_unique<ComicAppDelegate>(hooks);
+    documents_.setLibraryServices(
+        std::make_shared<LibraryComicServices>([this] { return delegate_->managedObjectContext(); }));
+    documents_.setWindowMaker(ComicWindowController::windowMaker());
+}
+
+ReadingWindowHarness::~ReadingWindowHarness() {
+    documents_.closeAllDocuments();
+    ComicDocument::waitForClosedDocuments();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    documents_.setLibraryServices(nullptr);
+}
+
+ComicWindowController* ReadingWindowHarness::openZipComic(const QString& name, int pages) {
+    const QString path = home_.file(name);
+    EXPECT_TRUE(writeZipComic(path, pages));
+    Error error;
+    ComicDocument* document = documents_.openDocumentWithContentsOfPath(path, false, &error);
+    EXPECT_NE(document, nullptr) << error.describe().toStdString();
+    if (!document) return nullptr;
+    document->makeWindowControllers();
+    return dynamic_cast<ComicWindowController*>(document->windowController());
+}
+
+}  // namespace vlm::test
