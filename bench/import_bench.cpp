@@ -7,10 +7,10 @@
 //
 // The comics are generated once into a cache folder under the temporary
 // folder (VLM_IMPORT_BENCH_DIR overrides it) and reused by later runs. The
-// 500-comic folder holds real copies; the 20,000-comic folder (run only with
-// VLM_IMPORT_BENCH_LARGE=1) holds hard links to 40 distinct files under
-// distinct names, so each is a comic of its own to the library (ZIP comics
-// are told apart by their path) while the disk holds 40. Setting the file's
+// 500-comic folder holds real copies; the 2,000- and 20,000-comic folders
+// (the latter run only with VLM_IMPORT_BENCH_LARGE=1) hold hard links to 400
+// distinct files under distinct names, so each is a comic of its own to the library (ZIP comics
+// are told apart by their path) while the disk holds 400. Setting the file's
 // icon from the cover is off unless VLM_IMPORT_BENCH_ICONS=1.
 //
 // Run each size in a process of its own for a meaningful peak:
@@ -47,7 +47,7 @@ namespace {
 
 constexpr int kPages = 10;
 constexpr int kDistinctPages = 12;
-constexpr int kDistinctComics = 40;
+constexpr int kDistinctComics = 400;
 
 QString cacheRoot() {
     const QString dir = qEnvironmentVariable("VLM_IMPORT_BENCH_DIR");
@@ -139,7 +139,7 @@ long peakKB() {
 
 void BM_Import(benchmark::State& state) {
     const int count = int(state.range(0));
-    if (count > 1000 && qEnvironmentVariableIntValue("VLM_IMPORT_BENCH_LARGE") != 1) {
+    if (count > 5000 && qEnvironmentVariableIntValue("VLM_IMPORT_BENCH_LARGE") != 1) {
         state.SkipWithError("set VLM_IMPORT_BENCH_LARGE=1 to run the 20,000-comic import");
         return;
     }
@@ -186,7 +186,7 @@ void BM_Import(benchmark::State& state) {
     state.counters["peak_rss_MB"] = double(peakKB()) / 1024.0;
     state.counters["rss_before_MB"] = double(before) / 1024.0;
 }
-BENCHMARK(BM_Import)->Name("Import")->Arg(500)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Import)->Name("Import")->Arg(500)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -960,7 +960,11 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
         auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error, equalities);
         if (!rows) return std::nullopt;
         candidates.reserve(rows->size() + size_t(inserted_.size()));
-        registered_.reserve(registered_.size() + rows->size());
+        // Only ever grow the identity map: reserve() may also shrink and
+        // rebuild it, which made every small fetch cost the whole map.
+        const size_t wanted = registered_.size() + rows->size();
+        if (float(wanted) > float(registered_.bucket_count()) * registered_.max_load_factor())
+            registered_.reserve(wanted);
         for (auto& row : *rows) {
             ManagedObject* o = objectForRow(row);
             if (!o->deleted_) candidates.push_back(o);

@@ -3,6 +3,7 @@
 #include "library/SettingsKeys.h"
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
+#include "reader/ComicCanvasInteraction.h"
 #include "reader/ComicColorCorrection.h"
 #include "reader/ParallelWork.h"
 #include "reader/ZEPH_CIImage_Extensions.h"
@@ -59,9 +60,11 @@ ComicCanvasView::ComicCanvasView(const QRect& frame, std::shared_ptr<KeyValueCod
     connect(&liveResizeTimer_, &QTimer::timeout, this, &ComicCanvasView::endLiveResize);
     setDataSource(std::move(dataSource));
     watchEnclosingScrollArea();
+    interaction_ = std::make_unique<ComicCanvasInteraction>(this);
 }
 
 ComicCanvasView::~ComicCanvasView() {
+    interaction_.reset();
     if (watchedViewport_)
         watchedViewport_->removeEventFilter(this);
     lensCanvasImage_ = {};
@@ -128,9 +131,18 @@ void ComicCanvasView::stopLiveScaling() {
     setNeedsDisplay();
 }
 
+void ComicCanvasView::setCanSelectNext(std::function<bool()> query) {
+    interaction_->setCanSelectNext(std::move(query));
+}
+
+void ComicCanvasView::setCanSelectPrevious(std::function<bool()> query) {
+    interaction_->setCanSelectPrevious(std::move(query));
+}
+
 void ComicCanvasView::setIsShowingLens(bool on) {
     isShowingLens_ = on;
     if (on) {
+        interaction_->placeLensAtPointer();
         isDirty_ = true;
         setNeedsDisplay();
     }
@@ -450,10 +462,12 @@ void ComicCanvasView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (drawRect_.size() == displayedImage_.size()) {
         painter.drawImage(drawRect_.topLeft(), displayedImage_);
-        return;
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothDraw_);
+        painter.drawImage(drawRect_, displayedImage_);
     }
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, smoothDraw_);
-    painter.drawImage(drawRect_, displayedImage_);
+    if (isShowingLens_)
+        interaction_->drawLens(painter);
 }
 
 }  // namespace vlm

@@ -24,12 +24,14 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAbstractScrollArea;
 
 namespace vlm {
 
+class ComicCanvasInteraction;
 class KeyValueCoding;
 
 class ComicCanvasView : public QWidget {
@@ -74,6 +76,13 @@ public:
     // Composes and corrects now when anything is out of date.
     void displayIfNeeded();
 
+    // Clicks, drags, gestures, cursors and the lens (ComicCanvasInteraction.h).
+    ComicCanvasInteraction& interaction() const { return *interaction_; }
+    // The reading window's answers to whether a spread follows or precedes the
+    // current one, asked before the page-turn strips are offered; unset answers yes.
+    void setCanSelectNext(std::function<bool()> query);
+    void setCanSelectPrevious(std::function<bool()> query);
+
     bool isShowingLens() const { return isShowingLens_; }
     // Switching the lens on composes the lens canvas at the next display.
     void setIsShowingLens(bool on);
@@ -87,6 +96,8 @@ public:
     bool isShowingFacingPages() const { return pageMode() != 0; }
     bool isRotationHorizontal() const { return vlm::isRotationHorizontal(rotationAngle()); }
 
+    // The nearest scroll area the canvas sits in; null outside one.
+    QAbstractScrollArea* enclosingScrollArea() const;
     // The area the canvas is fitted to: the viewport when the scroll area
     // may show both scroll bars, else the scroll area's contents; empty
     // outside a scroll area.
@@ -131,7 +142,6 @@ protected:
 private:
     QVariant value(const char* key) const;
     void observe(const QString& key, const QVariant& newValue);
-    QAbstractScrollArea* enclosingScrollArea() const;
     void watchEnclosingScrollArea();
     void endLiveResize();
     void prepareDisplayedImage();
@@ -177,6 +187,7 @@ private:
     bool displayQueued_ = false;
     QPointer<QWidget> watchedViewport_;
     QTimer liveResizeTimer_;
+    std::unique_ptr<ComicCanvasInteraction> interaction_;
 };
 
 }  // namespace vlm

@@ -374,6 +374,8 @@ TEST_F(ViewCommandsTest, LensTogglesOnTheCanvasAndGivesTrackingBack) {
     vlm::ComicCanvasView canvas(QRect(0, 0, 100, 100), host.record);
     host.canvasView = &canvas;
     ComicViewCommands commands(host);
+    // The canvas tracks the pointer for its page-turn cursors already; the lens must leave that as it was.
+    const bool trackingBefore = canvas.hasMouseTracking();
     QAction* lens = commands.action(C::ToggleMagnifyingLens);
     lens->trigger();
     EXPECT_TRUE(canvas.isShowingLens());
@@ -382,7 +384,7 @@ TEST_F(ViewCommandsTest, LensTogglesOnTheCanvasAndGivesTrackingBack) {
     EXPECT_TRUE(lens->isChecked());
     lens->trigger();
     EXPECT_FALSE(canvas.isShowingLens());
-    EXPECT_FALSE(canvas.hasMouseTracking());
+    EXPECT_EQ(canvas.hasMouseTracking(), trackingBefore);
     EXPECT_EQ(lens->text(), QStringLiteral("Show Magnifying Lens"));
 }
 
