@@ -55,6 +55,11 @@ double settingDouble(const char* key, double fallback) {
 
 // A gloved hand pointing sideways, drawn once: index finger out, the fist
 // behind it. `left` mirrors it.
+bool isPanGesture(const QNativeGestureEvent* event) {
+    const Qt::NativeGestureType type = event->gestureType();
+    return type == Qt::BeginNativeGesture || type == Qt::PanNativeGesture || type == Qt::EndNativeGesture;
+}
+
 QPixmap pointingHandImage(bool left) {
     QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -186,6 +191,15 @@ QPointF swipeDeltaForAngle(double degrees) {
     if (std::abs(dx) >= std::abs(dy))
         return std::abs(dx) < kTiny ? QPointF() : QPointF(dx > 0 ? 1 : -1, 0);
     return QPointF(0, dy > 0 ? 1 : -1);
+}
+
+QPointF swipeDeltaForPanTravel(const QPointF& travel) {
+    const double x = travel.x(), y = travel.y();
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return {};
+    if (std::abs(x) >= std::abs(y))
+        return std::abs(x) < kPanSwipeDistance ? QPointF() : QPointF(x < 0 ? 1 : -1, 0);
+    return std::abs(y) < kPanSwipeDistance ? QPointF() : QPointF(0, y < 0 ? 1 : -1);
 }
 
 unsigned nextModeInCycle(unsigned mode) {
@@ -449,6 +463,18 @@ bool ComicCanvasInteraction::nativeGesture(QNativeGestureEvent* event) {
         swipe(delta.x(), delta.y());
         return true;
     }
+    case Qt::BeginNativeGesture:
+        panTravel_ = {};
+        return false;
+    case Qt::PanNativeGesture:
+        panTravel_ += event->delta();
+        return true;
+    case Qt::EndNativeGesture: {
+        const QPointF delta = swipeDeltaForPanTravel(panTravel_);
+        panTravel_ = {};
+        swipe(delta.x(), delta.y());
+        return false;
+    }
     default:
         return false;
     }
@@ -526,6 +552,8 @@ bool ComicCanvasInteraction::eventFilter(QObject* watched, QEvent* event) {
             resetCursorRects();
         else if (event->type() == QEvent::Wheel)
             return wheel(static_cast<QWheelEvent*>(event));
+        else if (event->type() == QEvent::NativeGesture && isPanGesture(static_cast<QNativeGestureEvent*>(event)))
+            return nativeGesture(static_cast<QNativeGestureEvent*>(event));  // the scroll view passes on only pinch and swipe
     }
     return QObject::eventFilter(watched, event);
 }

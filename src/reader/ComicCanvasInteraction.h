@@ -72,6 +72,11 @@ SwipeAction swipeActionForDelta(double dx, double dy);
 // A swipe's direction from the angle a native swipe gesture reports: 180
 // degrees is dx +1, 0 is dx −1, 90 is dy +1 and 270 is dy −1.
 QPointF swipeDeltaForAngle(double degrees);
+// Where the platform reports a three-finger swipe only as a pan (Wayland),
+// the pan's whole travel (top-down) counts as a swipe once it is long enough,
+// along its longer axis: travel to the left is dx +1, upwards dy +1.
+inline constexpr double kPanSwipeDistance = 60;
+QPointF swipeDeltaForPanTravel(const QPointF& travel);
 // 0 → 1 → 2 → 0; a value past the last mode (a damaged record) starts again at 0.
 unsigned nextModeInCycle(unsigned mode);
 
@@ -152,6 +157,7 @@ private:
     bool grabArmed_ = false;
     bool isGrabScrollDragging_ = false;
     bool lensWasVisible_ = false;
+    QPointF panTravel_;  // of the native pan under way
 };
 
 }  // namespace vlm

@@ -100,9 +100,9 @@ struct Reader {
         return event.isAccepted();
     }
     // Gestures come in through the scroll view's viewport, as the platform delivers them.
-    void gesture(Qt::NativeGestureType type, double value) {
-        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 2, {5, 5}, {5, 5}, {5, 5}, value,
-                                  {});
+    void gesture(Qt::NativeGestureType type, double value, QPointF delta = {}) {
+        QNativeGestureEvent event(type, QPointingDevice::primaryPointingDevice(), 3, {5, 5}, {5, 5}, {5, 5}, value,
+                                  delta);
         QCoreApplication::sendEvent(view.viewport(), &event);
     }
     double scaleFactor() const { return record->valueForKey("scaleFactor").toDouble(); }
@@ -249,6 +249,18 @@ TEST(CanvasGestures, Decisions) {
     EXPECT_EQ(swipeActionForDelta(0, 0), SwipeAction::None);
     EXPECT_EQ(swipeActionForDelta(-1, 1), SwipeAction::RightStrip);  // horizontal wins
 
+    struct Pan {
+        QPointF travel;
+        SwipeAction expected;
+    };
+    const Pan pans[] = {{{-80, 10}, SwipeAction::LeftStrip},      {{80, -10}, SwipeAction::RightStrip},
+                        {{10, -80}, SwipeAction::CyclePageMode},  {{0, 80}, SwipeAction::CycleScaleMode},
+                        {{-30, 20}, SwipeAction::None}};  // too short to count
+    for (const Pan& p : pans) {
+        const QPointF d = swipeDeltaForPanTravel(p.travel);
+        EXPECT_EQ(swipeActionForDelta(d.x(), d.y()), p.expected) << p.travel.x() << ", " << p.travel.y();
+    }
+
     const std::pair<unsigned, unsigned> cycle[] = {{0, 1}, {1, 2}, {2, 0}, {7, 0}};
     for (auto [from, to] : cycle)
         EXPECT_EQ(nextModeInCycle(from), to) << from;
@@ -391,6 +403,20 @@ TEST(CanvasInteraction, NativePinchAndSwipe) {
     EXPECT_EQ(r.record->valueForKey("pageMode").toInt(), 0);
     r.gesture(Qt::SwipeNativeGesture, 270);  // actual size → fit to window
     EXPECT_EQ(r.record->valueForKey("scaleMode").toInt(), 1);
+
+    // A three-finger pan, as Wayland reports a swipe, turns once it ends;
+    // the pinch around it does not add to its travel.
+    r.posted.clear();
+    r.gesture(Qt::BeginNativeGesture, 0);
+    r.gesture(Qt::PanNativeGesture, 0, {-40, 5});
+    r.gesture(Qt::ZoomNativeGesture, 0);
+    r.gesture(Qt::PanNativeGesture, 0, {-40, 5});
+    EXPECT_TRUE(r.posted.isEmpty());
+    r.gesture(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(r.posted, QStringList{kPrevious});  // the left strip, now in single-page order
+    r.gesture(Qt::BeginNativeGesture, 0);
+    r.gesture(Qt::EndNativeGesture, 0);
+    EXPECT_EQ(r.posted, QStringList{kPrevious});
 
     // With gestures off pinches do nothing and swipes still turn.
     r.settings.set(settings::enableTrackpadGestures, false);
