@@ -14,6 +14,7 @@
 #include "reader/ComicCanvasView.h"
 #include "reader/ComicDocument.h"
 #include "reader/ComicDocumentController.h"
+#include "reader/ComicReadingNavigator.h"
 #include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
 #include "reader/FullScreenWindow.h"
@@ -169,6 +170,49 @@ TEST_F(FullScreenReading, ASecondComicTakesOverTheFullScreenWindow) {
     expectInItsWindow(first);
 }
 
+// The library's order: `next` comes after any comic; opening raises its document.
+struct OneComicNavigator : ComicReadingNavigator {
+    OneComicNavigator(ComicDocumentController& documents, ComicWindowController* next)
+        : documents(documents), next(next) {}
+    ManagedObject* nextComicBookFor(ManagedObject* comic) override {
+        return comic == next->comicBook() ? nullptr : next->comicBook();
+    }
+    ManagedObject* previousComicBookFor(ManagedObject*) override { return nullptr; }
+    void openComics(const QList<ManagedObject*>&) override {
+        documents.openDocumentWithContentsOfPath(next->document().fileURL(), true);
+    }
+    ComicDocumentController& documents;
+    ComicWindowController* next;
+};
+
+TEST_F(FullScreenReading, NextComicInFullScreenKeepsTheFullScreenWindow) {
+    ComicWindowController* first = open("First.cbz");
+    ComicWindowController* second = open("Second.cbz");
+    ASSERT_TRUE(first && second);
+    ComicWindowController::setReadingNavigator(std::make_shared<OneComicNavigator>(documents, second));
+    ComicDocument* firstDocument = &first->document();
+    first->enableFullScreen();
+    FullScreenWindow* full = FullScreenWindow::current();
+    ASSERT_NE(full, nullptr);
+
+    first->doGoToNextComic(nullptr);
+    EXPECT_EQ(FullScreenWindow::current(), full);
+    EXPECT_EQ(full->contentView(), second->canvasScrollView());
+    EXPECT_TRUE(firstDocument->isClosed());
+    ComicWindowController::setReadingNavigator(nullptr);
+    full->close();
+    expectInItsWindow(second);
+}
+
+TEST_F(FullScreenReading, OpensInFullScreenWhenTheSettingAsks) {
+    set(settings::windowSizeMode, 2);
+    ComicWindowController* reader = open("Straight.cbz");
+    ASSERT_NE(reader, nullptr);
+    settle();
+    ASSERT_NE(FullScreenWindow::current(), nullptr);
+    EXPECT_TRUE(reader->isCanvasInFullScreenWindow());
+}
+
 TEST_F(FullScreenReading, DisplayAndRemoteCommandsReachTheShownComic) {
     set(settings::pageMode, 2);
     set(settings::showCoverAsSinglePage, true);
@@ -216,6 +260,18 @@ TEST_F(FullScreenReading, MenusAndShortcutsInFullScreen) {
     // The reading window's actions (and so their shortcuts) serve the full-screen window.
     QAction* next = ComicViewCommands::of(*reader)->action(ComicViewCommand::GoToNextPage);
     EXPECT_TRUE(full->actions().contains(next));
+
+    // The display option reaches the full-screen window: switched back on, it
+    // shows as a pointer move does (the pointer's hiding is due again).
+    const bool shown = UserDefaultsController::shared().value(settings::showFullScreenOSD).toBool();
+    changed << QLatin1String(settings::showFullScreenOSD);
+    for (int i = 0; i < 2; ++i) {
+        DelayedCall::cancelAll(static_cast<QObject*>(full));
+        EXPECT_TRUE(full->performCommand(QStringLiteral("doToggleShowFullScreenOSD"), nullptr));
+        const bool now = UserDefaultsController::shared().value(settings::showFullScreenOSD).toBool();
+        EXPECT_NE(now, i == 0 ? shown : !shown);
+        EXPECT_EQ(DelayedCall::isPending(static_cast<QObject*>(full), QStringLiteral("hideMouseCursor")), now);
+    }
     full->close();
     EXPECT_FALSE(full->actions().contains(next));
 }
