@@ -60,6 +60,7 @@ ComicViewCommands::~ComicViewCommands() {
     toolbar_.reset();
     delete goMenu_;
     delete viewMenu_;
+    delete toolsMenu_;
 }
 
 QAction* ComicViewCommands::action(ComicViewCommand command) const {
@@ -97,19 +98,24 @@ void ComicViewCommands::buildMenus() {
     for (C c : {C::ToggleMagnifyingLens, C::ToggleThumbnailDrawer, C::ToggleFullScreen, C::ToggleShowFullScreenOSD})
         viewMenu_->addAction(action(c));
     viewMenu_->addSeparator();
-    for (C c : {C::ShowComicInfoPanel, C::ShowImageInfoPanel, C::ShowImageCorrectionInfoPanel})
-        viewMenu_->addAction(action(c));
-    viewMenu_->addSeparator();
     viewMenu_->addAction(action(C::CustomizeToolbar));
+
+    // The inspector panels live in "Tools"; the drawer puts its "Bookmarks"
+    // menu just before it.
+    toolsMenu_ = new QMenu(L("Tools"));
+    for (C c : {C::ShowComicInfoPanel, C::ShowImageInfoPanel, C::ShowImageCorrectionInfoPanel})
+        toolsMenu_->addAction(action(c));
 
     validateMenuOnShow(goMenu_);
     validateMenuOnShow(viewMenu_);
+    validateMenuOnShow(toolsMenu_);
 }
 
 void ComicViewCommands::installMenus(QMenuBar* menuBar) {
     if (!menuBar) return;
     menuBar->addMenu(goMenu_);
     menuBar->addMenu(viewMenu_);
+    menuBar->addMenu(toolsMenu_);
     // Shortcuts of commands that are in no menu still reach the window.
     if (QWidget* w = host_.window())
         for (C c : {C::HideComicPages, C::SortComicPagesByName, C::AddBookmark, C::EditBookmark, C::RemoveBookmark})

@@ -118,6 +118,7 @@ public:
     // each time they open.
     QMenu* goMenu() const { return goMenu_; }
     QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* toolsMenu() const { return toolsMenu_; }
     void installMenus(QMenuBar* menuBar);
     // Validation for any menu: its items are validated each time it opens.
     void validateMenuOnShow(QMenu* menu);
@@ -203,6 +204,7 @@ private:
     QList<QAction*> actions_;  // indexed by command
     QPointer<QMenu> goMenu_;
     QPointer<QMenu> viewMenu_;
+    QPointer<QMenu> toolsMenu_;
     std::unique_ptr<ComicDocumentToolbar> toolbar_;
     KeyValueCoding* observedRecord_ = nullptr;
     std::weak_ptr<KeyValueCoding> observedWeak_;
