@@ -92,6 +92,12 @@ bool storeHasRecords(ManagedObjectContext& context) {
     return false;
 }
 
+bool hasNoLists(ManagedObjectContext& context) {
+    if (!context.model().entity(QStringLiteral("ManualGroup"))) return false;
+    const auto count = context.countForFetchRequest(FetchRequest(QStringLiteral("ManualGroup")));
+    return count && *count == 0;
+}
+
 }  // namespace
 
 QString ComicAppDelegate::earlierGenerationStorePath() {
@@ -166,9 +172,11 @@ ManagedObjectContext* ComicAppDelegate::buildContext() {
     const QString path = QDir(support).filePath(storeFileName());
 
     bool exists = QFileInfo::exists(path);
+    bool fromEarlierGeneration = false;
     if (!exists && QFileInfo::exists(earlierGenerationStorePath())) {
         if (!upgradeEarlierGeneration(path)) return nullptr;
         exists = QFileInfo::exists(path);
+        fromEarlierGeneration = exists;
     }
     MigrationUtilities::createPathIfNecessary(support);
 
@@ -229,6 +237,11 @@ ManagedObjectContext* ComicAppDelegate::buildContext() {
                 if (alive.lock()) show();
             });
         }
+    }
+    // The earlier generation had no lists, and the library window needs the built-in ones.
+    if (fromEarlierGeneration && !isNew && hasNoLists(*context_)) {
+        const auto populate = hooks_.populateGroups ? hooks_.populateGroups : defaultGroupsPopulator();
+        if (populate) populate(*context_);
     }
     // Cover files kept for an undo of the last run are no longer reachable.
     if (modelName_ == LibraryModel::name() && !context_->hasChanges())

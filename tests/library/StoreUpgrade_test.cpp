@@ -458,6 +458,34 @@ TEST(StoreUpgrade, EarlierStoreThatCannotBeReadLeavesNothingBehind) {
     EXPECT_EQ(filesIn(run.folder()), QStringList{});
 }
 
+TEST(StoreUpgrade, StoresOfAnotherShapeAreRefusedUntouched) {
+    UpgradeRun run;
+    // A version 5 store handed to the version 4 step: its model does not match.
+    ASSERT_TRUE(run.write(LegacyStoreWriter::Kind::Version4, run.store(), 1));
+    ASSERT_TRUE(VLMMigrationHelper::migrateV4toV5Store(run.store()));
+    QFile::remove(run.store() + ".old");
+    const QByteArray current = digestOf(run.store());
+    Error error;
+    EXPECT_FALSE(VLMMigrationHelper::migrateV4toV5Store(run.store(), &error));
+    ASSERT_TRUE(error.underlying);
+    EXPECT_EQ(error.underlying->code, PersistentStoreCoordinator::IncompatibleModel);
+    EXPECT_EQ(filesIn(run.folder()), QStringList{"Vellumine.sqlstore"});
+    EXPECT_EQ(digestOf(run.store()), current);
+
+    // An earlier store whose new library path is taken by a folder: refused with the path check's alert.
+    const QString beta = run.home.file("Tessarine/Tessarine.sqlstore");
+    ASSERT_TRUE(run.write(LegacyStoreWriter::Kind::Beta0, beta, 1));
+    const QByteArray before = digestOf(beta);
+    const QString folder = run.home.file("taken/Vellumine.sqlstore");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_FALSE(VLMMigrationHelper::migrateBetaStore(beta, folder, &error));
+    ASSERT_EQ(run.prompter.alerts().size(), 1);
+    EXPECT_TRUE(run.prompter.alerts()[0].message.contains("that location is a directory"));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_EQ(filesIn(QFileInfo(folder).path()), QStringList{});
+    EXPECT_EQ(digestOf(beta), before);
+}
+
 TEST(StoreUpgrade, StartUpTakesTheEarlierStoreToVersion5) {
     UpgradeRun run;
     ComicAppDelegate::initialize();
@@ -468,16 +496,43 @@ TEST(StoreUpgrade, StartUpTakesTheEarlierStoreToVersion5) {
     int terminations = 0;
     ComicAppDelegate::Hooks hooks;
     hooks.terminate = [&] { ++terminations; };
-    hooks.populateGroups = [](ManagedObjectContext& context) { context.save(); };
+    int populated = 0;
+    hooks.populateGroups = [&](ManagedObjectContext& context) {
+        ++populated;
+        context.save();
+    };
     ComicAppDelegate delegate(hooks);
     ManagedObjectContext* context = delegate.managedObjectContext();
     ASSERT_NE(context, nullptr);
     EXPECT_EQ(terminations, 0);
     EXPECT_EQ(*context->countForFetchRequest(FetchRequest("ComicBook")), 5);
     EXPECT_EQ(delegate.persistentStoreCoordinator()->metadata().value("version"), "5");
+    EXPECT_EQ(populated, 1) << "a library from the earlier generation gets the built-in lists";
     const QString store = delegate.storePath();
     EXPECT_EQ(filesIn(QFileInfo(store).path()).filter("sqlstore"),
               (QStringList{"Vellumine.sqlstore", "Vellumine.sqlstore.old"}));
+}
+
+TEST(StoreUpgrade, StartUpEndsAfterTheUpgradesOwnFailureAlert) {
+    UpgradeRun run;
+    ComicAppDelegate::initialize();
+    ASSERT_TRUE(run.write(LegacyStoreWriter::Kind::Beta1, ComicAppDelegate::earlierGenerationStorePath(), 120));
+    VLMMigrationHelper::setTestHooks({[](int batch, Error* e) {
+                                          if (batch < 2) return true;
+                                          setError(e, "test", 7, "unreadable page");
+                                          return false;
+                                      },
+                                      {}});
+    run.prompter.answer("OK");
+    int terminations = 0;
+    ComicAppDelegate::Hooks hooks;
+    hooks.terminate = [&] { ++terminations; };
+    ComicAppDelegate delegate(hooks);
+    EXPECT_EQ(delegate.managedObjectContext(), nullptr);
+    EXPECT_EQ(terminations, 1);
+    ASSERT_EQ(run.prompter.alerts().size(), 2) << "the question, then the upgrade's alert alone";
+    EXPECT_EQ(run.prompter.alerts()[1].message, "Migration Failed");
+    EXPECT_FALSE(QFileInfo::exists(delegate.storePath())) << "the next start offers the upgrade again";
 }
 
 TEST(StoreUpgrade, ProbeWritesAndUpgradesStores) {
