@@ -3,8 +3,10 @@
 // - OpenToFirstPaint: from opening the comic (document, record, window) to
 //   the first page painted on the canvas, with an empty page-data cache;
 // - DecodeFirstPage: decoding that first page alone, whole, for comparison;
-// - PageTurnWithLoaderBusy: from "next page" to the next spread painted
-//   while the document's page loader works through thumbnail jobs.
+// - PageTurnWithLoaderBusy: from "next page", 0.2 s after the last turn, to
+//   the next spread painted
+//   while the document's page loader works through thumbnail jobs (and,
+//   for comparison, with the loader idle).
 // Run a release build; "Time" is wall-clock time. Launch-to-first-page of
 // the whole program: `vellumine --time-first-page COMIC`.
 #include <benchmark/benchmark.h>
@@ -155,18 +157,22 @@ void BM_PageTurnWithLoaderBusy(benchmark::State& state) {
         state.PauseTiming();
         if (!window->canSelectNext()) window->doGoToFirstPage();
         // Keep the loader busy: thumbnails of every page.
-        for (ManagedObject* page : window->pageList()->arrangedObjects()) document->getThumbnailForPage(page);
-        QCoreApplication::processEvents();
+        if (state.range(1))
+            for (ManagedObject* page : window->pageList()->arrangedObjects()) document->getThumbnailForPage(page);
+        // A reader looks at a page for a while before turning it.
+        QElapsedTimer reading;
+        reading.start();
+        while (reading.elapsed() < 200) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         const int before = watch.paints;
         state.ResumeTiming();
         window->doGoToNextPage();
         waitForPaint(watch, before);
     }
-    state.SetLabel(state.range(0) ? "two pages" : "one page");
+    state.SetLabel(std::string(state.range(0) ? "two pages" : "one page") + (state.range(1) ? ", loader busy" : ""));
     qApp->removeEventFilter(&watch);
     closeAll();
 }
-BENCHMARK(BM_PageTurnWithLoaderBusy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(BM_PageTurnWithLoaderBusy)->Args({0, 1})->Args({1, 1})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 }  // namespace
 

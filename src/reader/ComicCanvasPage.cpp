@@ -3,6 +3,9 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <condition_variable>
+#include <mutex>
+
 namespace vlm {
 
 struct ComicCanvasPage::Data {
@@ -10,6 +13,17 @@ struct ComicCanvasPage::Data {
     QByteArray encoded;  // or its bytes
     QSize size;
     bool isJPEG = false;
+    // The last reduced decode, kept so that a page decoded ahead of its turn
+    // (or composed again at the same reduction) is decoded once. One decode
+    // runs at a time; a second caller waits for it rather than repeating it.
+    struct Reduced {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool decoding = false;
+        QSize size;
+        QImage image;
+    };
+    mutable Reduced reduced;
 };
 
 namespace {
@@ -82,7 +96,21 @@ QImage ComicCanvasPage::imageAtLeast(const QSize& target) const {
     for (int d : {8, 4, 2}) {
         const QSize reduced(full.width() / d, full.height() / d);
         if (reduced.width() >= target.width() && reduced.height() >= target.height() && !reduced.isEmpty()) {
+            Data::Reduced& memo = data_->reduced;
+            std::unique_lock lock(memo.mutex);
+            memo.done.wait(lock, [&memo] { return !memo.decoding; });
+            if (memo.size == reduced && !memo.image.isNull())
+                return memo.image;
+            memo.decoding = true;
+            lock.unlock();
             const QImage image = decode(data_->encoded, reduced);
+            lock.lock();
+            memo.decoding = false;
+            if (!image.isNull()) {
+                memo.size = reduced;
+                memo.image = image;
+            }
+            memo.done.notify_all();
             if (!image.isNull())
                 return image;
             break;

@@ -39,7 +39,8 @@ public:
     QImage image() const;
     // The image reduced cheaply towards `target` (the decoder's own
     // reduction for JPEG bytes), never below it on either side; the whole
-    // image when nothing cheaper is possible.
+    // image when nothing cheaper is possible. Thread-safe; the last reduced
+    // decode is kept with the page, so it may be asked ahead of time.
     QImage imageAtLeast(const QSize& target) const;
 
 private:

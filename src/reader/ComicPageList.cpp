@@ -10,6 +10,7 @@ namespace {
 const QString kPages = QStringLiteral("pages");
 const QString kIsHidden = QStringLiteral("isHidden");
 const QString kDisplayOrder = QStringLiteral("displayOrder");
+const QString kIsOversized = QStringLiteral("isOversized");
 }  // namespace
 
 ComicPageList::ComicPageList(QObject* parent) : QObject(parent) {}
@@ -93,6 +94,7 @@ void ComicPageList::observePages() {
         if (!page) continue;
         page->addObserver(this, kIsHidden, changed);
         page->addObserver(this, kDisplayOrder, changed);
+        page->addObserver(this, kIsOversized, [this](const KeyValueChange&) { emit pageSizesChanged(); });
         observedPages_.push_back(page->weak_from_this());
     }
 }

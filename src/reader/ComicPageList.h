@@ -52,6 +52,8 @@ public:
 signals:
     void arrangedObjectsChanged();
     void selectionChanged();
+    // A listed page's "isOversized" changed (the pages that pair up may differ).
+    void pageSizesChanged();
 
 private:
     void observePages();

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <cmath>
@@ -88,6 +89,10 @@ ComicWindowController::ComicWindowController(ComicDocument& document)
     connect(pageList_, &ComicPageList::selectionChanged, this, &ComicWindowController::selectionDidChange);
     connect(pageList_, &ComicPageList::arrangedObjectsChanged, this,
             &ComicWindowController::arrangedObjectsDidChange);
+    // Page sizes learnt after opening may pair the pages differently.
+    connect(pageList_, &ComicPageList::pageSizesChanged, this, [this] {
+        if (wokenFromNib_ && !closed_ && currentSpreadPages() != drawnPages_) redrawDisplay();
+    });
 
     awakeFromNib();
     windowDidLoad();
@@ -166,7 +171,8 @@ void ComicWindowController::awakeFromNib() {
     // The page list and the start page.
     pageList_->setComic(comicBook());
     selectStartPage();
-    updateCoverThumbnail();
+    // The cover thumbnail is made once the first page is on screen.
+    afterFirstPage([this] { updateCoverThumbnail(); });
 
     // The toolbar.
     window_->addToolBar(Qt::TopToolBarArea, toolbar_);
@@ -176,6 +182,9 @@ void ComicWindowController::awakeFromNib() {
     canvas_ = new ComicCanvasView(bounds, docInfoHold_);
     canvas_->setObjectName(QStringLiteral("ComicCanvasView"));
     canvas_->installEventFilter(this);
+    // Once a spread is composed, the next one is read and decoded ahead.
+    connect(canvas_, &ComicCanvasView::canvasComposed, this,
+            [this] { QTimer::singleShot(0, this, [this] { prefetchNextSpread(); }); });
     scrollView_->setDocumentView(canvas_);
     applyBackgroundColor();
 
@@ -480,10 +489,14 @@ void ComicWindowController::arrangedObjectsDidChange() {
     if (!wokenFromNib_) return;
     // The pages of the current spread may have changed without the selection
     // moving (a page hidden, shown or moved next to it).
+    if (currentSpreadPages() != drawnPages_) redrawDisplay();
+}
+
+QList<ManagedObject*> ComicWindowController::currentSpreadPages() const {
     const PageRange spread = currentPageRange();
     QList<ManagedObject*> pages;
     for (unsigned i = spread.location; i < spread.end(); ++i) pages << pageList_->at(int(i));
-    if (pages != drawnPages_) redrawDisplay();
+    return pages;
 }
 
 void ComicWindowController::redrawDisplay() {
@@ -493,19 +506,8 @@ void ComicWindowController::redrawDisplay() {
     ManagedObject* second = spread.length == 2 ? pageList_->at(int(spread.location) + 1) : nullptr;
     if (!first) return;
 
-    const auto pdf = canvas_->isPDF() ? std::dynamic_pointer_cast<ZEPHArchivePDF>(document_.archive()) : nullptr;
-    const auto imageFor = [&](ManagedObject* page) -> ComicCanvasPage {
-        if (!page) return {};
-        if (pdf) {
-            const auto pdfPage = pdf->pdfPageForArchivedFilename(page->valueForKey(QStringLiteral("name")).toString());
-            return pdfPage ? ComicCanvasPage(*pdfPage) : ComicCanvasPage();
-        }
-        // The canvas decodes the bytes at the size it shows them.
-        const std::optional<QByteArray> bytes = document_.getDataForComicPage(page);
-        return bytes ? ComicCanvasPage::fromData(*bytes) : ComicCanvasPage();
-    };
-    const ComicCanvasPage single = imageFor(first);
-    const ComicCanvasPage facing = imageFor(second);
+    const ComicCanvasPage single = canvasPageFor(first);
+    const ComicCanvasPage facing = canvasPageFor(second);
 
     drawnPages_.clear();
     drawnPages_ << first;
@@ -521,6 +523,50 @@ void ComicWindowController::redrawDisplay() {
     canvas_->setNeedsDisplay();
     if (scrollView_) scrollView_->viewport()->update();
     emit displayRedrawn();
+}
+
+ComicCanvasPage ComicWindowController::canvasPageFor(ManagedObject* page) {
+    if (!page) return {};
+    if (canvas_->isPDF()) {
+        const auto pdf = std::dynamic_pointer_cast<ZEPHArchivePDF>(document_.archive());
+        const auto pdfPage =
+            pdf ? pdf->pdfPageForArchivedFilename(page->valueForKey(QStringLiteral("name")).toString()) : std::nullopt;
+        return pdfPage ? ComicCanvasPage(*pdfPage) : ComicCanvasPage();
+    }
+    for (const Prefetched& ahead : prefetched_)
+        if (ahead.page == page) return ahead.image;
+    // The canvas decodes the bytes at the size it shows them.
+    const std::optional<QByteArray> bytes = document_.getDataForComicPage(page);
+    return bytes ? ComicCanvasPage::fromData(*bytes) : ComicCanvasPage();
+}
+
+void ComicWindowController::prefetchNextSpread() {
+    if (closed_ || !canvas_ || canvas_->isPDF() || !canSelectNext()) return;
+    // The next page is most likely drawn at the size of the current one.
+    QSize target;
+    for (const ComicCanvasPlacement& placed : canvas_->renderedLayout().pages)
+        target = target.expandedTo(placed.rect.size().toSize());
+    if (target.isEmpty()) return;
+    if (canvas_->isRotationHorizontal()) target.transpose();
+
+    const PageRange next = pagesRangeForIndex(currentPageRange().end());
+    std::vector<Prefetched> ahead;
+    for (unsigned i = next.location; i < next.end(); ++i) {
+        ManagedObject* page = pageList_->at(int(i));
+        if (!page) continue;
+        ComicCanvasPage image;
+        bool known = false;
+        for (const Prefetched& p : prefetched_)
+            if (p.page == page) {
+                image = p.image;
+                known = true;
+            }
+        if (!known) image = canvasPageFor(page);
+        ahead.push_back({page, image});
+        if (!image.isNull())
+            QThreadPool::globalInstance()->start([image, target] { (void)image.imageAtLeast(target); });
+    }
+    prefetched_ = std::move(ahead);
 }
 
 void ComicWindowController::refreshDisplay() {
@@ -608,6 +654,7 @@ bool ComicWindowController::windowShouldClose() {
     emit windowWillClose();
     stopObserving();
     firstPageWork_.clear();
+    prefetched_.clear();
     closed_ = true;
     return true;
 }

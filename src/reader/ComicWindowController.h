@@ -199,8 +199,13 @@ private:
     void stopObserving();
     void selectionDidChange();
     void arrangedObjectsDidChange();
+    QList<ManagedObject*> currentSpreadPages() const;
     void applyBackgroundColor();
     void runFirstPageWork();
+    // Reads the next spread's pages and decodes them, off the main thread,
+    // at the size the current spread was drawn at.
+    void prefetchNextSpread();
+    ComicCanvasPage canvasPageFor(ManagedObject* page);
     QVariant info(const char* key) const;
     unsigned pageMode() const;
     unsigned visibleCount() const { return unsigned(pageList_->count()); }
@@ -221,6 +226,12 @@ private:
     // The pages last handed to the canvas, so a list change that replaces
     // them is noticed.
     QList<ManagedObject*> drawnPages_;
+    // The next spread's pages, read (and being decoded) ahead of their turn.
+    struct Prefetched {
+        ManagedObject* page;
+        ComicCanvasPage image;
+    };
+    std::vector<Prefetched> prefetched_;
     std::vector<std::function<void()>> firstPageWork_;
     bool firstPageShown_ = false;
     bool wokenFromNib_ = false;

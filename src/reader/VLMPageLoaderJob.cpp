@@ -14,9 +14,25 @@
 #include "platform/NotificationNames.h"
 #include "reader/ComicLibraryServices.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace vlm {
 
 namespace {
+
+// The loader's threads yield to the reading window: a page turn must not
+// wait behind a comic's worth of thumbnails. Linux gives each thread its own
+// nice value; it is lowered once per thread, on the thread's first job.
+void runBelowTheReadingWindow() {
+    thread_local bool lowered = false;
+    if (lowered) return;
+    lowered = true;
+    const auto tid = id_t(::syscall(SYS_gettid));
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    if (current < 10) ::setpriority(PRIO_PROCESS, tid, 10);
+}
 
 std::optional<QByteArray> fetchCached(const QString& key) {
     if (key.isEmpty()) return std::nullopt;
@@ -124,6 +140,7 @@ QVariantMap VLMPageLoaderJob::resultForWork() {
 
 void VLMPageLoaderJob::main() {
     if (isCancelled()) return;
+    runBelowTheReadingWindow();
     const QVariantMap result = resultForWork();
     if (isCancelled() || result.isEmpty()) return;
     // Queued, never waited for: the main thread may itself be waiting for

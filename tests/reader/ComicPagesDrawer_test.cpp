@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -132,7 +133,13 @@ TEST_F(DrawerWindowTest, HidingSelectedRowsKeepsAListedCurrentPage) {
 }
 
 TEST_F(DrawerWindowTest, ADropReordersAndRendersTheNewCover) {
-    ASSERT_EQ(announced_, QList<const void*>{window_->comicBook()}) << "the cover is rendered at set-up";
+    EXPECT_TRUE(announced_.isEmpty()) << "the cover waits for the first page on screen";
+    window_->showWindow();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window_->hasShownFirstPage() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(announced_, QList<const void*>{window_->comicBook()}) << "the cover is rendered after the first page";
     ManagedObject* reading = list().at(2);
     list().setSelectionIndex(2);
     std::unique_ptr<QMimeData> drag(table_->mimeDataForRows({4}));

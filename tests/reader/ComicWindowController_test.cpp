@@ -227,6 +227,14 @@ TEST_F(ReadingWindow, OversizedPagesOfTheListStandAlone) {
     window->pageList()->setSelectionIndex(2);
     EXPECT_TRUE(window->canvasView()->isSingleImageOversized());
     EXPECT_TRUE(window->canvasView()->facingImage().isNull());
+
+    // A size learnt while the spread shows (the page loader finds page 5
+    // wider than tall) splits the pair on the canvas at once.
+    window->pageList()->setSelectionIndex(3);
+    ASSERT_EQ(canvasPageNumber(window->canvasView()->facingImage()), 5);
+    window->pageList()->at(4)->setValueForKey("isOversized", true);
+    EXPECT_EQ(canvasPageNumber(window->canvasView()->singleImage()), 4);
+    EXPECT_TRUE(window->canvasView()->facingImage().isNull());
 }
 
 struct StartCase {
