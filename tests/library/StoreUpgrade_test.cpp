@@ -537,7 +537,7 @@ TEST(StoreUpgrade, StartUpEndsAfterTheUpgradesOwnFailureAlert) {
 
 TEST(StoreUpgrade, ProbeWritesAndUpgradesStores) {
     test::TempHome home;
-    const QString store = home.file("v4.sqlstore");
+    const QString store = home.file("new folder/v4.sqlstore");
     auto made = test::runTool({"make-store", "v4", store, "--comics", "3"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     const QByteArray before = digestOf(store);
