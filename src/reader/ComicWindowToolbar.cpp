@@ -19,6 +19,7 @@
 #include "reader/ComicPagesDrawer.h"
 #include "platform/ManagedObject.h"
 #include "reader/ComicViewCommands.h"
+#include "reader/InspectorPanelCommands.h"
 
 namespace vlm {
 
@@ -122,6 +123,7 @@ ComicViewCommands* ComicViewCommands::of(ComicWindowController& controller) {
     if (QMainWindow* window = controller.window()) commands->installMenus(window->menuBar());
     commands->installCanvasContextMenu(controller.canvasView());
     QObject::connect(&controller, &ComicWindowController::displayRedrawn, commands, &ComicViewCommands::validateAll);
+    installInspectorPanelCommands(*commands, controller);
     return commands;
 }
 
