@@ -401,6 +401,8 @@ void FullScreenWindow::keyPressEvent(QKeyEvent* event) {
 void FullScreenWindow::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && client_ && !closing_)
         client_->fullScreenWindowDidBecomeMain();
+    // The hidden pointer is the application's: another window never inherits it.
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) showMouseCursor();
     QWidget::changeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -88,7 +89,20 @@ KeyValueCoding* ImageInfoWindowController::comicPage() const { return page_.lock
 
 void ImageInfoWindowController::setComicPage(KeyValueCoding* page) {
     tree_.clear();
-    page_ = page ? page->weak_from_this() : std::weak_ptr<KeyValueCoding>();
+    if (page != observed_ || page_.expired()) {
+        // A page that went away took its observations with it.
+        if (observed_ && !page_.expired()) observed_->removeObserver(this);
+        observed_ = nullptr;
+        page_ = page ? page->weak_from_this() : std::weak_ptr<KeyValueCoding>();
+        if (page && !page_.expired()) {
+            observed_ = page;
+            // Properties read by the page loader after the page was shown;
+            // shown on the next turn, outside the record's announcement.
+            page->addObserver(this, QStringLiteral("imageProperties"), [this](const KeyValueChange&) {
+                QTimer::singleShot(0, this, [this] { refresh(); });
+            });
+        }
+    }
     if (page) {
         const QVariant properties = page->valueForKey(QStringLiteral("imageProperties"));
         if (properties.typeId() == QMetaType::QVariantMap) tree_ = propTree(properties.toMap());

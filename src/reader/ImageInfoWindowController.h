@@ -42,7 +42,8 @@ public:
 
     void setComicPage(KeyValueCoding* page);
     KeyValueCoding* comicPage() const;
-    // Shows the page again, so that properties that arrived since are shown.
+    // Shows the page again, so that properties that arrived since are shown
+    // (done by itself on the next turn when the page announces new ones).
     void refresh();
 
     // The tree shown for the current page (empty without page or properties).
@@ -62,6 +63,7 @@ private:
     void showTree();
 
     std::weak_ptr<KeyValueCoding> page_;
+    KeyValueCoding* observed_ = nullptr;  // valid while page_ has not expired
     QMetaObject::Connection followed_;
     QVariantList tree_;
     QLabel* pageLabel_ = nullptr;

@@ -14,6 +14,7 @@
 #include "reader/ComicCanvasView.h"
 #include "reader/ComicDocument.h"
 #include "reader/ComicDocumentController.h"
+#include "reader/ComicReadingNavigator.h"
 #include "reader/ComicViewCommands.h"
 #include "reader/ComicWindowController.h"
 #include "reader/FullScreenWindow.h"
@@ -167,6 +168,49 @@ TEST_F(FullScreenReading, ASecondComicTakesOverTheFullScreenWindow) {
     EXPECT_EQ(FullScreenWindow::current(), nullptr);
     expectInItsWindow(second);
     expectInItsWindow(first);
+}
+
+// The library's order: `next` comes after any comic; opening raises its document.
+struct OneComicNavigator : ComicReadingNavigator {
+    OneComicNavigator(ComicDocumentController& documents, ComicWindowController* next)
+        : documents(documents), next(next) {}
+    ManagedObject* nextComicBookFor(ManagedObject* comic) override {
+        return comic == next->comicBook() ? nullptr : next->comicBook();
+    }
+    ManagedObject* previousComicBookFor(ManagedObject*) override { return nullptr; }
+    void openComics(const QList<ManagedObject*>&) override {
+        documents.openDocumentWithContentsOfPath(next->document().fileURL(), true);
+    }
+    ComicDocumentController& documents;
+    ComicWindowController* next;
+};
+
+TEST_F(FullScreenReading, NextComicInFullScreenKeepsTheFullScreenWindow) {
+    ComicWindowController* first = open("First.cbz");
+    ComicWindowController* second = open("Second.cbz");
+    ASSERT_TRUE(first && second);
+    ComicWindowController::setReadingNavigator(std::make_shared<OneComicNavigator>(documents, second));
+    ComicDocument* firstDocument = &first->document();
+    first->enableFullScreen();
+    FullScreenWindow* full = FullScreenWindow::current();
+    ASSERT_NE(full, nullptr);
+
+    first->doGoToNextComic(nullptr);
+    EXPECT_EQ(FullScreenWindow::current(), full);
+    EXPECT_EQ(full->contentView(), second->canvasScrollView());
+    EXPECT_TRUE(firstDocument->isClosed());
+    ComicWindowController::setReadingNavigator(nullptr);
+    full->close();
+    expectInItsWindow(second);
+}
+
+TEST_F(FullScreenReading, OpensInFullScreenWhenTheSettingAsks) {
+    set(settings::windowSizeMode, 2);
+    ComicWindowController* reader = open("Straight.cbz");
+    ASSERT_NE(reader, nullptr);
+    settle();
+    ASSERT_NE(FullScreenWindow::current(), nullptr);
+    EXPECT_TRUE(reader->isCanvasInFullScreenWindow());
 }
 
 TEST_F(FullScreenReading, DisplayAndRemoteCommandsReachTheShownComic) {

@@ -232,7 +232,15 @@ TEST_F(FullScreen, RestingPointerHidesAndTheDisplayFades) {
     EXPECT_EQ(overlay.fadeOuts, 1);
     EXPECT_TRUE(window->isMouseCursorHidden());
 
+    // Another window taking over shows the pointer there.
+    QEvent deactivated(QEvent::ActivationChange);
+    QCoreApplication::sendEvent(window, &deactivated);
+    EXPECT_FALSE(window->isMouseCursorHidden());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
     // Closing shows the pointer again (TearDown checks no override is left).
+    window->hideMouseCursor();
+    EXPECT_TRUE(window->isMouseCursorHidden());
     window->close();
     EXPECT_FALSE(window->isMouseCursorHidden());
 }

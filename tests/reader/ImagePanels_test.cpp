@@ -12,6 +12,7 @@
 #include "PrivateHome.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QSlider>
 #include <QTreeWidget>
 
@@ -178,13 +179,13 @@ TEST_F(ImagePanels, InfoPanelShowsThePageTreeAndRefreshes) {
     ASSERT_EQ(outline->topLevelItem(1)->childCount(), 1);
     EXPECT_EQ(outline->topLevelItem(1)->child(0)->text(0), "Gamma");
 
-    // Properties that arrive later are shown after a refresh.
+    // Properties that arrive later are shown on the next turn.
     auto bare = page({{"name", "p2.png"}});
     panel.setComicPage(bare.get());
     EXPECT_TRUE(panel.tree().isEmpty());
     EXPECT_EQ(outline->topLevelItemCount(), 0);
     bare->setValueForKey("imageProperties", QVariantMap{{"PixelHeight", 7}});
-    panel.refresh();
+    QCoreApplication::processEvents();
     ASSERT_EQ(panel.tree().size(), 1);
     EXPECT_EQ(outline->topLevelItem(0)->text(0), "Pixel Height");
 
