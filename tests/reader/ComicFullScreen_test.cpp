@@ -260,6 +260,18 @@ TEST_F(FullScreenReading, MenusAndShortcutsInFullScreen) {
     // The reading window's actions (and so their shortcuts) serve the full-screen window.
     QAction* next = ComicViewCommands::of(*reader)->action(ComicViewCommand::GoToNextPage);
     EXPECT_TRUE(full->actions().contains(next));
+
+    // The display option reaches the full-screen window: switched back on, it
+    // shows as a pointer move does (the pointer's hiding is due again).
+    const bool shown = UserDefaultsController::shared().value(settings::showFullScreenOSD).toBool();
+    changed << QLatin1String(settings::showFullScreenOSD);
+    for (int i = 0; i < 2; ++i) {
+        DelayedCall::cancelAll(static_cast<QObject*>(full));
+        EXPECT_TRUE(full->performCommand(QStringLiteral("doToggleShowFullScreenOSD"), nullptr));
+        const bool now = UserDefaultsController::shared().value(settings::showFullScreenOSD).toBool();
+        EXPECT_NE(now, i == 0 ? shown : !shown);
+        EXPECT_EQ(DelayedCall::isPending(static_cast<QObject*>(full), QStringLiteral("hideMouseCursor")), now);
+    }
     full->close();
     EXPECT_FALSE(full->actions().contains(next));
 }
