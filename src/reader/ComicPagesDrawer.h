@@ -27,7 +27,6 @@ class QAbstractButton;
 class QAction;
 class QMenu;
 class QMessageBox;
-class QToolButton;
 
 namespace vlm {
 
@@ -47,8 +46,6 @@ public:
     TSRThumbnailTableView* pagesTableView() const { return table_; }
     ZEPHPullDownImageButton* bookmarksButton() const { return placardButton_; }
     QMenu* pagesMenu() const { return pagesMenu_; }
-    // The toolbar's bookmarks button, whose menu is kept like the placard's.
-    void setToolbarBookmarksButton(QToolButton* button);
 
     void doHideComicPages();
     void sortComicPagesByName();
@@ -93,10 +90,8 @@ private:
     ComicWindowController& controller_;
     TSRThumbnailTableView* table_ = nullptr;
     ZEPHPullDownImageButton* placardButton_ = nullptr;
-    QPointer<QToolButton> toolbarButton_;
     QMenu* pagesMenu_ = nullptr;
     QMenu* placardMenu_ = nullptr;
-    QMenu* toolbarMenu_ = nullptr;
     QAction* editBookmarkAction_ = nullptr;
     QAction* removeBookmarkAction_ = nullptr;
     QPointer<ComicBookmarkSheet> bookmarkSheet_;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include "PrivateHome.h"
@@ -116,7 +117,9 @@ TEST_F(DrawerWindowTest, TheDrawerShowsThePageListAndSharesItsSelection) {
 TEST_F(DrawerWindowTest, HidingSelectedRowsKeepsAListedCurrentPage) {
     table_->selectRows({1, 3}, 3);
     list().setSelectionIndex(3);
+    QSignalSpy rebuilt(&list(), &ComicPageList::arrangedObjectsChanged);
     drawer_->doHideComicPages();
+    EXPECT_EQ(rebuilt.count(), 1) << "the window follows once, not once a page";
     EXPECT_EQ(listNames(), (QStringList{"p1.png", "p3.png", "p5.png", "p6.png"}));
     QList<int> orders;
     for (ManagedObject* page : list().arrangedObjects()) orders << page->valueForKey("displayOrder").toInt();
@@ -127,6 +130,7 @@ TEST_F(DrawerWindowTest, HidingSelectedRowsKeepsAListedCurrentPage) {
     table_->selectRows(IndexSet::fromRange(0, 4));
     drawer_->doHideComicPages();
     EXPECT_EQ(list().count(), 4) << "hiding every page is refused";
+    EXPECT_EQ(list().selectionIndex(), 1);
     ASSERT_NE(drawer_->hideAllAlert(), nullptr);
     EXPECT_EQ(drawer_->hideAllAlert()->text(), "Hiding all pages is not possible");
     drawer_->hideAllAlert()->close();
@@ -152,6 +156,13 @@ TEST_F(DrawerWindowTest, ADropReordersAndRendersTheNewCover) {
     EXPECT_TRUE(table_->acceptDrop(within.get(), 5));
     EXPECT_EQ(listNames(), (QStringList{"p5.png", "p3.png", "p4.png", "p1.png", "p2.png", "p6.png"}));
     EXPECT_EQ(announced_.size(), 2) << "the first page stayed";
+
+    // A drag whose rows are gone changes nothing, the current page included.
+    list().setSelectionIndex(4);
+    std::unique_ptr<QMimeData> stale(table_->mimeDataForRows({40}));
+    EXPECT_FALSE(table_->acceptDrop(stale.get(), 0));
+    EXPECT_EQ(listNames(), (QStringList{"p5.png", "p3.png", "p4.png", "p1.png", "p2.png", "p6.png"}));
+    EXPECT_EQ(list().selectionIndex(), 4);
 }
 
 TEST_F(DrawerWindowTest, BookmarksThroughTheSheetAndTheMenus) {
