@@ -1,5 +1,6 @@
 #include "reader/ComicPagesDrawer.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
@@ -13,6 +14,7 @@
 #include "library/TSRUtilities.h"
 #include "platform/FileSystem.h"
 #include "platform/Localized.h"
+#include "platform/NotificationNames.h"
 #include "platform/ManagedObject.h"
 #include "platform/StandardFolders.h"
 #include "reader/ComicBookmarkSheet.h"
@@ -23,6 +25,8 @@
 #include "reader/ComicPageOrder.h"
 #include "reader/ComicPagesTableModel.h"
 #include "reader/ComicWindowController.h"
+#include "reader/ImageInfoWindowController.h"
+#include "reader/InspectorPanel.h"
 #include "reader/ZEPHPullDownImageButton.h"
 
 namespace vlm {
@@ -102,6 +106,13 @@ ComicPagesDrawer::ComicPagesDrawer(ComicWindowController& controller) : QObject(
     connect(&pageList(), &ComicPageList::arrangedObjectsChanged, this, &ComicPagesDrawer::pagesDidChange);
     connect(&pageList(), &ComicPageList::selectionChanged, this, &ComicPagesDrawer::listSelectionDidChange);
     pagesDidChange();
+    // A page's properties arrive with its thumbnail; the image-information
+    // panel shows them when it shows that page.
+    if (ManagedObject* comic = controller_.comicBook())
+        observers_.add(QString::fromLatin1(ZEPHBackgroundThumbnailLoaderUpdateNotification), comic,
+                       [this](const Notification& n) {
+                           refreshImageInfoPanel(n.userInfo.value(kDisplayOrder).toInt());
+                       });
 }
 
 ComicBookmarkSheet* ComicPagesDrawer::bookmarkSheet() const { return bookmarkSheet_; }
@@ -368,6 +379,17 @@ void ComicPagesDrawer::thumbnailsUpdated() {
     // The label cache remakes only the rows whose thumbnail changed.
     table_->pagesModel()->refreshAll();
     updateCoverThumbnail();
+}
+
+void ComicPagesDrawer::refreshImageInfoPanel(int displayOrder) {
+    if (!controller_.window() || InspectorPanel::currentMainWindow() != controller_.window()) return;
+    // Only a panel that exists: a thumbnail never makes one.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<ImageInfoWindowController*>(widget);
+        if (!panel || !panel->isVisible()) continue;
+        const auto* page = dynamic_cast<const ManagedObject*>(panel->comicPage());
+        if (page && page->valueForKey(kDisplayOrder).toInt() == displayOrder) panel->refresh();
+    }
 }
 
 void ComicPagesDrawer::updateCoverThumbnail() {

@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/IndexSet.h"
+#include "platform/NotificationCenter.h"
 #include "reader/ComicCoverThumbnail.h"
 #include "reader/TSRThumbnailTableView.h"
 
@@ -86,6 +87,7 @@ private:
     IndexSet rowsToActOn() const;
     void openBookmarkSheet(ManagedObject* bookmark);
     void validateMenu();
+    void refreshImageInfoPanel(int displayOrder);
 
     ComicWindowController& controller_;
     TSRThumbnailTableView* table_ = nullptr;
@@ -99,6 +101,7 @@ private:
     QPointer<QMessageBox> hideAlert_;
     QVariant editedBookmark_;  // the record the sheet names, kept alive while it is open
     ComicCoverThumbnail cover_;
+    ScopedObservers observers_;
     bool syncing_ = false;
 };
 

@@ -4,6 +4,7 @@
 // window's bookmarks menus, dragged-out files and the cover announcement.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -32,6 +33,8 @@
 #include "reader/ComicPagesDrawer.h"
 #include "reader/ComicPagesTableModel.h"
 #include "reader/ComicWindowController.h"
+#include "reader/ImageInfoWindowController.h"
+#include "reader/InspectorPanel.h"
 #include "reader/LibraryComicServices.h"
 #include "reader/TSRThumbnailTableView.h"
 #include "reader/ZEPHPullDownImageButton.h"
@@ -225,6 +228,36 @@ TEST_F(DrawerWindowTest, DraggedOutPagesBecomeFilesNamedAfterTheComic) {
     EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), "Some Comic.cbz - Page 3.png");
     EXPECT_EQ(QFileInfo(urls[1].toLocalFile()).fileName(), "Some Comic.cbz - Page 4.png");
     for (const QUrl& url : urls) EXPECT_GT(QFileInfo(url.toLocalFile()).size(), 0);
+}
+
+TEST_F(DrawerWindowTest, TheInfoPanelShowsAPagesPropertiesWhenTheyArrive) {
+    window_->showWindow();
+    QApplication::setActiveWindow(window_->window());
+    ComicDocument::waitForClosedDocuments();
+    processEvents();
+    if (InspectorPanel::currentMainWindow() != window_->window()) GTEST_SKIP() << "no active window on this platform";
+    auto& panel = ImageInfoWindowController::sharedInstance();
+    panel.show();
+    ManagedObject* page = list().at(1);
+    page->setValueForKey("imageProperties", QVariantMap{{"PixelWidth", 5}});
+    panel.setComicPage(page);
+    const auto shownKeys = [&] {
+        QStringList keys;
+        for (const QVariant& node : panel.tree()) keys << node.toMap().value("key").toString();
+        return keys;
+    };
+    ASSERT_EQ(shownKeys(), QStringList{"Pixel Width"});
+    page->setValueForKey("imageProperties", QVariantMap{{"PixelHeight", 7}});
+    const auto post = [&](int displayOrder) {
+        NotificationCenter::defaultCenter().post(ZEPHBackgroundThumbnailLoaderUpdateNotification, window_->comicBook(),
+                                                 {{"displayOrder", displayOrder}});
+    };
+    post(3);
+    EXPECT_EQ(shownKeys(), QStringList{"Pixel Width"}) << "another page's data";
+    post(2);
+    EXPECT_EQ(shownKeys(), QStringList{"Pixel Height"});
+    panel.setComicPage(nullptr);
+    panel.hide();
 }
 
 }  // namespace
