@@ -108,6 +108,13 @@ public:
         }
     }
 
+    bool performsCommand(ComicViewCommand command) override {
+        using C = ComicViewCommand;
+        // The panels are performed by handlers their owners register.
+        return command != C::ShowComicInfoPanel && command != C::ShowImageInfoPanel &&
+               command != C::ShowImageCorrectionInfoPanel;
+    }
+
 private:
     ComicWindowController& c_;
 };
