@@ -169,8 +169,14 @@ TEST_F(DrawerWindowTest, ADropReordersAndRendersTheNewCover) {
 }
 
 TEST_F(DrawerWindowTest, BookmarksThroughTheSheetAndTheMenus) {
-    window_->window()->menuBar()->addMenu("View");
-    window_->window()->menuBar()->addMenu("Tools");
+    // The reading window's own menu bar has "Tools", so "Bookmarks" sits just before it.
+    const auto titles = [this] {
+        QStringList out;
+        for (QAction* item : window_->window()->menuBar()->actions()) out << item->text();
+        return out;
+    };
+    ASSERT_TRUE(titles().contains("Tools"));
+    EXPECT_EQ(titles().indexOf("Bookmarks") + 1, titles().indexOf("Tools"));
     list().setSelectionIndex(2);
     EXPECT_FALSE(drawer_->bookmarkExists());
     drawer_->doAddBookmark();
