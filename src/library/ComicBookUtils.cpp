@@ -230,17 +230,28 @@ std::optional<ComicBook*> ComicBookUtils::findComicBookForArchive(ZEPHArchive& a
     if (outFiles) *outFiles = files;
     const qint64 size = qint64(archive.size().value_or(0));
     const QString path = archive.path();
-    PredicatePtr predicate =
-        archive.type() == ZEPHArchiveTypeZIP
-            ? Predicate::parse(QStringLiteral("((archiveUncompressedSize == %@) OR (archiveSize == %@)) AND (docInfo.url == %@)"),
-                               {qint64(archive.uncompressedSize().value_or(0)), size, path}, error)
-            : Predicate::parse(QStringLiteral("(archiveSize == %@) AND (docInfo.url == %@)"), {size, path}, error);
-    if (!predicate) return std::nullopt;
-    const std::optional<std::vector<ManagedObject*>> found =
-        context.executeFetchRequest(FetchRequest(QStringLiteral("ComicBook"), predicate), error);
-    if (!found) return std::nullopt;
-    for (ManagedObject* comic : *found)
-        if (comicBook(comic, files)) return dynamic_cast<ComicBook*>(comic);
+    // Each search is an equality of sizes the store can narrow by, so that
+    // only comics of that size are read; a ZIP's two sizes are searched one
+    // after the other (an OR would read the whole library every time).
+    const QString bySize = QStringLiteral("(archiveSize == %@) AND (docInfo.url == %@)");
+    QList<std::pair<QString, qint64>> searches{{bySize, size}};
+    if (archive.type() == ZEPHArchiveTypeZIP) {
+        const qint64 uncompressed = qint64(archive.uncompressedSize().value_or(0));
+        searches.prepend({QStringLiteral("(archiveUncompressedSize == %@) AND (docInfo.url == %@)"), uncompressed});
+    }
+    QSet<const ManagedObject*> seen;
+    for (const auto& [format, value] : searches) {
+        const PredicatePtr predicate = Predicate::parse(format, {value, path}, error);
+        if (!predicate) return std::nullopt;
+        const std::optional<std::vector<ManagedObject*>> found =
+            context.executeFetchRequest(FetchRequest(QStringLiteral("ComicBook"), predicate), error);
+        if (!found) return std::nullopt;
+        for (ManagedObject* comic : *found) {
+            if (seen.contains(comic)) continue;
+            seen.insert(comic);
+            if (comicBook(comic, files)) return dynamic_cast<ComicBook*>(comic);
+        }
+    }
     return static_cast<ComicBook*>(nullptr);
 }
 

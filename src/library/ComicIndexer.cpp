@@ -255,14 +255,27 @@ QStringList ComicIndexer::comicPathsForPaths(const QStringList& paths, bool recu
 }
 
 bool ComicIndexer::addArchiveToCoreData(ZEPHArchive& archive, bool* isDuplicate, const QVariantMap& docInfo,
-                                        const QSet<qint64>* existingValues, ComicBook** record, Error* error) {
+                                        const KnownArchiveSizes* existingValues, ComicBook** record, Error* error) {
     if (isDuplicate) *isDuplicate = false;
     if (record) *record = nullptr;
     if (!context_) return false;
     const qint64 size = qint64(archive.size().value_or(0));
-    const bool lookUp = !existingValues || existingValues->contains(size) || archive.type() == ZEPHArchiveTypeZIP;
-
     ZEPHArchivedFiles files;
+    bool listed = false;
+    bool lookUp = !existingValues || existingValues->sizes.contains(size);
+    if (!lookUp && archive.type() == ZEPHArchiveTypeZIP) {
+        // A ZIP is matched by its uncompressed size as well (its file size
+        // changes with the metadata record in its comment). That size is
+        // known once the archive is listed; when no comic has it, the
+        // search of the library is spared.
+        lookUp = !existingValues->complete;
+        if (!lookUp) {
+            files = ComicBookUtils::sortAndFilterFilenamesInArchive(archive);
+            listed = true;
+            lookUp = existingValues->uncompressedSizes.contains(qint64(archive.uncompressedSize().value_or(0)));
+        }
+    }
+
     if (lookUp) {
         const std::optional<ComicBook*> found = ComicBookUtils::findComicBookForArchive(archive, *context_, &files, error);
         if (!found) return false;
@@ -271,7 +284,7 @@ bool ComicIndexer::addArchiveToCoreData(ZEPHArchive& archive, bool* isDuplicate,
             if (record) *record = *found;
             return false;
         }
-    } else {
+    } else if (!listed) {
         files = ComicBookUtils::sortAndFilterFilenamesInArchive(archive);
     }
     if (files.isEmpty()) return false;
@@ -332,10 +345,15 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
     session->setValueForKeyPath(kMaxIndex, int(comics.size()));
     session->runModalSession();
 
-    QSet<qint64> knownSizes;
+    KnownArchiveSizes knownSizes;
     if (const auto all = context.executeFetchRequest(FetchRequest(QStringLiteral("ComicBook")))) {
-        knownSizes.reserve(qsizetype(all->size()) + comics.size());
-        for (ManagedObject* comic : *all) knownSizes.insert(comic->valueForKey(QStringLiteral("archiveSize")).toLongLong());
+        knownSizes.complete = true;
+        knownSizes.sizes.reserve(qsizetype(all->size()) + comics.size());
+        knownSizes.uncompressedSizes.reserve(qsizetype(all->size()) + comics.size());
+        for (ManagedObject* comic : *all) {
+            knownSizes.sizes.insert(comic->valueForKey(QStringLiteral("archiveSize")).toLongLong());
+            knownSizes.uncompressedSizes.insert(comic->valueForKey(QStringLiteral("archiveUncompressedSize")).toLongLong());
+        }
     }
 
     // The comics for the list, in import order and each once; the cover
@@ -379,7 +397,7 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
 
         bool created = false, duplicate = false;
         ComicBook* record = nullptr;
-        qint64 size = 0;
+        qint64 size = 0, uncompressedSize = 0;
         {
             // The archive lives for this comic only.
             const ZEPHArchivePtr archive = ZEPHArchiveManager::defaultManager().archiveFromPath(path);
@@ -390,6 +408,7 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
             size = qint64(archive->size().value_or(0));
             Error searchError;
             created = addArchiveToCoreData(*archive, &duplicate, viewingOptions, &knownSizes, &record, &searchError);
+            uncompressedSize = qint64(archive->uncompressedSize().value_or(0));  // known once listed
             if (!created && !duplicate && !searchError.isNull()) {
                 ++result.skipped;
                 continue;
@@ -411,7 +430,8 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
         }
         ++result.imported;
         showStatus();
-        knownSizes.insert(size);
+        knownSizes.sizes.insert(size);
+        knownSizes.uncompressedSizes.insert(uncompressedSize);
         if (result.imported % kSaveEvery == 0) {
             const std::vector<ManagedObject*> inserted = gatherInserted();
             context.processPendingChanges();

@@ -55,6 +55,19 @@ struct ComicImportResult {
     Error error;           // the save that failed, if one did
 };
 
+// The archive sizes of the library's comics, and of those an import made.
+// A comic whose sizes are none of these cannot be in the library: the
+// library's record of a comic has its file size or, for a ZIP, its file or
+// uncompressed size.
+struct KnownArchiveSizes {
+    QSet<qint64> sizes;
+    QSet<qint64> uncompressedSizes;
+    // False when the library's comics could not be read: then only the
+    // file sizes of comics made since are known, and every ZIP comic is
+    // looked up, since its uncompressed size proves nothing.
+    bool complete = false;
+};
+
 class ComicIndexer {
 public:
     static ComicIndexer& sharedInstance();
@@ -89,11 +102,12 @@ public:
 
     // Adds one comic: true when a record was made. `record` receives the new
     // record, or for a comic already in the library (`isDuplicate` set) the
-    // library's own. `existingValues` are the known archive sizes (none: look
-    // every comic up). False with `error` set when the library could not be
-    // searched, so that no second record is made of a comic it may hold.
+    // library's own. `existingValues` are the sizes known in the library
+    // (none: look every comic up). False with `error` set when the library
+    // could not be searched, so that no second record is made of a comic it
+    // may hold.
     bool addArchiveToCoreData(ZEPHArchive& archive, bool* isDuplicate, const QVariantMap& docInfo,
-                              const QSet<qint64>* existingValues, ComicBook** record = nullptr,
+                              const KnownArchiveSizes* existingValues, ComicBook** record = nullptr,
                               Error* error = nullptr);
 
     // The comic paths among `paths`, in order: files whose names are comic

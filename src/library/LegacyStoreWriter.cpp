@@ -269,6 +269,10 @@ bool LegacyStoreWriter::write(Kind kind, const QString& path, const Options& opt
         setError(error, MigrationUtilities::errorDomain(), 0, L("The number of comics or pages is negative."), path);
         return false;
     }
+    if (!QDir().mkpath(info.absolutePath())) {
+        setError(error, MigrationUtilities::errorDomain(), 0, L("The store's folder cannot be made."), path);
+        return false;
+    }
     if (!options.comicFolder.isEmpty() && !QDir().mkpath(options.comicFolder)) {
         setError(error, MigrationUtilities::errorDomain(), 0, L("The comic folder cannot be made."),
                  options.comicFolder);

@@ -1,3 +1,32 @@
+// The two store upgrades. The older models are described in LegacyModels.cpp;
+// what each upgrade makes of their records:
+//
+//   version 4 -> 5          the new store gets
+//   ---------------------   ------------------------------------------------
+//   reference records,      copies of every record, made before any comic
+//   smart lists, lists      (lists with their seven keys, members rebuilt)
+//   ComicBook               every attribute; a negative archiveSize becomes 0
+//   Credit                  person, and the copy of its role; the primary
+//                           artist, else the primary writer, follows its credit
+//   ComicPage               every attribute; in a PDF comic the name is the
+//                           part after the last "_"
+//   Bookmark (of a page)    name, the new page, owned by the new reading state
+//   ComicDocInfo            every attribute
+//   ManualGroupMember       displayOrder, in the copy of its list
+//   BinaryBlob              the old uuid, so the cover file is the same
+//
+//   earlier -> version 4    the new store gets
+//   ---------------------   ------------------------------------------------
+//   reference records       copies of every record, made before any comic
+//   ComicBook               every attribute but url, issue and cover bytes;
+//                           issueLabel from issue; archiveSize the file's
+//                           size now (0 when unreadable); dateAdded now;
+//                           archiveType, lastReadingDate, readingCount from
+//                           the old reading state
+//   ComicDocInfo            the old reading state's other attributes and the
+//                           comic's location (a comic without one gets one)
+//   Credit, ComicPage       as they were
+//   BinaryBlob              the cover bytes, written to the cover file
 #include "library/VLMMigrationHelper.h"
 
 #include <QDateTime>

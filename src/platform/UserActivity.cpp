@@ -2,6 +2,8 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QFileInfo>
+#include <QtGlobal>
 #include <mutex>
 
 namespace vlm {
@@ -17,7 +19,18 @@ std::function<void()>& handlerSlot() {
     return h;
 }
 
+// Whether a session bus can be reached without starting one: an address in
+// the environment, or the per-user bus socket of the session manager.
+bool sessionBusAdvertised() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return !runtime.isEmpty() && QFileInfo::exists(runtime + QStringLiteral("/bus"));
+}
+
 void notifyScreenSaver() {
+    // Never let a first button press launch a bus daemon.
+    static const bool advertised = sessionBusAdvertised();
+    if (!advertised) return;
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
     const QString service = QStringLiteral("org.freedesktop.ScreenSaver");

@@ -4,7 +4,8 @@
 //
 // The call goes to the session's screen-saver service over D-Bus
 // (org.freedesktop.ScreenSaver, SimulateUserActivity) without waiting for an
-// answer; with no session bus or no such service it does nothing. The
+// answer; with no session bus or no such service it does nothing, and it
+// never starts a bus of its own. The
 // handler can be replaced (tests, tools) and restored with an empty one.
 #pragma once
 

@@ -423,7 +423,8 @@ void ComicDocumentToolbar::updateItemsForPageMode(unsigned pageMode) {
 void ComicDocumentToolbar::validateVisibleItems(const ComicViewState& state) {
     for (const auto& item : items_) {
         if (const auto command = comicViewCommandForAction(item.second))
-            item.second->setEnabled(ComicViewRules::validateToolbarItem(*command, state));
+            item.second->setEnabled(ComicViewRules::validateToolbarItem(*command, state) &&
+                                    commands_.isAvailable(*command));
     }
 }
 

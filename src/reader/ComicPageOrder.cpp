@@ -36,11 +36,18 @@ void ComicPageOrder::renumber(const QList<ManagedObject*>& pages) {
     for (qsizetype i = 0; i < pages.size(); ++i) pages[i]->setValueForKey(kDisplayOrder, int(i + 1));
 }
 
+ComicPageOrder::HideOutcome ComicPageOrder::hideOutcome(int visibleCount, const IndexSet& rows) {
+    const IndexSet hidden = existingRows(rows, visibleCount);
+    if (hidden.isEmpty()) return HideOutcome::NothingSelected;
+    if (hidden.count() == visibleCount) return HideOutcome::AllPagesRefused;
+    return HideOutcome::Hidden;
+}
+
 ComicPageOrder::HideOutcome ComicPageOrder::hidePages(QList<ManagedObject*> visible, const IndexSet& rows,
                                                       Result* result) {
+    if (const HideOutcome outcome = hideOutcome(int(visible.size()), rows); outcome != HideOutcome::Hidden)
+        return outcome;
     const IndexSet hidden = existingRows(rows, int(visible.size()));
-    if (hidden.isEmpty()) return HideOutcome::NothingSelected;
-    if (hidden.count() == visible.size()) return HideOutcome::AllPagesRefused;
 
     Result r;
     for (qsizetype i = 0; i < visible.size(); ++i) {

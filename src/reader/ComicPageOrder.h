@@ -42,6 +42,8 @@ public:
     // Hides the pages at `rows` of `visible`. The reader then stands on the
     // first page that followed the first hidden one (else the new last page).
     static HideOutcome hidePages(QList<ManagedObject*> visible, const IndexSet& rows, Result* result);
+    // What hidePages would do, changing nothing.
+    static HideOutcome hideOutcome(int visibleCount, const IndexSet& rows);
 
     // Every page of the comic (hidden ones too) in name order, the one page
     // named like a cover first (with several such pages the name order

@@ -1,5 +1,6 @@
 #include "reader/ComicPagesDrawer.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDockWidget>
@@ -7,12 +8,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QToolButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include "library/TSRUtilities.h"
 #include "platform/FileSystem.h"
 #include "platform/Localized.h"
+#include "platform/NotificationNames.h"
 #include "platform/ManagedObject.h"
 #include "platform/StandardFolders.h"
 #include "reader/ComicBookmarkSheet.h"
@@ -23,6 +25,8 @@
 #include "reader/ComicPageOrder.h"
 #include "reader/ComicPagesTableModel.h"
 #include "reader/ComicWindowController.h"
+#include "reader/ImageInfoWindowController.h"
+#include "reader/InspectorPanel.h"
 #include "reader/ZEPHPullDownImageButton.h"
 
 namespace vlm {
@@ -39,6 +43,25 @@ constexpr qint64 kDragFolderLifetimeSecs = 3600;
 QString dragFoldersRoot() {
     return cacheFolder() + QStringLiteral("/Dragged Pages");
 }
+
+// Hiding, sorting and moving change many pages at once. The page list would
+// rebuild itself (and the window redraw) after each single change, which
+// takes long for a long comic; detached, it follows once, at the end, and
+// the caller puts its selection back.
+class DetachedPageList {
+public:
+    explicit DetachedPageList(ComicPageList& list) : list_(list), comic_(list.comic()) {
+        const QSignalBlocker quiet(&list_);
+        list_.setComic(nullptr);
+    }
+    ~DetachedPageList() { list_.setComic(comic_); }
+    DetachedPageList(const DetachedPageList&) = delete;
+    DetachedPageList& operator=(const DetachedPageList&) = delete;
+
+private:
+    ComicPageList& list_;
+    ManagedObject* comic_;
+};
 
 void removeOldDragFolders() {
     QDir root(dragFoldersRoot());
@@ -83,6 +106,13 @@ ComicPagesDrawer::ComicPagesDrawer(ComicWindowController& controller) : QObject(
     connect(&pageList(), &ComicPageList::arrangedObjectsChanged, this, &ComicPagesDrawer::pagesDidChange);
     connect(&pageList(), &ComicPageList::selectionChanged, this, &ComicPagesDrawer::listSelectionDidChange);
     pagesDidChange();
+    // A page's properties arrive with its thumbnail; the image-information
+    // panel shows them when it shows that page.
+    if (ManagedObject* comic = controller_.comicBook())
+        observers_.add(QString::fromLatin1(ZEPHBackgroundThumbnailLoaderUpdateNotification), comic,
+                       [this](const Notification& n) {
+                           refreshImageInfoPanel(n.userInfo.value(kDisplayOrder).toInt());
+                       });
 }
 
 ComicBookmarkSheet* ComicPagesDrawer::bookmarkSheet() const { return bookmarkSheet_; }
@@ -120,15 +150,6 @@ void ComicPagesDrawer::validateMenu() {
     const bool exists = bookmarkExists();
     editBookmarkAction_->setEnabled(exists);
     removeBookmarkAction_->setEnabled(exists);
-}
-
-void ComicPagesDrawer::setToolbarBookmarksButton(QToolButton* button) {
-    toolbarButton_ = button;
-    if (!button) return;
-    if (!toolbarMenu_) toolbarMenu_ = new QMenu(table_);
-    button->setMenu(toolbarMenu_);
-    button->setPopupMode(QToolButton::InstantPopup);
-    updateBookmarksMainMenu();
 }
 
 // --- the page list and the table --------------------------------------------
@@ -169,8 +190,9 @@ IndexSet ComicPagesDrawer::rowsToActOn() const {
 }
 
 void ComicPagesDrawer::applyResult(std::optional<int> currentRow) {
+    // The list follows its pages by itself; rearranging once more makes sure
+    // it has, and the table follows the list.
     pageList().rearrange();
-    table_->pagesModel()->setPages(pageList().arrangedObjects());
     pageList().setSelectionIndex(currentRow);
     syncing_ = true;
     table_->selectRows(currentRow ? IndexSet{*currentRow} : IndexSet{}, currentRow);
@@ -181,8 +203,15 @@ void ComicPagesDrawer::applyResult(std::optional<int> currentRow) {
 // --- order and visibility ---------------------------------------------------
 
 void ComicPagesDrawer::doHideComicPages() {
+    const QList<ManagedObject*> visible = pageList().arrangedObjects();
+    const IndexSet rows = rowsToActOn();
     ComicPageOrder::Result result;
-    switch (ComicPageOrder::hidePages(pageList().arrangedObjects(), rowsToActOn(), &result)) {
+    const ComicPageOrder::HideOutcome outcome = ComicPageOrder::hideOutcome(int(visible.size()), rows);
+    if (outcome == ComicPageOrder::HideOutcome::Hidden) {
+        const DetachedPageList detached(pageList());
+        ComicPageOrder::hidePages(visible, rows, &result);
+    }
+    switch (outcome) {
         case ComicPageOrder::HideOutcome::NothingSelected:
             return;
         case ComicPageOrder::HideOutcome::AllPagesRefused:
@@ -204,15 +233,28 @@ void ComicPagesDrawer::doHideComicPages() {
 void ComicPagesDrawer::sortComicPagesByName() {
     ManagedObject* comic = controller_.comicBook();
     if (!comic) return;
-    const ComicPageOrder::Result result =
-        ComicPageOrder::sortPagesByName(comic->objectsForKey(QStringLiteral("pages")), pageList().selectedObject());
-    applyResult(result.currentRow);
+    ManagedObject* current = pageList().selectedObject();
+    std::optional<ComicPageOrder::Result> result;
+    {
+        const DetachedPageList detached(pageList());
+        result = ComicPageOrder::sortPagesByName(comic->objectsForKey(QStringLiteral("pages")), current);
+    }
+    applyResult(result->currentRow);
     updateCoverThumbnail();
 }
 
 bool ComicPagesDrawer::acceptDrop(const IndexSet& rows, int row) {
-    const auto result = ComicPageOrder::movePages(pageList().arrangedObjects(), rows, row, pageList().selectedObject());
-    if (!result) return false;
+    const QList<ManagedObject*> visible = pageList().arrangedObjects();
+    ManagedObject* current = pageList().selectedObject();
+    std::optional<ComicPageOrder::Result> result;
+    {
+        const DetachedPageList detached(pageList());
+        result = ComicPageOrder::movePages(visible, rows, row, current);
+    }
+    if (!result) {
+        applyResult(visible.isEmpty() ? std::nullopt : std::optional<int>(visible.indexOf(current)));
+        return false;
+    }
     applyResult(result->currentRow);
     updateCoverThumbnail();
     return true;
@@ -306,7 +348,6 @@ void ComicPagesDrawer::updateBookmarksMainMenu() {
         ComicBookmarks::fillBookmarksMenu(menu, entries, this, goTo);
     }
     ComicBookmarks::fillBookmarksMenu(placardMenu_, entries, this, goTo);
-    if (toolbarMenu_) ComicBookmarks::fillBookmarksMenu(toolbarMenu_, entries, this, goTo);
 }
 
 // --- go to page -------------------------------------------------------------
@@ -338,6 +379,17 @@ void ComicPagesDrawer::thumbnailsUpdated() {
     // The label cache remakes only the rows whose thumbnail changed.
     table_->pagesModel()->refreshAll();
     updateCoverThumbnail();
+}
+
+void ComicPagesDrawer::refreshImageInfoPanel(int displayOrder) {
+    if (!controller_.window() || InspectorPanel::currentMainWindow() != controller_.window()) return;
+    // Only a panel that exists: a thumbnail never makes one.
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* panel = qobject_cast<ImageInfoWindowController*>(widget);
+        if (!panel || !panel->isVisible()) continue;
+        const auto* page = dynamic_cast<const ManagedObject*>(panel->comicPage());
+        if (page && page->valueForKey(kDisplayOrder).toInt() == displayOrder) panel->refresh();
+    }
 }
 
 void ComicPagesDrawer::updateCoverThumbnail() {

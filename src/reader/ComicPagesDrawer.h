@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "platform/IndexSet.h"
+#include "platform/NotificationCenter.h"
 #include "reader/ComicCoverThumbnail.h"
 #include "reader/TSRThumbnailTableView.h"
 
@@ -27,7 +28,6 @@ class QAbstractButton;
 class QAction;
 class QMenu;
 class QMessageBox;
-class QToolButton;
 
 namespace vlm {
 
@@ -47,8 +47,6 @@ public:
     TSRThumbnailTableView* pagesTableView() const { return table_; }
     ZEPHPullDownImageButton* bookmarksButton() const { return placardButton_; }
     QMenu* pagesMenu() const { return pagesMenu_; }
-    // The toolbar's bookmarks button, whose menu is kept like the placard's.
-    void setToolbarBookmarksButton(QToolButton* button);
 
     void doHideComicPages();
     void sortComicPagesByName();
@@ -89,14 +87,13 @@ private:
     IndexSet rowsToActOn() const;
     void openBookmarkSheet(ManagedObject* bookmark);
     void validateMenu();
+    void refreshImageInfoPanel(int displayOrder);
 
     ComicWindowController& controller_;
     TSRThumbnailTableView* table_ = nullptr;
     ZEPHPullDownImageButton* placardButton_ = nullptr;
-    QPointer<QToolButton> toolbarButton_;
     QMenu* pagesMenu_ = nullptr;
     QMenu* placardMenu_ = nullptr;
-    QMenu* toolbarMenu_ = nullptr;
     QAction* editBookmarkAction_ = nullptr;
     QAction* removeBookmarkAction_ = nullptr;
     QPointer<ComicBookmarkSheet> bookmarkSheet_;
@@ -104,6 +101,7 @@ private:
     QPointer<QMessageBox> hideAlert_;
     QVariant editedBookmark_;  // the record the sheet names, kept alive while it is open
     ComicCoverThumbnail cover_;
+    ScopedObservers observers_;
     bool syncing_ = false;
 };
 

@@ -203,10 +203,38 @@ ComicViewState ComicViewCommands::state() const {
     return s;
 }
 
+bool ComicViewCommands::isAvailable(ComicViewCommand command) const {
+    switch (command) {
+    case C::GoToNextPage:
+    case C::GoToPreviousPage:
+    case C::GoToFirstPage:
+    case C::GoToLastPage:
+    case C::GoToPage:
+    case C::GoToNextComic:
+    case C::GoToPreviousComic:
+    case C::ToggleThumbnailDrawer:
+    case C::ToggleFullScreen:
+    case C::ShowComicInfoPanel:
+    case C::ShowImageInfoPanel:
+    case C::ShowImageCorrectionInfoPanel:
+    case C::HideComicPages:
+    case C::SortComicPagesByName:
+    case C::AddBookmark:
+    case C::EditBookmark:
+    case C::RemoveBookmark:
+        return handlers_.contains(int(command)) || host_.performsCommand(command);
+    case C::OrderFrontColorPanel:
+        return isAvailable(C::ShowImageCorrectionInfoPanel);
+    default:
+        return true;  // performed here
+    }
+}
+
 bool ComicViewCommands::validateMenuItem(QAction* item) const {
     const auto command = comicViewCommandForAction(item);
     if (!command) return true;
-    const ComicMenuValidation v = ComicViewRules::validateMenuItem(*command, state());
+    ComicMenuValidation v = ComicViewRules::validateMenuItem(*command, state());
+    v.enabled = v.enabled && isAvailable(*command);
     item->setEnabled(v.enabled);
     if (!v.title.isEmpty()) item->setText(v.title);
     if (v.checked) {
@@ -218,7 +246,7 @@ bool ComicViewCommands::validateMenuItem(QAction* item) const {
 
 bool ComicViewCommands::validateToolbarItem(QAction* item) const {
     const auto command = comicViewCommandForAction(item);
-    const bool enabled = !command || ComicViewRules::validateToolbarItem(*command, state());
+    const bool enabled = !command || (ComicViewRules::validateToolbarItem(*command, state()) && isAvailable(*command));
     item->setEnabled(enabled);
     return enabled;
 }
@@ -229,7 +257,7 @@ void ComicViewCommands::validateAll() {
         const auto command = comicViewCommandForAction(a);
         if (!command) continue;
         const ComicMenuValidation v = ComicViewRules::validateMenuItem(*command, s);
-        a->setEnabled(v.enabled);
+        a->setEnabled(v.enabled && isAvailable(*command));
         if (!v.title.isEmpty()) a->setText(v.title);
         if (v.checked) a->setChecked(*v.checked);
     }
@@ -246,6 +274,15 @@ bool ComicViewCommands::performAction(QAction* action) {
 bool ComicViewCommands::performNamed(const QString& identifier, QObject* sender) {
     QString name = identifier;
     if (name.endsWith(u':')) name.chop(1);
+    // The two mode actions take their mode from the sender's command.
+    if (name == QLatin1String("doTogglePageMode") || name == QLatin1String("doToggleScaleMode")) {
+        const auto carried = comicViewCommandForSender(sender);
+        const bool page = name == QLatin1String("doTogglePageMode");
+        if (carried && (page ? pageModeForCommand(*carried) : scaleModeForCommand(*carried)))
+            return perform(*carried, sender);
+        page ? doTogglePageMode(sender) : doToggleScaleMode(sender);
+        return true;
+    }
     const auto command = comicViewCommandForIdentifier(name);
     return command && perform(*command, sender);
 }
@@ -253,7 +290,7 @@ bool ComicViewCommands::performNamed(const QString& identifier, QObject* sender)
 bool ComicViewCommands::perform(ComicViewCommand command, QObject* sender) {
     // A stale item (a shortcut, a toolbar button drawn before the last
     // change) must not run a command that is disabled now.
-    if (!ComicViewRules::validateMenuItem(command, state()).enabled) {
+    if (!ComicViewRules::validateMenuItem(command, state()).enabled || !isAvailable(command)) {
         validateAll();
         return false;
     }

@@ -74,6 +74,9 @@ public:
     // Commands not performed by ComicViewCommands (navigation, drawer,
     // full screen, panels, bookmarks). `sender` is the action.
     virtual void performCommand(ComicViewCommand command, QObject* sender) = 0;
+    // Whether performCommand does anything for `command`; items of commands
+    // nobody performs are disabled rather than doing nothing.
+    virtual bool performsCommand(ComicViewCommand) { return true; }
 };
 
 class ComicViewCommands : public QObject {
@@ -136,6 +139,9 @@ public:
     // that forward commands by name; false for an unknown name.
     bool performNamed(const QString& identifier, QObject* sender = nullptr);
 
+    // Whether anything performs the command (this object, a registered
+    // handler or the host).
+    bool isAvailable(ComicViewCommand command) const;
     // Validation: enables (and titles, checks) the item; answers whether enabled.
     bool validateMenuItem(QAction* item) const;
     bool validateToolbarItem(QAction* item) const;

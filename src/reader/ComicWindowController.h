@@ -150,6 +150,16 @@ public:
     void enableFullScreen();
     // Whether the canvas scroll view is in another window than this one.
     bool isCanvasInFullScreenWindow() const;
+    // Takes the scroll view back into this window, shows the window and
+    // (queued) gives back the viewing modes full screen saved.
+    void restoreWindowContent();
+    void resetToOldViewingMode();
+    // The full-screen window closed: content back, and the application has
+    // no full-screen window any more.
+    void fullScreenDidClose();
+    // The reading window controller whose canvas a window shows, if any
+    // (its own reading window or the full-screen window).
+    static ComicWindowController* controllerForWindow(const QWidget* window);
     // The pages drawer, bookmarks and cover thumbnail.
     void updateCoverThumbnail();
     void updateBookmarksMainMenu();
@@ -243,6 +253,12 @@ private:
     bool isWindowPerformingZoom_ = false;
     bool observingRecords_ = false;
     bool closed_ = false;
+    // Full screen: the viewing modes saved on entering with the motion
+    // sensor on (invalid otherwise), and whether the window closes with it.
+    QVariant oldPageMode_;
+    QVariant oldScaleMode_;
+    QVariant oldScaleFactor_;
+    bool closingInFullScreen_ = false;
 };
 
 }  // namespace vlm

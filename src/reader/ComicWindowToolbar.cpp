@@ -19,6 +19,7 @@
 #include "reader/ComicPagesDrawer.h"
 #include "platform/ManagedObject.h"
 #include "reader/ComicViewCommands.h"
+#include "reader/InspectorPanelCommands.h"
 
 namespace vlm {
 
@@ -107,6 +108,13 @@ public:
         }
     }
 
+    bool performsCommand(ComicViewCommand command) override {
+        using C = ComicViewCommand;
+        // The panels are performed by handlers their owners register.
+        return command != C::ShowComicInfoPanel && command != C::ShowImageInfoPanel &&
+               command != C::ShowImageCorrectionInfoPanel;
+    }
+
 private:
     ComicWindowController& c_;
 };
@@ -122,6 +130,7 @@ ComicViewCommands* ComicViewCommands::of(ComicWindowController& controller) {
     if (QMainWindow* window = controller.window()) commands->installMenus(window->menuBar());
     commands->installCanvasContextMenu(controller.canvasView());
     QObject::connect(&controller, &ComicWindowController::displayRedrawn, commands, &ComicViewCommands::validateAll);
+    installInspectorPanelCommands(*commands, controller);
     return commands;
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <array>
 #include <cmath>
 
 namespace vlm {
@@ -41,6 +42,32 @@ std::optional<double> readAxis(const QString& device, const char* axis) {
     return value;
 }
 
+// The device's mount matrix (three rows of three numbers, rows split by ';',
+// numbers by ','), which turns the sensor's axes into the computer's; none
+// when absent or malformed, and the axes are then taken as they are.
+std::optional<std::array<double, 9>> readMountMatrix(const QString& device) {
+    for (const char* name : {"in_accel_mount_matrix", "mount_matrix"}) {
+        const QString path = device + QLatin1Char('/') + QLatin1String(name);
+        if (!QFileInfo(path).isFile()) continue;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QList<QByteArray> rows = file.read(256).trimmed().split(';');
+        if (rows.size() != 3) return std::nullopt;
+        std::array<double, 9> m{};
+        for (int r = 0; r < 3; ++r) {
+            const QList<QByteArray> cells = rows[r].split(',');
+            if (cells.size() != 3) return std::nullopt;
+            for (int c = 0; c < 3; ++c) {
+                bool ok = false;
+                m[r * 3 + c] = cells[c].trimmed().toDouble(&ok);
+                if (!ok || !std::isfinite(m[r * 3 + c])) return std::nullopt;
+            }
+        }
+        return m;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 IIOMotionSensor::IIOMotionSensor(QString root) : root_(std::move(root)) {}
@@ -53,6 +80,7 @@ bool IIOMotionSensor::start() {
         const QString device = dir.filePath(entry);
         if (hasAxes(device)) {
             device_ = device;
+            mountMatrix_ = readMountMatrix(device);
             return true;
         }
     }
@@ -65,7 +93,10 @@ std::optional<MotionReading> IIOMotionSensor::read() {
     const auto y = readAxis(device_, "y");
     const auto z = readAxis(device_, "z");
     if (!x || !y || !z) return std::nullopt;
-    return MotionReading{float(*x), float(*y), float(*z)};
+    if (!mountMatrix_) return MotionReading{float(*x), float(*y), float(*z)};
+    const std::array<double, 9>& m = *mountMatrix_;
+    return MotionReading{float(m[0] * *x + m[1] * *y + m[2] * *z), float(m[3] * *x + m[4] * *y + m[5] * *z),
+                         float(m[6] * *x + m[7] * *y + m[8] * *z)};
 }
 
 }  // namespace vlm

@@ -43,7 +43,7 @@ std::optional<QRect> frameFromText(const QString& text) {
 
 }  // namespace
 
-QString OSDWindowController::frameAutosaveKey() { return QStringLiteral("NSWindow Frame FullScreenOSD"); }
+QString OSDWindowController::frameAutosaveKey() { return QStringLiteral("FullScreenOSD"); }
 
 OSDWindowController::OSDWindowController(QWidget* host, ReaderCommandTarget* fullScreenWindow,
                                          UserDefaultsController* settings)

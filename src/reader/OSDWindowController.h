@@ -40,7 +40,8 @@ class UserDefaultsController;
 class OSDWindowController : public QObject {
     Q_OBJECT
 public:
-    // The key the display's frame is saved under.
+    // The setting the display's frame is saved under, as "x y width height"
+    // in the host's coordinates.
     static QString frameAutosaveKey();
 
     // The display is made inside `host` (the full-screen window), transparent.

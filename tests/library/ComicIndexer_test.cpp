@@ -26,6 +26,7 @@
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/StandardFolders.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -285,6 +286,17 @@ TEST_F(Import, ImportsEveryKindOnceAndCountsTheRest) {
     EXPECT_EQ(storedTitles().size(), 6);
 }
 
+TEST_F(Import, AZipWhoseFileSizeChangedIsStillKnown) {
+    const QString path = file("zip/Known.cbz");
+    ASSERT_TRUE(writeCbz(path, 2));
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({path}).imported, 1);
+    // A new comment changes the file's size, not its entries.
+    ASSERT_TRUE(replaceZipComment(path, QByteArray(300, 'x')));
+    const ComicImportResult again = indexer().indexComicArchivesAtPaths({path});
+    EXPECT_EQ(again.imported, 0);
+    EXPECT_EQ(again.duplicates, 1);
+}
+
 TEST_F(Import, PathsThatVanishOrAreNotComicsAreSkipped) {
     const QString root = file("gone");
     ASSERT_TRUE(writeCbz(root + "/1.cbz", 1));
@@ -405,6 +417,10 @@ TEST_F(StopQuestion, KeepOrResume) {
 }
 
 TEST_F(StopQuestion, DiscardPutsTheLibraryBackAsItWas) {
+    // The context has an undo manager of its own, which keeps the files of
+    // what it could bring back: the import's covers must go all the same.
+    auto own = std::make_shared<UndoManager>();
+    c().setUndoManager(own);
     // The library before: one comic in a reading list, with its cover.
     ASSERT_TRUE(writeCbz(file("old/Old.cbz"), 2, 250));
     ManualGroup* list = makeList("Reading");
@@ -433,7 +449,7 @@ TEST_F(StopQuestion, DiscardPutsTheLibraryBackAsItWas) {
     EXPECT_EQ(storeRecords(store.path()), recordsBefore);
     EXPECT_EQ(filesUnder(blobs()), blobsBefore);
     EXPECT_EQ(memberTitles(list), QStringList{"1 Old"});
-    EXPECT_EQ(c().undoManager(), nullptr);  // the context's own manager (none) is back
+    EXPECT_EQ(c().undoManager(), own.get());  // the context's own manager is back
     EXPECT_FALSE(c().hasChanges());
     EXPECT_FALSE(indexer().isBusyFlag());
 

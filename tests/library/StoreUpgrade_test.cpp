@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <sqlite3.h>
 
 #include "library/BinaryBlob.h"
 #include "library/ComicAppDelegate.h"
@@ -486,6 +487,29 @@ TEST(StoreUpgrade, StoresOfAnotherShapeAreRefusedUntouched) {
     EXPECT_EQ(digestOf(beta), before);
 }
 
+TEST(StoreUpgrade, DanglingReferencesInTheOldStoreAreDropped) {
+    UpgradeRun run;
+    ASSERT_TRUE(run.write(LegacyStoreWriter::Kind::Version4, run.store(), 2));
+    {
+        // A damaged store: a series that is gone and a tag link to no tag.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(run.store().toUtf8().constData(), &db), SQLITE_OK);
+        const char* damage =
+            "UPDATE Z_ComicBook SET R_series = 999;"
+            "INSERT INTO J_ComicBook_tags (Z_SRC, Z_DST, Z_ORDER) SELECT Z_PK, 4242, 9 FROM Z_ComicBook;";
+        EXPECT_EQ(sqlite3_exec(db, damage, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    const QByteArray before = digestOf(run.store());
+    Error error;
+    ASSERT_TRUE(VLMMigrationHelper::migrateV4toV5Store(run.store(), &error)) << error.describe().toStdString();
+    EXPECT_EQ(digestOf(run.store() + ".old"), before);
+    const OpenedStore now = OpenedStore::open(run.store(), LibraryModel::model());
+    ASSERT_EQ(now.comics.size(), 2);
+    EXPECT_EQ(now.comic(1)->objectForKey("series"), nullptr);
+    EXPECT_EQ(namesOf(now.comic(1)->objectsForKey("tags")), (QStringList{"Favourite", "Tag 1"}));
+}
+
 TEST(StoreUpgrade, StartUpTakesTheEarlierStoreToVersion5) {
     UpgradeRun run;
     ComicAppDelegate::initialize();
@@ -537,7 +561,7 @@ TEST(StoreUpgrade, StartUpEndsAfterTheUpgradesOwnFailureAlert) {
 
 TEST(StoreUpgrade, ProbeWritesAndUpgradesStores) {
     test::TempHome home;
-    const QString store = home.file("v4.sqlstore");
+    const QString store = home.file("new folder/v4.sqlstore");
     auto made = test::runTool({"make-store", "v4", store, "--comics", "3"});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     const QByteArray before = digestOf(store);

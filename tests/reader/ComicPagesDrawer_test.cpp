@@ -4,6 +4,7 @@
 // window's bookmarks menus, dragged-out files and the cover announcement.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QElapsedTimer>
@@ -14,6 +15,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QSpinBox>
 
 #include "PrivateHome.h"
@@ -31,6 +33,8 @@
 #include "reader/ComicPagesDrawer.h"
 #include "reader/ComicPagesTableModel.h"
 #include "reader/ComicWindowController.h"
+#include "reader/ImageInfoWindowController.h"
+#include "reader/InspectorPanel.h"
 #include "reader/LibraryComicServices.h"
 #include "reader/TSRThumbnailTableView.h"
 #include "reader/ZEPHPullDownImageButton.h"
@@ -116,7 +120,9 @@ TEST_F(DrawerWindowTest, TheDrawerShowsThePageListAndSharesItsSelection) {
 TEST_F(DrawerWindowTest, HidingSelectedRowsKeepsAListedCurrentPage) {
     table_->selectRows({1, 3}, 3);
     list().setSelectionIndex(3);
+    QSignalSpy rebuilt(&list(), &ComicPageList::arrangedObjectsChanged);
     drawer_->doHideComicPages();
+    EXPECT_EQ(rebuilt.count(), 1) << "the window follows once, not once a page";
     EXPECT_EQ(listNames(), (QStringList{"p1.png", "p3.png", "p5.png", "p6.png"}));
     QList<int> orders;
     for (ManagedObject* page : list().arrangedObjects()) orders << page->valueForKey("displayOrder").toInt();
@@ -127,6 +133,7 @@ TEST_F(DrawerWindowTest, HidingSelectedRowsKeepsAListedCurrentPage) {
     table_->selectRows(IndexSet::fromRange(0, 4));
     drawer_->doHideComicPages();
     EXPECT_EQ(list().count(), 4) << "hiding every page is refused";
+    EXPECT_EQ(list().selectionIndex(), 1);
     ASSERT_NE(drawer_->hideAllAlert(), nullptr);
     EXPECT_EQ(drawer_->hideAllAlert()->text(), "Hiding all pages is not possible");
     drawer_->hideAllAlert()->close();
@@ -152,6 +159,13 @@ TEST_F(DrawerWindowTest, ADropReordersAndRendersTheNewCover) {
     EXPECT_TRUE(table_->acceptDrop(within.get(), 5));
     EXPECT_EQ(listNames(), (QStringList{"p5.png", "p3.png", "p4.png", "p1.png", "p2.png", "p6.png"}));
     EXPECT_EQ(announced_.size(), 2) << "the first page stayed";
+
+    // A drag whose rows are gone changes nothing, the current page included.
+    list().setSelectionIndex(4);
+    std::unique_ptr<QMimeData> stale(table_->mimeDataForRows({40}));
+    EXPECT_FALSE(table_->acceptDrop(stale.get(), 0));
+    EXPECT_EQ(listNames(), (QStringList{"p5.png", "p3.png", "p4.png", "p1.png", "p2.png", "p6.png"}));
+    EXPECT_EQ(list().selectionIndex(), 4);
 }
 
 TEST_F(DrawerWindowTest, BookmarksThroughTheSheetAndTheMenus) {
@@ -214,6 +228,36 @@ TEST_F(DrawerWindowTest, DraggedOutPagesBecomeFilesNamedAfterTheComic) {
     EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), "Some Comic.cbz - Page 3.png");
     EXPECT_EQ(QFileInfo(urls[1].toLocalFile()).fileName(), "Some Comic.cbz - Page 4.png");
     for (const QUrl& url : urls) EXPECT_GT(QFileInfo(url.toLocalFile()).size(), 0);
+}
+
+TEST_F(DrawerWindowTest, TheInfoPanelShowsAPagesPropertiesWhenTheyArrive) {
+    window_->showWindow();
+    QApplication::setActiveWindow(window_->window());
+    ComicDocument::waitForClosedDocuments();
+    processEvents();
+    if (InspectorPanel::currentMainWindow() != window_->window()) GTEST_SKIP() << "no active window on this platform";
+    auto& panel = ImageInfoWindowController::sharedInstance();
+    panel.show();
+    ManagedObject* page = list().at(1);
+    page->setValueForKey("imageProperties", QVariantMap{{"PixelWidth", 5}});
+    panel.setComicPage(page);
+    const auto shownKeys = [&] {
+        QStringList keys;
+        for (const QVariant& node : panel.tree()) keys << node.toMap().value("key").toString();
+        return keys;
+    };
+    ASSERT_EQ(shownKeys(), QStringList{"Pixel Width"});
+    page->setValueForKey("imageProperties", QVariantMap{{"PixelHeight", 7}});
+    const auto post = [&](int displayOrder) {
+        NotificationCenter::defaultCenter().post(ZEPHBackgroundThumbnailLoaderUpdateNotification, window_->comicBook(),
+                                                 {{"displayOrder", displayOrder}});
+    };
+    post(3);
+    EXPECT_EQ(shownKeys(), QStringList{"Pixel Width"}) << "another page's data";
+    post(2);
+    EXPECT_EQ(shownKeys(), QStringList{"Pixel Height"});
+    panel.setComicPage(nullptr);
+    panel.hide();
 }
 
 }  // namespace

@@ -304,6 +304,20 @@ TEST_F(ViewCommandsTest, ModeItemsDispatchByTheirCommandNotTheirTitle) {
     EXPECT_EQ(host.get("pageMode").toInt(), 1);
 }
 
+TEST_F(ViewCommandsTest, CommandsForwardedByNameRunTheSameWay) {
+    FakeHost host;
+    host.set("scaleFactor", 1.2);
+    ComicViewCommands commands(host);
+    EXPECT_TRUE(commands.performNamed(QStringLiteral("doZoomIn:")));
+    EXPECT_FLOAT_EQ(host.get("scaleFactor").toFloat(), 1.5f);
+    // The mode actions take the mode from the item that sent them.
+    EXPECT_TRUE(commands.performNamed(QStringLiteral("doTogglePageMode:"), commands.action(C::ShowMangaStyle)));
+    EXPECT_EQ(host.get("pageMode").toInt(), 2);
+    EXPECT_TRUE(commands.performNamed(QStringLiteral("doToggleScaleMode"), commands.action(C::DisplayPageWidth)));
+    EXPECT_EQ(host.get("scaleMode").toInt(), 2);
+    EXPECT_FALSE(commands.performNamed(QStringLiteral("doSomethingElse")));
+}
+
 TEST_F(ViewCommandsTest, RotationCommandsWriteTheRecord) {
     FakeHost host;
     ComicViewCommands commands(host);

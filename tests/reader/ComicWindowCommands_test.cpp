@@ -125,4 +125,21 @@ TEST_F(WindowCommandsTest, CanvasMenuHoldsTheComicsBookmarks) {
     EXPECT_FALSE(bookmarks->menu()->actions().first()->isEnabled());
 }
 
+TEST_F(WindowCommandsTest, ItemsOfCommandsNobodyPerformsAreOff) {
+    // The image panels answer their items; nothing shows comic info here.
+    QAction* colours = commands_->toolbar()->itemAction(ComicDocumentToolbar::kShowColors);
+    EXPECT_TRUE(colours->isEnabled());
+    QAction* comicInfo = commands_->action(C::ShowComicInfoPanel);
+    commands_->validateAll();
+    EXPECT_FALSE(comicInfo->isEnabled());
+    EXPECT_FALSE(commands_->perform(C::ShowComicInfoPanel));
+
+    int shown = 0;
+    commands_->setCommandHandler(C::ShowComicInfoPanel, [&](QObject*) { ++shown; });
+    commands_->validateAll();
+    EXPECT_TRUE(comicInfo->isEnabled());
+    comicInfo->trigger();
+    EXPECT_EQ(shown, 1);
+}
+
 }  // namespace

@@ -81,6 +81,31 @@ TEST(MotionSensor, ReadsTheAccelerometerInG) {
     EXPECT_NEAR(r->z, 1.0, 1e-5);
 }
 
+TEST(MotionSensor, MountMatrixTurnsTheAxes) {
+    const struct {
+        const char* matrix;
+        MotionReading expected;
+    } cases[] = {
+        {"0, 1, 0; -1, 0, 0; 0, 0, 1\n", {0.25f, -0.5f, 1}},
+        {"1, 0, 0; 0, 1, 0; 0, 0, 1", {0.5f, 0.25f, 1}},
+        {"1, 0, 0; 0, 1, 0", {0.5f, 0.25f, 1}},      // malformed: axes as they are
+        {"a, b, c; 0, 1, 0; 0, 0, 1", {0.5f, 0.25f, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.matrix);
+        FakeIIOTree tree;
+        tree.set(500, 250, 1000);
+        tree.write("iio:device1/in_accel_mount_matrix", c.matrix);
+        IIOMotionSensor sensor(tree.root());
+        ASSERT_TRUE(sensor.start());
+        const auto r = sensor.read();
+        ASSERT_TRUE(r);
+        EXPECT_NEAR(r->x, c.expected.x, 1e-5);
+        EXPECT_NEAR(r->y, c.expected.y, 1e-5);
+        EXPECT_NEAR(r->z, c.expected.z, 1e-5);
+    }
+}
+
 TEST(MotionSensor, TreesWithoutAnAccelerometerDoNotStart) {
     const struct {
         const char* name;

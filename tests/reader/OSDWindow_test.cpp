@@ -301,6 +301,31 @@ TEST(OSDDisplay, StaysAboveLaterContentAndSurvivesItsHost) {
     osd.close();
 }
 
+TEST(OSDDisplay, DraggingTheBackgroundMovesItWithinTheHost) {
+    Display d;
+    d.host.show();
+    d.osd->placeWindow();
+    d.osd->showWindow();
+    d.osd->fadeIn();
+    d.osd->advanceFade(OSDFadeState::defaultDurationMs);
+    OSDTransparentWindow* window = d.osd->window();
+    int moved = 0;
+    QObject::connect(window, &OSDTransparentWindow::frameMoved, [&] { ++moved; });
+    const QPoint start = window->pos();
+    QWidget* panel = d.osd->roundedView();
+    const QPoint grip(6, panel->height() / 2);  // the panel's margin, no control there
+    QTest::mousePress(panel, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(panel, grip + QPoint(-100, -50));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, grip + QPoint(-100, -50));
+    EXPECT_EQ(window->pos(), start + QPoint(-100, -50));
+    EXPECT_EQ(moved, 1);
+
+    QTest::mousePress(panel, Qt::LeftButton, {}, grip);
+    QTest::mouseMove(panel, grip + QPoint(5000, 5000));
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, grip + QPoint(5000, 5000));
+    EXPECT_EQ(window->geometry().bottomRight(), d.host.rect().bottomRight());
+}
+
 TEST(OSDDisplay, PanelPaintsARoundedTranslucentBackground) {
     Display d;
     d.osd->placeWindow();
