@@ -230,9 +230,16 @@ QRectF lensRectForPoint(const QRectF& visible, const QPointF& point) {
 
 LensSource lensSourceForPoint(const QPointF& point, float renderedScaleFactor) {
     const bool reduced = renderedScaleFactor < 1.0f;
+    // A canvas composed for no room at all has no scale to undo: nothing to show.
+    if (!std::isfinite(renderedScaleFactor) || !(renderedScaleFactor > 0.0f))
+        return {reduced, QRect()};
     const QPointF centre = reduced ? point / double(renderedScaleFactor) : point;
     const double s = reduced ? 128 : 64;
     const double left = std::max(0.0, centre.x()) - s / 2, top = std::max(0.0, centre.y()) - s / 2;
+    // Far beyond any bitmap, the square is only kept within whole-number range.
+    constexpr double kFar = 1e9;
+    if (!std::isfinite(left) || !std::isfinite(top) || left > kFar || top > kFar)
+        return {reduced, QRect()};
     const int x0 = int(std::floor(left)), y0 = int(std::floor(top));
     const int x1 = int(std::ceil(left + s)), y1 = int(std::ceil(top + s));
     return {reduced, QRect(x0, y0, x1 - x0, y1 - y0)};
@@ -269,7 +276,8 @@ QRectF ComicCanvasInteraction::visibleRect() const {
     if (!area)
         return bounds;
     const QWidget* viewport = area->viewport();
-    return bounds.intersected(QRectF(canvas_->mapFrom(viewport, QPoint(0, 0)), QSizeF(viewport->size())));
+    const QPoint origin = canvas_->mapFromGlobal(viewport->mapToGlobal(QPoint(0, 0)));
+    return bounds.intersected(QRectF(origin, QSizeF(viewport->size())));
 }
 
 bool ComicCanvasInteraction::canGrabScroll() const {

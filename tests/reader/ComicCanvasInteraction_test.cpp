@@ -209,6 +209,8 @@ TEST(CanvasLens, SourceSquare) {
         {{200, 300}, 0.5f, {true, QRect(336, 536, 128, 128)}},   // the page at its natural size
         {{200, 300}, 1.0f, {false, QRect(168, 268, 64, 64)}},    // the canvas, twice as large
         {{10.5, 20.25}, 2.0f, {false, QRect(-22, -12, 65, 65)}},  // expanded to whole pixels
+        {{200, 300}, 0.0f, {true, QRect()}},                      // composed for no room: nothing
+        {{200, 300}, 1e-9f, {true, QRect()}},                     // no square past any bitmap
     };
     for (const Case& c : cases)
         EXPECT_EQ(lensSourceForPoint(c.point, c.factor), c.expected) << c.point.x() << " at " << c.factor;
