@@ -280,6 +280,9 @@ void ComicWindowController::observeNotifications() {
                    [this](const Notification&) { doGoToNextPage(canvas_); });
     observers_.add(ComicCanvasDoubleClickNotification, canvas,
                    [this](const Notification&) { myToggleFullScreen(canvas_); });
+    // The page-turn strips offer a turn only where there is a spread to turn to.
+    canvas_->setCanSelectNext([this] { return canSelectNext(); });
+    canvas_->setCanSelectPrevious([this] { return canSelectPrevious(); });
     if (ManagedObject* comic = comicBook())
         observers_.add(ZEPHBackgroundThumbnailLoaderUpdateNotification, static_cast<const void*>(comic),
                        [this](const Notification&) { thumbnailsUpdated(); });
@@ -302,6 +305,10 @@ void ComicWindowController::observeRecords() {
 
 void ComicWindowController::stopObserving() {
     observers_.clear();
+    if (canvas_) {
+        canvas_->setCanSelectNext({});
+        canvas_->setCanSelectPrevious({});
+    }
     if (observingRecords_ && docInfoHold_) docInfoHold_->removeObserver(this);
     observingRecords_ = false;
     if (pageList_) {

@@ -10,6 +10,7 @@
 #include "platform/ManagedObjectContext.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
+#include "reader/ComicCanvasInteraction.h"
 #include "reader/ComicCanvasView.h"
 #include "reader/ComicDocument.h"
 #include "reader/ComicDocumentController.h"
@@ -22,6 +23,7 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -185,6 +187,30 @@ TEST_F(ReadingWindow, ShowsTheFirstSpreadAndTurnsPagesBySpreads) {
         EXPECT_EQ(window->canSelectPrevious(), s.canPrevious);
         EXPECT_EQ(window->docInfo()->valueForKey("lastPagePosition").toInt(), s.single);
     }
+}
+
+TEST_F(ReadingWindow, CanvasStripsTurnThroughTheWindow) {
+    settings.set(settings::pageMode, 0);
+    ComicWindowController* window = library.open(library.comic("Six.cbz", 6));
+    ASSERT_NE(window, nullptr);
+    ComicCanvasView* canvas = window->canvasView();
+    canvas->interaction().resetCursorRects();
+    const vlm::CanvasCursorStrips strips = canvas->interaction().cursorStrips();
+    ASSERT_GT(strips.left.width(), 0);
+    // At the first page only the strip that turns forward is offered.
+    EXPECT_FALSE(strips.leftActive);
+    EXPECT_TRUE(strips.rightActive);
+    const auto click = [canvas](QPointF at) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(canvas, &event);
+        }
+    };
+    click(strips.left.center());  // asks for the previous page, which the window cannot show
+    EXPECT_EQ(window->pageList()->selectionIndex(), 0);
+    click(strips.right.center());
+    EXPECT_EQ(window->pageList()->selectionIndex(), 1);
 }
 
 TEST_F(ReadingWindow, OnlyOnScreenButtonsAreSwappedInMangaOrder) {
