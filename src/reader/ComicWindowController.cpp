@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "archives/ZEPHArchivePDF.h"
+#include "archives/ZEPHPageDataCache.h"
 #include "library/SettingsKeys.h"
 #include "platform/Archiver.h"
 #include "platform/KeyValue.h"
@@ -44,6 +45,8 @@ constexpr double kPageAspect = 0.6463414634146342;  // 53 / 82
 constexpr int kMinimumVisibleFrame = 50;
 // How long background work waits for a first page that does not come.
 constexpr int kFirstPageGraceMs = 2000;
+// How long the window manager is given to frame a new window.
+constexpr int kFrameSettleMs = 150;
 
 std::shared_ptr<ComicReadingNavigator>& sharedNavigator() {
     static std::shared_ptr<ComicReadingNavigator> navigator;
@@ -120,9 +123,14 @@ std::shared_ptr<ComicReadingNavigator> ComicWindowController::readingNavigator()
 
 void ComicWindowController::showWindow() {
     if (!window_) return;
+    const bool firstShow = !shownOnce_;
+    shownOnce_ = true;
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // The window manager's frame is known only once the window is up: a
+    // window sized to the screen then loses what the frame adds.
+    if (firstShow && !placedFromStoredFrame_) QTimer::singleShot(kFrameSettleMs, this, [this] { fitFrameToScreen(); });
     // A page that cannot be drawn must not hold the rest back for ever.
     QTimer::singleShot(kFirstPageGraceMs, this, [this] { runFirstPageWork(); });
 }
@@ -375,6 +383,35 @@ void ComicWindowController::windowDidLoad() {
     if (placement.centre && available.isValid()) content.moveCenter(available.center());
     if (content.isEmpty()) content.setSize(QSize(530, 820));
     window_->setGeometry(content);
+    placedFromStoredFrame_ = placement.fromStoredFrame;
+    centredOnScreen_ = placement.centre;
+}
+
+void ComicWindowController::fitFrameToScreen() {
+    if (!window_ || closed_ || isCanvasInFullScreenWindow() || window_->isMaximized() || window_->isFullScreen()) return;
+    QScreen* screen = window_->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = window_->frameGeometry();
+    const QRect content = window_->geometry();
+    const int extraWidth = frame.width() - content.width(), extraHeight = frame.height() - content.height();
+    if ((extraWidth <= 0 && extraHeight <= 0) ||
+        (frame.height() <= available.height() && frame.width() <= available.width()))
+        return;
+    QSize size = content.size();
+    size.setHeight(std::min(size.height(), available.height() - std::max(0, extraHeight)));
+    if (setting(settings::windowSizeMode).toInt() == 1)
+        size.setWidth(std::min(size.width(), available.width() - std::max(0, extraWidth)));
+    else
+        size.setWidth(int(std::ceil(float(kPageAspect * size.height()))));
+    if (size.isEmpty()) return;
+    window_->resize(size);
+    QRect placed = window_->frameGeometry();
+    if (centredOnScreen_)
+        placed.moveCenter(available.center());
+    else
+        placed.moveTopLeft(available.topLeft());
+    window_->move(placed.topLeft());
 }
 
 // --- spreads and navigation -------------------------------------------------
@@ -543,8 +580,24 @@ ComicCanvasPage ComicWindowController::canvasPageFor(ManagedObject* page) {
     for (const Prefetched& ahead : prefetched_)
         if (ahead.page == page) return ahead.image;
     // The canvas decodes the bytes at the size it shows them.
-    const std::optional<QByteArray> bytes = document_.getDataForComicPage(page);
+    const std::optional<QByteArray> bytes = pageData(page);
     return bytes ? ComicCanvasPage::fromData(*bytes) : ComicCanvasPage();
+}
+
+std::optional<QByteArray> ComicWindowController::pageData(ManagedObject* page) {
+    // As the document reads them (the page-data cache, else the archive),
+    // except that a page read from the archive is written to the cache off
+    // the main thread: a page turn never waits for the disk.
+    const auto& services = document_.libraryServices();
+    const ZEPHArchivePtr archive = document_.archive();
+    if (!services || !archive) return document_.getDataForComicPage(page);
+    const QString key = services->cacheURIForComicPage(page, comicBook());
+    if (!key.isEmpty())
+        if (auto cached = ZEPHPageDataCache::fetchDataWithUid(key)) return cached;
+    auto bytes = archive->extractArchivedFilename(page->valueForKey(QStringLiteral("name")).toString());
+    if (bytes && !key.isEmpty())
+        QThreadPool::globalInstance()->start([data = *bytes, key] { ZEPHPageDataCache::insertData(data, key); });
+    return bytes;
 }
 
 void ComicWindowController::prefetchNextSpread() {

@@ -212,10 +212,12 @@ private:
     QList<ManagedObject*> currentSpreadPages() const;
     void applyBackgroundColor();
     void runFirstPageWork();
+    void fitFrameToScreen();
     // Reads the next spread's pages and decodes them, off the main thread,
     // at the size the current spread was drawn at.
     void prefetchNextSpread();
     ComicCanvasPage canvasPageFor(ManagedObject* page);
+    std::optional<QByteArray> pageData(ManagedObject* page);
     QVariant info(const char* key) const;
     unsigned pageMode() const;
     unsigned visibleCount() const { return unsigned(pageList_->count()); }
@@ -244,6 +246,9 @@ private:
     std::vector<Prefetched> prefetched_;
     std::vector<std::function<void()>> firstPageWork_;
     bool firstPageShown_ = false;
+    bool shownOnce_ = false;
+    bool placedFromStoredFrame_ = false;
+    bool centredOnScreen_ = false;
     bool wokenFromNib_ = false;
     bool isWindowPerformingZoom_ = false;
     bool observingRecords_ = false;
