@@ -20,14 +20,12 @@
 
 #include "PrivateHome.h"
 #include "ReaderTestLibrary.h"
-#include "library/ComicAppDelegate.h"
-#include "library/LibraryModel.h"
+#include "ReadingWindowHarness.h"
 #include "platform/ManagedObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "reader/ComicBookmarkSheet.h"
 #include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
 #include "reader/ComicGoToSheet.h"
 #include "reader/ComicPageList.h"
 #include "reader/ComicPagesDrawer.h"
@@ -35,7 +33,6 @@
 #include "reader/ComicWindowController.h"
 #include "reader/ImageInfoWindowController.h"
 #include "reader/InspectorPanel.h"
-#include "reader/LibraryComicServices.h"
 #include "reader/TSRThumbnailTableView.h"
 #include "reader/ZEPHPullDownImageButton.h"
 #include "support/TestSupport.h"
@@ -59,35 +56,14 @@ QStringList titlesOf(const QMenu* menu) {
 class DrawerWindowTest : public testing::Test {
 protected:
     void SetUp() override {
-        LibraryModel::registerModel();
-        ComicAppDelegate::initialize();
-        ComicAppDelegate::Hooks hooks;
-        hooks.terminate = [] {};
-        delegate_ = std::make_unique<ComicAppDelegate>(hooks);
-        documents_.setLibraryServices(
-            std::make_shared<LibraryComicServices>([this] { return delegate_->managedObjectContext(); }));
-        documents_.setWindowMaker(ComicWindowController::windowMaker());
         covers_ = NotificationCenter::defaultCenter().addObserver(
             ZEPHArtworkCoverThumbnailUpdated, nullptr, [this](const Notification& n) { announced_ << n.object; });
-
-        const QString path = home_.file("Some Comic.cbz");
-        ASSERT_TRUE(test::writeZipComic(path, 6));
-        Error error;
-        ComicDocument* document = documents_.openDocumentWithContentsOfPath(path, false, &error);
-        ASSERT_NE(document, nullptr) << error.describe().toStdString();
-        document->makeWindowControllers();
-        window_ = dynamic_cast<ComicWindowController*>(document->windowController());
+        window_ = harness_.openZipComic("Some Comic.cbz", 6);
         ASSERT_NE(window_, nullptr);
         drawer_ = ComicPagesDrawer::of(*window_);
         table_ = drawer_->pagesTableView();
     }
-    void TearDown() override {
-        NotificationCenter::defaultCenter().removeObserver(covers_);
-        documents_.closeAllDocuments();
-        ComicDocument::waitForClosedDocuments();
-        processEvents();
-        documents_.setLibraryServices(nullptr);
-    }
+    void TearDown() override { NotificationCenter::defaultCenter().removeObserver(covers_); }
     ComicPageList& list() const { return *window_->pageList(); }
     QStringList listNames() const {
         QStringList names;
@@ -95,9 +71,7 @@ protected:
         return names;
     }
 
-    test::TempHome home_;
-    std::unique_ptr<ComicAppDelegate> delegate_;
-    ComicDocumentController documents_;
+    test::ReadingWindowHarness harness_;
     ObserverToken covers_{};
     QList<const void*> announced_;
     ComicWindowController* window_ = nullptr;

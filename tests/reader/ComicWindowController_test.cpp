@@ -3,6 +3,7 @@
 
 #include "PrivateHome.h"
 #include "ReaderTestLibrary.h"
+#include "ReadingWindowHarness.h"
 #include "library/ComicAppDelegate.h"
 #include "library/LibraryModel.h"
 #include "library/SettingsKeys.h"
@@ -94,38 +95,14 @@ void settle() {
 }
 
 struct ReadingLibrary {
-    vlm::test::TempHome home;
-    std::unique_ptr<ComicAppDelegate> delegate;
-    ComicDocumentController controller;
+    vlm::test::ReadingWindowHarness harness;
+    vlm::test::TempHome& home = harness.home();
+    ComicDocumentController& controller = harness.documents();
 
-    ReadingLibrary() {
-        LibraryModel::registerModel();
-        ComicAppDelegate::initialize();
-        ComicAppDelegate::Hooks hooks;
-        hooks.terminate = [] {};
-        delegate = std::make_unique<ComicAppDelegate>(hooks);
-        controller.setLibraryServices(
-            std::make_shared<LibraryComicServices>([this] { return delegate->managedObjectContext(); }));
-        controller.setWindowMaker(ComicWindowController::windowMaker());
-    }
-    ~ReadingLibrary() {
-        ComicWindowController::setReadingNavigator(nullptr);
-        controller.closeAllDocuments();
-        ComicDocument::waitForClosedDocuments();
-        settle();
-        controller.setLibraryServices(nullptr);
-    }
+    ~ReadingLibrary() { ComicWindowController::setReadingNavigator(nullptr); }
 
-    // Opens the comic without a window; `prepare` may edit its records
-    // before the window is made.
     ComicWindowController* open(const QString& path, const std::function<void(ComicDocument&)>& prepare = {}) {
-        Error error;
-        ComicDocument* document = controller.openDocumentWithContentsOfPath(path, false, &error);
-        EXPECT_NE(document, nullptr) << error.describe().toStdString();
-        if (!document) return nullptr;
-        if (prepare) prepare(*document);
-        document->makeWindowControllers();
-        return dynamic_cast<ComicWindowController*>(document->windowController());
+        return harness.open(path, prepare);
     }
 
     QString comic(const QString& name, int pages) {

@@ -4,6 +4,7 @@
 // document closed, their queues drained).
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "library/ComicAppDelegate.h"
@@ -11,6 +12,7 @@
 #include "support/TestSupport.h"
 
 namespace vlm {
+class ComicDocument;
 class ComicWindowController;
 }
 
@@ -23,8 +25,11 @@ public:
 
     TempHome& home() { return home_; }
     ComicDocumentController& documents() { return documents_; }
-    // A ZIP comic of `pages` pages in the home, opened in a reading window;
-    // null (with a test failure) when it cannot be opened.
+    // Opens the comic at `path` in a reading window; `prepare` may edit its
+    // records before the window is made. Null (with a test failure) when it
+    // cannot be opened.
+    ComicWindowController* open(const QString& path, const std::function<void(ComicDocument&)>& prepare = {});
+    // A ZIP comic of `pages` pages in the home, opened in a reading window.
     ComicWindowController* openZipComic(const QString& name, int pages);
 
 private:

@@ -30,15 +30,21 @@ ReadingWindowHarness::~ReadingWindowHarness() {
     documents_.setLibraryServices(nullptr);
 }
 
-ComicWindowController* ReadingWindowHarness::openZipComic(const QString& name, int pages) {
-    const QString path = home_.file(name);
-    EXPECT_TRUE(writeZipComic(path, pages));
+ComicWindowController* ReadingWindowHarness::open(const QString& path,
+                                                  const std::function<void(ComicDocument&)>& prepare) {
     Error error;
     ComicDocument* document = documents_.openDocumentWithContentsOfPath(path, false, &error);
     EXPECT_NE(document, nullptr) << error.describe().toStdString();
     if (!document) return nullptr;
+    if (prepare) prepare(*document);
     document->makeWindowControllers();
     return dynamic_cast<ComicWindowController*>(document->windowController());
+}
+
+ComicWindowController* ReadingWindowHarness::openZipComic(const QString& name, int pages) {
+    const QString path = home_.file(name);
+    EXPECT_TRUE(writeZipComic(path, pages));
+    return open(path);
 }
 
 }  // namespace vlm::test
