@@ -17,6 +17,7 @@
 #include "library/Resources.h"
 #include "library/TSRProgressHandler.h"
 #include "library/VLMMigrationHelper.h"
+#include "platform/FileLock.h"
 #include "platform/Localized.h"
 #include "platform/MainThread.h"
 #include "platform/ManagedObjectContext.h"
@@ -166,10 +167,34 @@ std::shared_ptr<PersistentStoreCoordinator> ComicAppDelegate::inMemoryCoordinato
     return inMemory_;
 }
 
+std::shared_ptr<FileLock> ComicAppDelegate::lockStore(const QString& storePath, Error* error) {
+    MigrationUtilities::createPathIfNecessary(QFileInfo(storePath).absolutePath());
+    Error failure;
+    auto lock = FileLock::acquire(lockPathForStore(storePath), &failure);
+    if (lock) return lock;
+    const QString why = failure.code == FileLock::Busy
+                            ? L("The library at %1 is open in another copy of Vellumine or in a vlm command. "
+                                "Quit that program, then try again.")
+                                  .arg(QDir::toNativeSeparators(storePath))
+                            : L("The library at %1 cannot be locked for writing (%2).")
+                                  .arg(QDir::toNativeSeparators(storePath), failure.message);
+    Prompter::shared().runAlert(alert(L("The library is in use"), why, {L("Quit")}, Alert::Style::Critical));
+    setError(error, failure.domain, failure.code, why, storePath);
+    return nullptr;
+}
+
 ManagedObjectContext* ComicAppDelegate::buildContext() {
     const QString support = applicationSupportFolder();
     if (support.isEmpty()) return nullptr;
     const QString path = QDir(support).filePath(storeFileName());
+    // Nothing touches the store, not even an upgrade, without its lock.
+    if (!lock_) {
+        lock_ = lockStore(path);
+        if (!lock_) {
+            terminate();
+            return nullptr;
+        }
+    }
 
     bool exists = QFileInfo::exists(path);
     bool fromEarlierGeneration = false;

@@ -12,6 +12,12 @@
 // cannot be opened is reported once per run, asynchronously, whatever the
 // number of requests. Declining an upgrade or any refusal ends the run
 // through the terminate hook; from then on no context is answered.
+//
+// One process writes a library at a time: before the store is touched the
+// delegate takes the lock on "Vellumine.sqlstore.lock" beside it and keeps it
+// for its lifetime. A store locked by another process is refused with an
+// alert (and the run ends), so two programs never overwrite each other's
+// changes.
 #pragma once
 
 #include <QHash>
@@ -27,6 +33,7 @@
 
 namespace vlm {
 
+class FileLock;
 class ManagedObjectContext;
 class ManagedObjectModel;
 class PersistentStoreCoordinator;
@@ -49,6 +56,11 @@ public:
     static QString applicationModelName() { return QStringLiteral("Vellumine_5"); }
     static QString storeFileName() { return QStringLiteral("Vellumine.sqlstore"); }
     static QString versionKey() { return QStringLiteral("version"); }
+    // The lock file of the store at `storePath`, beside it.
+    static QString lockPathForStore(const QString& storePath) { return storePath + QStringLiteral(".lock"); }
+    // Takes the lock of the store at `storePath`; null (after the alert
+    // that names the store) when another process holds it.
+    static std::shared_ptr<FileLock> lockStore(const QString& storePath, Error* error = nullptr);
     // $XDG_DATA_HOME/Tessarine/Tessarine.sqlstore: the earlier generation's library.
     static QString earlierGenerationStorePath();
 
@@ -110,6 +122,7 @@ private:
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     std::unique_ptr<ManagedObjectContext> context_;
     std::shared_ptr<PersistentStoreCoordinator> inMemory_;
+    std::shared_ptr<FileLock> lock_;
     QVariantMap tokens_;
     bool terminated_ = false;
     bool reportShown_ = false;

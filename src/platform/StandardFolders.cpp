@@ -69,4 +69,6 @@ QString cacheFolder() { return withApp(userCacheFolder()); }
 
 QString configFolder() { return withApp(xdgBase("XDG_CONFIG_HOME", ".config")); }
 
+QString stateFolder() { return withApp(xdgBase("XDG_STATE_HOME", ".local/state")); }
+
 }  // namespace vlm

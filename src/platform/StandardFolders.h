@@ -24,5 +24,8 @@ QString userCacheFolder();
 QString cacheFolder();
 // ($XDG_CONFIG_HOME, else ~/.config) + "/Vellumine": the settings file.
 QString configFolder();
+// ($XDG_STATE_HOME, else ~/.local/state) + "/Vellumine": what the program
+// leaves for its next run (crash reports).
+QString stateFolder();
 
 }  // namespace vlm

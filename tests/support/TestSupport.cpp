@@ -9,7 +9,7 @@ namespace vlm::test {
 
 namespace {
 const char* const kVariables[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
-                                  "XDG_DESKTOP_DIR"};
+                                  "XDG_STATE_HOME", "XDG_DESKTOP_DIR"};
 }
 
 TempHome::TempHome() {
@@ -19,6 +19,7 @@ TempHome::TempHome() {
     qputenv("XDG_DATA_HOME", (home + "/.local/share").toUtf8());
     qputenv("XDG_CONFIG_HOME", (home + "/.config").toUtf8());
     qputenv("XDG_CACHE_HOME", (home + "/.cache").toUtf8());
+    qputenv("XDG_STATE_HOME", (home + "/.local/state").toUtf8());
     qputenv("XDG_DESKTOP_DIR", (home + "/Desktop").toUtf8());
     QStandardPaths::setTestModeEnabled(false);
 }
@@ -61,6 +62,40 @@ ToolResult runTool(const QStringList& args, int timeoutMs) {
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+QString applicationPath() {
+    QString app = qEnvironmentVariable("VLM_APP");
+    return app.isEmpty() ? QStringLiteral(VLM_APP_PATH) : app;
+}
+
+PrivateBus::PrivateBus() {
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted(10000)) return;
+    QByteArray line;
+    while (!line.contains('\n') && daemon_.waitForReadyRead(10000)) line += daemon_.readAllStandardOutput();
+    address_ = QString::fromUtf8(line.trimmed());
+}
+
+PrivateBus::~PrivateBus() {
+    for (const QString& name : std::as_const(names_)) QDBusConnection::disconnectFromBus(name);
+    daemon_.terminate();
+    if (!daemon_.waitForFinished(5000)) {
+        daemon_.kill();
+        daemon_.waitForFinished();
+    }
+}
+
+QDBusConnection PrivateBus::connect(const QString& name) {
+    names_ << name;
+    return QDBusConnection::connectToBus(address_, name);
+}
+
+QProcessEnvironment PrivateBus::environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
+    return env;
 }
 
 }  // namespace vlm::test

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDBusConnection>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -39,5 +41,29 @@ struct ToolResult {
 };
 // Runs the vlm probe with the given arguments (and the current environment).
 ToolResult runTool(const QStringList& args, int timeoutMs = 60000);
+// The vellumine executable.
+QString applicationPath();
+
+// A session bus of its own (a private dbus-daemon) for the lifetime of the
+// object; nothing on it reaches the user's session.
+class PrivateBus {
+public:
+    PrivateBus();
+    ~PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+
+    bool isRunning() const { return !address_.isEmpty(); }
+    QString address() const { return address_; }
+    // A new connection to the bus under a name of the test's choosing.
+    QDBusConnection connect(const QString& name);
+    // The environment for a process that is to use this bus as its session bus.
+    QProcessEnvironment environment() const;
+
+private:
+    QProcess daemon_;
+    QString address_;
+    QStringList names_;
+};
 
 }  // namespace vlm::test

@@ -32,7 +32,9 @@ private:
     class DecliningPrompter : public Prompter {
     public:
         int runAlert(const Alert& alert) override {
-            err() << alert.message << Qt::endl;
+            err() << alert.message;
+            if (!alert.informativeText.isEmpty()) err() << ": " << alert.informativeText;
+            err() << Qt::endl;
             return Dismissed;
         }
     };

@@ -122,10 +122,14 @@ int upgrade(const QStringList& args) {
     if (!metadata) return fail(error);
     const int application = ComicAppDelegate::applicationStoreVersion();
     QString store = path;
-    if (!metadata->contains(ComicAppDelegate::versionKey())) {
+    const bool earlierGeneration = !metadata->contains(ComicAppDelegate::versionKey());
+    if (earlierGeneration) store = QFileInfo(path).absoluteDir().filePath(ComicAppDelegate::storeFileName());
+    // The library written is not written by anyone else meanwhile.
+    const auto lock = ComicAppDelegate::lockStore(store);
+    if (!lock) return 1;
+    if (earlierGeneration) {
         // The earlier generation's store: the library is written beside it,
         // as a start-up writes it at its own place, and then taken on.
-        store = QFileInfo(path).absoluteDir().filePath(ComicAppDelegate::storeFileName());
         if (QFileInfo(store).exists() || QFileInfo(store).isSymLink()) {
             setError(&error, "vlm", 1, "a library store is already beside the earlier store", store);
             return fail(error);
