@@ -1,6 +1,7 @@
 // The vellumine executable: sets up the application, opens the library and
 // shows its window, or, given comic paths, opens each comic in a reading
-// window on the default library.
+// window on the default library. A second start on the same library hands
+// its comics to the running one and ends.
 //
 // Start-up order: the named value transformers and every setting's initial
 // value first, then the preferences controller (which sizes the page-data
@@ -9,25 +10,32 @@
 // window is made with nothing but the store and its comic's first spread:
 // the page properties, thumbnails and covers are worked out once the first
 // page is on screen.
-#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QIcon>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMenuBar>
 #include <QTimer>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "library/ComicAppDelegate.h"
+#include "library/ProgressSession.h"
+#include "library/Resources.h"
+#include "library/StderrPrompter.h"
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
+#include "librarywindow/window/ApplicationController.h"
 #include "librarywindow/window/PrefsController.h"
+#include "platform/ApplicationInstance.h"
+#include "platform/CrashReporter.h"
 #include "platform/FetchRequest.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
+#include "platform/StandardFolders.h"
 #include "reader/views/ComicCanvasView.h"
 #include "reader/logic/ComicDocument.h"
 #include "reader/logic/ComicDocumentController.h"
@@ -72,6 +80,10 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vellumine"));
     QApplication::setOrganizationName(QStringLiteral("Vellumine"));
     QApplication::setApplicationVersion(QStringLiteral("5.0"));
+    QGuiApplication::setDesktopFileName(vlm::ApplicationInstance::applicationId());
+    QApplication::setWindowIcon(QIcon::fromTheme(
+        vlm::ApplicationInstance::applicationId(),
+        QIcon(vlm::resourcePath(vlm::ApplicationInstance::applicationId() + QStringLiteral(".svg")))));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(vlm::L("A comic reader with a library."));
@@ -85,68 +97,56 @@ int main(int argc, char** argv) {
     parser.addOption(timeFirstPage);
     parser.process(app);
     const QStringList paths = parser.positionalArguments();
+    const bool timing = parser.isSet(timeFirstPage);
+
+    // Before anything else can go wrong.
+    vlm::CrashReporter::installForApplication();
+    // With nobody at a screen, alerts are written to stderr and declined.
+    vlm::StderrPrompter headless;
+    std::optional<vlm::ScopedPrompter> headlessScope;
+    if (!vlm::hasInteractiveScreen()) headlessScope.emplace(&headless);
+
+    // One running instance per library: a second start hands its comics
+    // over and ends. A timed start always runs on its own.
+    const QString support = vlm::applicationSupportFolder();
+    const QString store = support.isEmpty() ? QString() : support + QLatin1Char('/') +
+                                                               vlm::ComicAppDelegate::storeFileName();
+    vlm::ApplicationInstance instance(store);
+    if (!timing && !store.isEmpty() && !instance.registerPrimary() && instance.forward(paths)) return 0;
 
     vlm::registerLibraryValueTransformers();
     vlm::ComicAppDelegate::initialize();
     vlm::PrefsController& preferences = vlm::PrefsController::sharedInstance();
 
-    // A refusal at start-up (a newer store, a declined upgrade) ends the run
-    // once its alert has been answered.
+    vlm::ComicDocumentController& documents = vlm::ComicDocumentController::sharedDocumentController();
+    vlm::ApplicationController controller(documents);
+
+    // A refusal at start-up (a newer store, a declined upgrade, a library in
+    // use) ends the run once its alert has been answered.
     vlm::ComicAppDelegate::Hooks hooks;
     hooks.terminate = [] { QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(1); }); };
+    hooks.showHelp = controller.showHelpHook();
     vlm::ComicAppDelegate delegate(std::move(hooks));
+    controller.setDelegate(&delegate);
 
-    if (!paths.isEmpty()) {
-        vlm::ManagedObjectContext* context = delegate.managedObjectContext();
-        if (delegate.didTerminate()) return app.exec();
-        if (!context) return 1;
-        preferences.setManagedObjectContext(context);
-
-        vlm::ComicDocumentController& documents = vlm::ComicDocumentController::sharedDocumentController();
-        documents.setLibraryServices(
-            std::make_shared<vlm::LibraryComicServices>([&delegate] { return delegate.managedObjectContext(); }));
-        documents.setWindowMaker(vlm::ComicWindowController::windowMaker());
-        documents.setProgressWindowMaker(
-            []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
-
-        FirstPaintProbe probe(launch);
-        if (parser.isSet(timeFirstPage)) app.installEventFilter(&probe);
-
-        int opened = 0;
-        for (const QString& path : paths) {
-            vlm::Error error;
-            if (documents.openDocumentWithContentsOfPath(path, true, &error))
-                ++opened;
-            else
-                documents.presentError(error);
-        }
-        if (opened == 0) return 1;
-
-        // Closing the windows stores each comic's reading state; the library
-        // is saved once they are gone.
-        QObject::connect(&app, &QCoreApplication::aboutToQuit, [&documents, &delegate] {
-            QApplication::closeAllWindows();
-            documents.closeAllDocuments();
-            vlm::ComicDocument::waitForClosedDocuments();
-            if (vlm::ManagedObjectContext* context = delegate.managedObjectContext()) context->save();
-        });
-        const int status = app.exec();
-        app.removeEventFilter(&probe);
-        documents.setWindowMaker({});
-        documents.setLibraryServices(nullptr);
-        return status;
-    }
-
+    // The library window's stand-in: the number of comics in the library.
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Vellumine"));
     auto* status = new QLabel(&window);
     status->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(status);
-    QAction* preferencesAction = window.menuBar()->addMenu(vlm::L("Vellumine"))->addAction(vlm::L("Preferences..."));
-    preferencesAction->setShortcut(QKeySequence::Preferences);
-    QObject::connect(preferencesAction, &QAction::triggered, [&preferences] { preferences.showWindow(); });
+    window.resize(1024, 700);
+    controller.installMenusInto(&window);
+    controller.libraryWindow().show = [&window] {
+        window.show();
+        window.raise();
+        window.activateWindow();
+    };
+    controller.libraryWindow().isVisible = [&window] { return window.isVisible(); };
 
-    if (vlm::ManagedObjectContext* context = delegate.managedObjectContext()) {
+    vlm::ManagedObjectContext* context = delegate.managedObjectContext();
+    if (delegate.didTerminate()) return app.exec();
+    if (context) {
         preferences.setManagedObjectContext(context);
         const auto comics = context->countForFetchRequest(vlm::FetchRequest(QStringLiteral("ComicBook")));
         const qint64 count = comics.value_or(0);
@@ -155,9 +155,31 @@ int main(int argc, char** argv) {
     } else {
         status->setText(vlm::L("The library could not be opened."));
     }
-    if (delegate.didTerminate()) return app.exec();
 
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    documents.setLibraryServices(
+        std::make_shared<vlm::LibraryComicServices>([&delegate] { return delegate.managedObjectContext(); }));
+    documents.setWindowMaker(vlm::ComicWindowController::windowMaker());
+    documents.setProgressWindowMaker(
+        []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
+
+    FirstPaintProbe probe(launch);
+    if (timing) app.installEventFilter(&probe);
+    if (instance.isPrimary()) controller.serve(instance);
+    const int opened = controller.launch(paths);
+    if (timing && opened == 0) return 1;
+
+    const int result = app.exec();
+    app.removeEventFilter(&probe);
+    // A run ended without the way out (a refusal at start-up) still keeps
+    // the reading state of its comics.
+    documents.closeAllDocuments();
+    vlm::ComicDocument::waitForClosedDocuments();
+    // Closed documents go on a later turn of the loop: that turn comes now,
+    // while the application still lives.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    documents.setWindowMaker({});
+    documents.setLibraryServices(nullptr);
+    vlm::CrashReporter::uninstall();
+    return result;
 }

@@ -303,6 +303,7 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
     if (group && group->managedObjectContext() != &context) group = nullptr;
 
     ImportScope scope(busy_, context);
+    const ModalJob::Scope job;
     std::unique_ptr<ProgressSession> session = sessionFactory_ ? sessionFactory_() : makeProgressSession();
     session->beginModalSession();
     session->setValueForKeyPath(kWindowTitle, L("Comic Importer"));
@@ -377,6 +378,11 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
 
     StopAnswer answer = StopAnswer::Keep;
     for (qsizetype i = 0; i < comics.size(); ++i) {
+        if (ModalJob::stopRequested()) {
+            // The application is ending: what was imported stays, as "Yes" keeps it.
+            result.outcome = ComicImportResult::Outcome::Kept;
+            break;
+        }
         if (!session->runModalSession()) {
             answer = askWhetherToKeep();
             if (answer != StopAnswer::Resume) {

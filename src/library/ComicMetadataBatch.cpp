@@ -30,6 +30,7 @@ ComicMetadataBatchResult runComicMetadataBatch(const std::vector<ManagedObject*>
                                                const std::function<QString(ManagedObject*)>& process,
                                                const std::function<int()>& succeeded) {
     ComicMetadataBatchResult result;
+    const ModalJob::Scope job;
     saveLibrary(comics);
 
     std::unique_ptr<ProgressSession> session = sessionFactory ? sessionFactory() : makeProgressSession();
@@ -49,7 +50,7 @@ ComicMetadataBatchResult runComicMetadataBatch(const std::vector<ManagedObject*>
     };
     int position = 0;
     for (ManagedObject* comic : comics) {
-        if (!session->checkpoint([&] { return !askToStop(); })) {
+        if (ModalJob::stopRequested() || !session->checkpoint([&] { return !askToStop(); })) {
             result.stopped = true;
             break;
         }

@@ -20,6 +20,25 @@ std::unique_ptr<ProgressSession> makeProgressSession() {
     return std::make_unique<ScriptedProgressSession>();
 }
 
+namespace {
+int gRunningJobs = 0;
+bool gStopRequested = false;
+}  // namespace
+
+ModalJob::Scope::Scope() { ++gRunningJobs; }
+
+ModalJob::Scope::~Scope() {
+    if (--gRunningJobs == 0) gStopRequested = false;
+}
+
+bool ModalJob::isRunning() { return gRunningJobs > 0; }
+
+bool ModalJob::stopRequested() { return gStopRequested; }
+
+void ModalJob::requestStop() {
+    if (gRunningJobs > 0) gStopRequested = true;
+}
+
 bool ProgressSession::checkpoint(const std::function<bool()>& resume) {
     if (runModalSession()) return true;
     if (!resume || !resume()) return false;

@@ -53,6 +53,26 @@ public:
 
 using ProgressSessionFactory = std::function<std::unique_ptr<ProgressSession>()>;
 
+// The long job running now (an import or a metadata batch), for the ways out
+// of the application: quitting is refused while one runs, and a termination
+// signal or the end of the session asks it to stop keeping its work, as the
+// user's "Yes" to its stop question would, without asking. A job holds a
+// Scope while it runs and looks at stopRequested() between two items.
+class ModalJob {
+public:
+    class Scope {
+    public:
+        Scope();
+        ~Scope();
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+    };
+    static bool isRunning();
+    static bool stopRequested();
+    // Asks the running job (if any) to stop after the current item.
+    static void requestStop();
+};
+
 // True when windows can be shown to someone: a widget application on a real
 // screen, not the probe or the offscreen platform of the tests.
 bool hasInteractiveScreen();

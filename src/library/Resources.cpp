@@ -1,13 +1,21 @@
 #include "library/Resources.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace vlm {
 
 QString resourcesFolder() {
     const QString override = qEnvironmentVariable("VLM_RESOURCES_DIR");
     if (!override.isEmpty()) return override;
+    // An installed copy keeps them in share/vellumine beside its bin folder.
+    if (QCoreApplication::instance()) {
+        const QString installed =
+            QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/vellumine"));
+        if (QFileInfo(installed + QStringLiteral("/db_default_genres.txt")).isFile()) return installed;
+    }
     return QStringLiteral(VLM_RESOURCES_DIR);
 }
 

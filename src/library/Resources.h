@@ -1,8 +1,9 @@
 // The application's resource files: the first-run reference lists, the
 // auto-completion word lists and the language table.
 //
-// Resources are found in $VLM_RESOURCES_DIR when it is set (tests, an
-// installed copy), else in the source tree's resources folder. A resource
+// Resources are found in $VLM_RESOURCES_DIR when it is set (tests), else in
+// an installed copy's share/vellumine folder beside its bin folder, else in
+// the source tree's resources folder. A resource
 // that cannot be read is simply absent; callers decide what that means.
 #pragma once
 

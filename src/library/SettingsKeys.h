@@ -73,6 +73,15 @@ inline constexpr char remoteButtonPlay_Hold[] = "remoteButtonPlay_Hold";
 inline constexpr char isMotionSensorValid[] = "isMotionSensorValid";
 inline constexpr char isAppleRemoteAvailable[] = "isAppleRemoteAvailable";
 
+// The product's web pages, opened from the Help menu; none set (the
+// default) leaves their items out of the menu.
+inline constexpr char homePageURL[] = "homePageURL";
+inline constexpr char mailingListURL[] = "mailingListURL";
+// Where a software-update component kept its feed. No updater ships (the
+// system's package manager updates the program); the key is removed at
+// every launch so no stale address lingers.
+inline constexpr char softwareUpdateFeedURL[] = "SUFeedURL";
+
 // Kept in the same store by other parts, without initial values.
 inline constexpr char mainWindowLayoutPrefix[] = "ui.main.";
 inline constexpr char hiddenTableColumnsFormat[] = "NSTableView Hidden Table Columns %1";

@@ -8,7 +8,7 @@
 #include "VlmCommand.h"
 #include "library/ComicAppDelegate.h"
 #include "library/LibraryModel.h"
-#include "library/Prompter.h"
+#include "library/StderrPrompter.h"
 #include "platform/ManagedObjectContext.h"
 
 namespace vlm::tool {
@@ -29,15 +29,6 @@ public:
     ComicAppDelegate& delegate() { return delegate_; }
 
 private:
-    class DecliningPrompter : public Prompter {
-    public:
-        int runAlert(const Alert& alert) override {
-            err() << alert.message;
-            if (!alert.informativeText.isEmpty()) err() << ": " << alert.informativeText;
-            err() << Qt::endl;
-            return Dismissed;
-        }
-    };
     static ComicAppDelegate::Hooks prepare() {
         LibraryModel::registerModel();
         ComicAppDelegate::initialize();
@@ -46,7 +37,7 @@ private:
         return hooks;
     }
 
-    DecliningPrompter prompter_;
+    StderrPrompter prompter_;
     ScopedPrompter scope_;
     ComicAppDelegate delegate_;
 };

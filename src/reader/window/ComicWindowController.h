@@ -68,6 +68,10 @@ public:
     // next or previous comic.
     static void setReadingNavigator(std::shared_ptr<ComicReadingNavigator> navigator);
     static std::shared_ptr<ComicReadingNavigator> readingNavigator();
+    // Adds the application's menus (File, Edit, Window, Help) to a reading
+    // window's menu bar once its own menus are in place; none: only the
+    // window's own menus.
+    static void setApplicationMenusInstaller(std::function<void(QMainWindow& window)> installer);
 
     // ComicDocumentWindow.
     void showWindow() override;

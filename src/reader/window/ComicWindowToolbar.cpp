@@ -8,7 +8,8 @@
 // drawn. Commands they do not perform themselves come back to the controller
 // (navigation, full screen), to the pages drawer (drawer, pages, bookmarks,
 // go-to sheet) or to the handlers other parts of the window register
-// (panels).
+// (panels). The application's own menus are added around the window's by
+// the installer the application sets.
 #include "reader/window/ComicWindowController.h"
 
 #include <QDockWidget>
@@ -26,6 +27,11 @@ namespace vlm {
 namespace {
 
 const QString kViewCommandsName = QStringLiteral("ComicViewCommands");
+
+std::function<void(QMainWindow&)>& applicationMenusInstaller() {
+    static std::function<void(QMainWindow&)> installer;
+    return installer;
+}
 
 class ControllerCommandHost final : public ComicViewCommandHost {
 public:
@@ -127,11 +133,18 @@ ComicViewCommands* ComicViewCommands::of(ComicWindowController& controller) {
     auto* commands = new ComicViewCommands(std::make_unique<ControllerCommandHost>(controller), &controller);
     commands->setObjectName(kViewCommandsName);
     if (QToolBar* bar = controller.toolbar()) commands->attachToolbar(bar);
-    if (QMainWindow* window = controller.window()) commands->installMenus(window->menuBar());
+    if (QMainWindow* window = controller.window()) {
+        commands->installMenus(window->menuBar());
+        if (const auto& install = applicationMenusInstaller()) install(*window);
+    }
     commands->installCanvasContextMenu(controller.canvasView());
     QObject::connect(&controller, &ComicWindowController::displayRedrawn, commands, &ComicViewCommands::validateAll);
     installInspectorPanelCommands(*commands, controller);
     return commands;
+}
+
+void ComicWindowController::setApplicationMenusInstaller(std::function<void(QMainWindow&)> installer) {
+    applicationMenusInstaller() = std::move(installer);
 }
 
 void ComicWindowController::updateToolbarItemsForPageMode() { ComicViewCommands::of(*this)->updateToolbarItemsForPageMode(); }

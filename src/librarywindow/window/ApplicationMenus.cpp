@@ -1,0 +1,153 @@
+#include "librarywindow/window/ApplicationMenus.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "platform/Localized.h"
+
+namespace vlm {
+
+namespace {
+
+using A = ApplicationAction;
+constexpr int kSeparator = -1;
+constexpr int kEditInsertionPoint = -2;
+
+struct Item {
+    A action;
+    const char* name;
+    const char* title;
+    QList<QKeySequence> shortcuts;
+    QAction::MenuRole role = QAction::NoRole;
+};
+
+// Keys that the reading window's own commands leave free.
+const QList<Item>& items() {
+    static const QList<Item> table = {
+        {A::Open, "doOpen", "Open...", {QKeySequence::Open}},
+        {A::Import, "doImport", "Import...", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)}},
+        {A::Close, "performClose", "Close", {QKeySequence::Close}},
+        {A::Save, "saveAction", "Save", {QKeySequence::Save}},
+        {A::EmptyCache, "doEmptyCache", "Empty Cache", {}},
+        {A::Quit, "terminate", "Quit", {QKeySequence::Quit}, QAction::QuitRole},
+        {A::Undo, "undo", "Undo", {QKeySequence::Undo}},
+        {A::Redo, "redo", "Redo", {QKeySequence::Redo}},
+        {A::Preferences, "doShowPreferences", "Preferences...", {QKeySequence::Preferences}, QAction::PreferencesRole},
+        {A::Library, "showMainApplicationWindow", "Library", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)}},
+        {A::Help, "showHelp", "Vellumine Help", {QKeySequence::HelpContents}},
+        {A::KeyboardControls, "doShowKeyboardControls", "Keyboard Controls", {}},
+        {A::ReleaseNotes, "doShowReleaseNotes", "Release Notes", {}},
+        {A::Acknowledgments, "doShowAcknowledgments", "Acknowledgments", {}},
+        {A::SoftwareLicense, "doShowSoftwareLicense", "Software License", {}},
+        {A::HomePage, "doVisitHomePage", "Vellumine Home Page", {}},
+        {A::MailingList, "doSubscribeToMailingList", "Subscribe to the Mailing List", {}},
+        {A::About, "doShowAboutMenu", "About Vellumine", {}, QAction::AboutRole},
+    };
+    return table;
+}
+
+}  // namespace
+
+ApplicationMenus::ApplicationMenus(QObject* parent) : QObject(parent) {
+    for (const Item& item : items()) {
+        auto* action = new QAction(L(item.title), this);
+        action->setObjectName(QString::fromLatin1(item.name));
+        action->setShortcuts(item.shortcuts);
+        action->setMenuRole(item.role);
+        action->setEnabled(false);
+        const int key = int(item.action);
+        connect(action, &QAction::triggered, this, [this, key] {
+            validate();
+            const auto handler = handlers_.value(key);
+            if (handler && actions_.value(key)->isEnabled()) handler();
+        });
+        actions_.insert(key, action);
+    }
+}
+
+ApplicationMenus::~ApplicationMenus() = default;
+
+QAction* ApplicationMenus::action(ApplicationAction which) const { return actions_.value(int(which)); }
+
+void ApplicationMenus::setHandler(ApplicationAction which, std::function<void()> handler) {
+    if (handler)
+        handlers_.insert(int(which), std::move(handler));
+    else
+        handlers_.remove(int(which));
+    validate();
+}
+
+bool ApplicationMenus::hasHandler(ApplicationAction which) const { return handlers_.contains(int(which)); }
+
+void ApplicationMenus::setValidator(ApplicationAction which, std::function<bool(QAction*)> validator) {
+    if (validator)
+        validators_.insert(int(which), std::move(validator));
+    else
+        validators_.remove(int(which));
+    validate();
+}
+
+void ApplicationMenus::validate() {
+    for (auto it = actions_.begin(); it != actions_.end(); ++it) {
+        bool enabled = handlers_.contains(it.key());
+        if (enabled)
+            if (const auto validator = validators_.value(it.key())) enabled = validator(it.value());
+        it.value()->setEnabled(enabled);
+    }
+}
+
+QMenu* ApplicationMenus::buildMenu(QMenuBar* bar, const char* objectName, const char* title,
+                                   const QList<int>& entries) {
+    auto* menu = new QMenu(L(title), bar);
+    menu->setObjectName(QString::fromLatin1(objectName));
+    for (int entry : entries) {
+        if (entry == kSeparator) {
+            menu->addSeparator();
+        } else if (entry == kEditInsertionPoint) {
+            menu->addSeparator()->setObjectName(QStringLiteral("editInsertionPoint"));
+        } else {
+            menu->addAction(actions_.value(entry));
+        }
+    }
+    connect(menu, &QMenu::aboutToShow, this, &ApplicationMenus::validate);
+    return menu;
+}
+
+void ApplicationMenus::installInto(QMenuBar* bar) {
+    if (!bar || menuIn(bar, QStringLiteral("fileMenu"))) return;
+    const auto k = [](A a) { return int(a); };
+    QMenu* file = buildMenu(bar, "fileMenu", "&File",
+                            {k(A::Open), k(A::Import), kSeparator, k(A::Close), k(A::Save), kSeparator,
+                             k(A::EmptyCache), kSeparator, k(A::Quit)});
+    QMenu* edit = buildMenu(bar, "editMenu", "&Edit", {k(A::Undo), k(A::Redo), kEditInsertionPoint, k(A::Preferences)});
+    QMenu* window = buildMenu(bar, "windowMenu", "&Window", {k(A::Library)});
+    QMenu* help = buildMenu(bar, "helpMenu", "&Help",
+                            {k(A::Help), k(A::KeyboardControls), k(A::ReleaseNotes), k(A::Acknowledgments),
+                             k(A::SoftwareLicense), kSeparator, k(A::HomePage), k(A::MailingList), kSeparator,
+                             k(A::About)});
+    const QList<QAction*> existing = bar->actions();
+    QAction* first = existing.isEmpty() ? nullptr : existing.first();
+    bar->insertMenu(first, file);
+    bar->insertMenu(first, edit);
+    bar->addMenu(window);
+    bar->addMenu(help);
+    validate();
+}
+
+QMenu* ApplicationMenus::menuIn(QMenuBar* bar, const QString& objectName) {
+    if (!bar) return nullptr;
+    for (QAction* a : bar->actions())
+        if (QMenu* menu = a->menu(); menu && menu->objectName() == objectName) return menu;
+    return nullptr;
+}
+
+QAction* ApplicationMenus::editInsertionPoint(QMenuBar* bar) {
+    QMenu* edit = menuIn(bar, QStringLiteral("editMenu"));
+    if (!edit) return nullptr;
+    for (QAction* a : edit->actions())
+        if (a->objectName() == QLatin1String("editInsertionPoint")) return a;
+    return nullptr;
+}
+
+}  // namespace vlm
