@@ -40,3 +40,8 @@ function(vlm_add_tests folder)
       TIMEOUT 600)
   endforeach()
 endfunction()
+
+# The application's desktop identity: the name of its .desktop file, icon and
+# metainfo (and of its session-bus service), and the icon's PNG sizes.
+set(VLM_APP_ID org.vellumine.Vellumine)
+set(VLM_ICON_SIZES 16 22 24 32 48 64 128 256 512)
