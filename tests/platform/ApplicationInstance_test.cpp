@@ -33,7 +33,7 @@ TEST_F(TwoStarts, ASecondStartHandsItsFilesToTheFirstAsFileUris) {
     EXPECT_FALSE(later.registerPrimary()) << "the name is taken";
     EXPECT_TRUE(later.forward({"/comics/one.cbz", "/comics/with space #2.cbr"}));
     EXPECT_TRUE(later.forward({}));
-    QTRY_COMPARE(activated, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activated == 1; }));
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], (QStringList{"/comics/one.cbz", "/comics/with space #2.cbr"}));
 }
@@ -62,7 +62,7 @@ TEST_F(TwoStarts, RequestsBeforeTheInstanceIsReadyAreKeptInOrder) {
     QStringList log;
     running.setHandlers([&](const QStringList& paths) { log << "open " + paths.join(','); },
                         [&] { log << "activate"; });
-    QTRY_COMPARE(log.size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 2; }));
     EXPECT_EQ(log[0], "open " + QDir::current().filePath("relative/x.cbz")) << "made absolute where it was given";
     EXPECT_EQ(log[1], "activate");
 }

@@ -19,7 +19,7 @@ TEST(TerminationSignals, TermAndIntArriveOnTheMainLoopAndTheOldHandlersComeBack)
         QObject::connect(&termination, &TerminationSignals::received, [&](int s) { received << s; });
         ::raise(SIGTERM);
         ::raise(SIGINT);
-        QTRY_COMPARE(received.size(), 2);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received.size() == 2; }));
         EXPECT_EQ(received, (QList<int>{SIGTERM, SIGINT}));
     }
     struct sigaction after {};

@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
@@ -67,6 +69,19 @@ ToolResult runTool(const QStringList& args, int timeoutMs) {
 QString applicationPath() {
     QString app = qEnvironmentVariable("VLM_APP");
     return app.isEmpty() ? QStringLiteral(VLM_APP_PATH) : app;
+}
+
+bool writeComicFile(const QString& path, int pages) {
+    QTemporaryDir dir;
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-j"), QStringLiteral("-0"), path};
+    for (int i = 1; i <= pages; ++i) {
+        QImage page(40 + i, 60, QImage::Format_RGB32);
+        page.fill(QColor::fromHsv((i * 40) % 360, 160, 200));
+        const QString file = dir.filePath(QStringLiteral("page%1.png").arg(i, 2, 10, QLatin1Char('0')));
+        if (!page.save(file)) return false;
+        args << file;
+    }
+    return QProcess::execute(QStringLiteral("zip"), args) == 0;
 }
 
 PrivateBus::PrivateBus() {

@@ -43,6 +43,8 @@ struct ToolResult {
 ToolResult runTool(const QStringList& args, int timeoutMs = 60000);
 // The vellumine executable.
 QString applicationPath();
+// Writes a ZIP comic of `pages` small PNG pages (with the zip tool).
+bool writeComicFile(const QString& path, int pages);
 
 // A session bus of its own (a private dbus-daemon) for the lifetime of the
 // object; nothing on it reaches the user's session.

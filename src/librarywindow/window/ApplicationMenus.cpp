@@ -58,9 +58,9 @@ ApplicationMenus::ApplicationMenus(QObject* parent) : QObject(parent) {
         action->setEnabled(false);
         const int key = int(item.action);
         connect(action, &QAction::triggered, this, [this, key] {
-            validate();
+            // A shortcut may come long after the last validation.
             const auto handler = handlers_.value(key);
-            if (handler && actions_.value(key)->isEnabled()) handler();
+            if (handler && isValid(key)) handler();
         });
         actions_.insert(key, action);
     }
@@ -75,7 +75,7 @@ void ApplicationMenus::setHandler(ApplicationAction which, std::function<void()>
         handlers_.insert(int(which), std::move(handler));
     else
         handlers_.remove(int(which));
-    validate();
+    enableForShortcuts();
 }
 
 bool ApplicationMenus::hasHandler(ApplicationAction which) const { return handlers_.contains(int(which)); }
@@ -85,16 +85,20 @@ void ApplicationMenus::setValidator(ApplicationAction which, std::function<bool(
         validators_.insert(int(which), std::move(validator));
     else
         validators_.remove(int(which));
-    validate();
+}
+
+bool ApplicationMenus::isValid(int key) const {
+    if (!handlers_.contains(key)) return false;
+    const auto validator = validators_.value(key);
+    return !validator || validator(actions_.value(key));
 }
 
 void ApplicationMenus::validate() {
-    for (auto it = actions_.begin(); it != actions_.end(); ++it) {
-        bool enabled = handlers_.contains(it.key());
-        if (enabled)
-            if (const auto validator = validators_.value(it.key())) enabled = validator(it.value());
-        it.value()->setEnabled(enabled);
-    }
+    for (auto it = actions_.begin(); it != actions_.end(); ++it) it.value()->setEnabled(isValid(it.key()));
+}
+
+void ApplicationMenus::enableForShortcuts() {
+    for (auto it = actions_.begin(); it != actions_.end(); ++it) it.value()->setEnabled(handlers_.contains(it.key()));
 }
 
 QMenu* ApplicationMenus::buildMenu(QMenuBar* bar, const char* objectName, const char* title,
@@ -111,6 +115,9 @@ QMenu* ApplicationMenus::buildMenu(QMenuBar* bar, const char* objectName, const 
         }
     }
     connect(menu, &QMenu::aboutToShow, this, &ApplicationMenus::validate);
+    // Between two openings the keys reach every installed command, which
+    // validates itself when it runs.
+    connect(menu, &QMenu::aboutToHide, this, &ApplicationMenus::enableForShortcuts);
     return menu;
 }
 
@@ -132,7 +139,6 @@ void ApplicationMenus::installInto(QMenuBar* bar) {
     bar->insertMenu(first, edit);
     bar->addMenu(window);
     bar->addMenu(help);
-    validate();
 }
 
 QMenu* ApplicationMenus::menuIn(QMenuBar* bar, const QString& objectName) {

@@ -10,7 +10,9 @@
 // a handler is disabled (the library window installs Import... and the
 // window's edit items when it comes). Before a menu opens, its actions are
 // validated: a validator may enable, retitle or hide an item (Undo names
-// what it undoes; a web page without an address is hidden).
+// what it undoes; a web page without an address is hidden). A key
+// reaches every command that has a handler, and the command validates
+// itself before it runs.
 #pragma once
 
 #include <QHash>
@@ -57,6 +59,7 @@ public:
     // Runs before a menu with the action opens; it answers whether the item
     // is enabled and may retitle or hide it.
     void setValidator(ApplicationAction which, std::function<bool(QAction*)> validator);
+    // Enables, titles and shows the items as their validators say.
     void validate();
 
     // Puts File and Edit before the menus the bar holds and Window and Help
@@ -71,6 +74,8 @@ public:
     static QAction* editInsertionPoint(QMenuBar* bar);
 
 private:
+    bool isValid(int key) const;
+    void enableForShortcuts();
     QMenu* buildMenu(QMenuBar* bar, const char* objectName, const char* title, const QList<int>& items);
 
     QHash<int, QAction*> actions_;
