@@ -50,9 +50,7 @@ QString sourcePath(const QString& relative) {
 ToolResult runTool(const QStringList& args, int timeoutMs) {
     ToolResult result;
     QProcess process;
-    QString tool = qEnvironmentVariable("VLM_TOOL");
-    if (tool.isEmpty()) tool = QStringLiteral(VLM_TOOL_PATH);
-    process.start(tool, args);
+    process.start(toolPath(), args);
     if (!process.waitForStarted(timeoutMs)) return result;
     process.closeWriteChannel();
     if (!process.waitForFinished(timeoutMs)) {
@@ -64,6 +62,11 @@ ToolResult runTool(const QStringList& args, int timeoutMs) {
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+QString toolPath() {
+    const QString tool = qEnvironmentVariable("VLM_TOOL");
+    return tool.isEmpty() ? QStringLiteral(VLM_TOOL_PATH) : tool;
 }
 
 QString applicationPath() {

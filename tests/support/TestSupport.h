@@ -41,7 +41,8 @@ struct ToolResult {
 };
 // Runs the vlm probe with the given arguments (and the current environment).
 ToolResult runTool(const QStringList& args, int timeoutMs = 60000);
-// The vellumine executable.
+// The vlm probe and the vellumine executable.
+QString toolPath();
 QString applicationPath();
 // Writes a ZIP comic of `pages` small PNG pages (with the zip tool).
 bool writeComicFile(const QString& path, int pages);
