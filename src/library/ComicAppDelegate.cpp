@@ -167,6 +167,11 @@ std::shared_ptr<PersistentStoreCoordinator> ComicAppDelegate::inMemoryCoordinato
     return inMemory_;
 }
 
+QString ComicAppDelegate::lockPathForStore(const QString& storePath) {
+    const QFileInfo store(storePath);
+    return store.dir().filePath(store.completeBaseName() + QStringLiteral(".lock"));
+}
+
 std::shared_ptr<FileLock> ComicAppDelegate::lockStore(const QString& storePath, Error* error) {
     MigrationUtilities::createPathIfNecessary(QFileInfo(storePath).absolutePath());
     Error failure;

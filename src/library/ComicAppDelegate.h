@@ -14,7 +14,7 @@
 // through the terminate hook; from then on no context is answered.
 //
 // One process writes a library at a time: before the store is touched the
-// delegate takes the lock on "Vellumine.sqlstore.lock" beside it and keeps it
+// delegate takes the lock on "Vellumine.lock" beside it and keeps it
 // for its lifetime. A store locked by another process is refused with an
 // alert (and the run ends), so two programs never overwrite each other's
 // changes.
@@ -56,8 +56,9 @@ public:
     static QString applicationModelName() { return QStringLiteral("Vellumine_5"); }
     static QString storeFileName() { return QStringLiteral("Vellumine.sqlstore"); }
     static QString versionKey() { return QStringLiteral("version"); }
-    // The lock file of the store at `storePath`, beside it.
-    static QString lockPathForStore(const QString& storePath) { return storePath + QStringLiteral(".lock"); }
+    // The lock file of the store at `storePath`: beside it, named after it
+    // ("Vellumine.lock" for "Vellumine.sqlstore").
+    static QString lockPathForStore(const QString& storePath);
     // Takes the lock of the store at `storePath`; null (after the alert
     // that names the store) when another process holds it.
     static std::shared_ptr<FileLock> lockStore(const QString& storePath, Error* error = nullptr);

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "platform/Localized.h"
@@ -77,6 +79,24 @@ bool FileLock::isLocked(const QString& path) {
     {
         std::lock_guard lock(registryMutex());
         if (!registry().value(key).expired()) return true;
+    }
+    struct stat st {};
+    if (::stat(QFile::encodeName(key).constData(), &st) != 0) return false;
+    // The kernel's table of locks tells without taking one, which a probe
+    // would do for an instant and so refuse someone else's acquire().
+    QFile table(QStringLiteral("/proc/locks"));
+    if (table.open(QIODevice::ReadOnly)) {
+        const QByteArray id = QStringLiteral("%1:%2:%3")
+                                  .arg(major(st.st_dev), 2, 16, QLatin1Char('0'))
+                                  .arg(minor(st.st_dev), 2, 16, QLatin1Char('0'))
+                                  .arg(quint64(st.st_ino))
+                                  .toLatin1();
+        // "1: FLOCK  ADVISORY  WRITE 1234 fd:01:5678 0 EOF"; waiters have "->" after the number.
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 5 && fields[1] == "FLOCK" && fields[5] == id) return true;
+        }
+        return false;
     }
     const int fd = ::open(QFile::encodeName(key).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return false;

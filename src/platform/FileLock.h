@@ -25,7 +25,8 @@ public:
     // The lock on `path`; null with an error when another process holds it
     // (code Busy) or the file cannot be opened (code Unavailable).
     static std::shared_ptr<FileLock> acquire(const QString& path, Error* error = nullptr);
-    // Whether some process (this one included) holds the lock on `path` now.
+    // Whether some process (this one included) holds the lock on `path` now;
+    // asking never takes the lock.
     static bool isLocked(const QString& path);
 
     QString path() const { return path_; }

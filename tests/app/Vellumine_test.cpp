@@ -4,6 +4,7 @@
 // out where there is no bus.
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,7 +127,7 @@ TEST(Lock, WithoutABusASecondWriterIsRefusedWithAClearMessage) {
     Account account;
     const QString noBus = "unix:path=/nonexistent/bus";
     Running first(account, noBus, {account.comic("one.cbz")});
-    const QString lock = account.store() + ".lock";
+    const QString lock = QFileInfo(account.store()).dir().filePath("Vellumine.lock");
     ASSERT_TRUE(QTest::qWaitFor([&] { return FileLock::isLocked(lock); }, 60000));
 
     QProcess second;
