@@ -157,8 +157,10 @@ std::vector<ManagedObject*> GroupCommands::droppableComics(const ManualGroup* gr
 int GroupCommands::addComics(ManualGroup& group, const std::vector<ManagedObject*>& comics, bool nameAfterFirst) {
     if (comics.empty()) return 0;
     if (nameAfterFirst) {
+        // A comic without a title leaves the list its unique "untitled list" name.
         const QString title = comics.front()->valueForKey(s("title")).toString();
-        group.setName(title.isEmpty() ? suggestUniqueName(L("untitled list")) : title);
+        if (!title.isEmpty()) group.setName(title);
+        else if (group.name().isEmpty()) group.setName(suggestUniqueName(L("untitled list")));
     }
     return int(group.addComicBooks(comics).size());
 }
