@@ -10,7 +10,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace vlm {
 
@@ -19,6 +21,9 @@ enum class RuleValueKind { Text, Number, NumberRange, Date, DateInTheLast, DateR
 
 // The catalogue's "viewExtension" of an attribute.
 enum class RuleValueUnit { Plain, Megabytes, Rating, YearMonth };
+
+// The names offered for the language, country and archive-type values.
+using RuleValueChoices = std::function<QStringList(RuleValueKind)>;
 
 struct RuleOperator {
     QString name;   // "contains", "isInTheLast", ...
