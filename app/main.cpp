@@ -28,6 +28,7 @@
 #include "library/StderrPrompter.h"
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
+#include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/window/ApplicationController.h"
 #include "librarywindow/window/PrefsController.h"
 #include "platform/ApplicationInstance.h"
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
 
     vlm::registerLibraryValueTransformers();
     vlm::ComicAppDelegate::initialize();
+    vlm::BuiltInGroups::install();
     vlm::PrefsController& preferences = vlm::PrefsController::sharedInstance();
 
     vlm::ComicDocumentController& documents = vlm::ComicDocumentController::sharedDocumentController();

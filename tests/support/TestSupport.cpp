@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <ctime>
 
 namespace vlm::test {
 
@@ -114,6 +115,19 @@ QProcessEnvironment PrivateBus::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address_);
     return env;
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) {
+    hadValue_ = qEnvironmentVariableIsSet("TZ");
+    saved_ = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (hadValue_) qputenv("TZ", saved_);
+    else qunsetenv("TZ");
+    tzset();
 }
 
 }  // namespace vlm::test
