@@ -73,11 +73,7 @@ struct Fixture {
     TestTable table;
 };
 
-void send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(target, &event);
-}
+using test::send;
 
 TEST(CTXTableView, HeaderShowsTheConfigurationWhateverTheModelsOrder) {
     Fixture f;

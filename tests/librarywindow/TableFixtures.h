@@ -1,10 +1,14 @@
 // Shared fixtures of the library-window table tests.
 #pragma once
 
+#include <QEvent>
 #include <QList>
+#include <QPoint>
 #include <QStringList>
 
 #include "librarywindow/logic/TableColumnConfiguration.h"
+
+class QWidget;
 
 namespace vlm::test {
 
@@ -14,5 +18,9 @@ namespace vlm::test {
 QList<TableColumn> comicLikeColumns();
 inline const QStringList kComicLikeHidden{"readCount", "numPages"};
 inline const QStringList kComicLikePermanent{"status", "title"};
+
+// Sends a mouse event with the left button (a press, a release or a move
+// with `buttons` held) to the widget at `pos`.
+void send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);
 
 }  // namespace vlm::test

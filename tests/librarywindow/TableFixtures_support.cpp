@@ -1,5 +1,9 @@
 #include "TableFixtures.h"
 
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
 namespace vlm::test {
 
 QList<TableColumn> comicLikeColumns() {
@@ -12,6 +16,12 @@ QList<TableColumn> comicLikeColumns() {
         {"readCount", "Read", 50},
         {"numPages", "Pages", 50},
     };
+}
+
+void send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, pos, target->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
 }
 
 }  // namespace vlm::test
