@@ -47,6 +47,9 @@ QList<TableColumn> comicLikeColumns();
 inline const QStringList kComicLikeHidden{"readCount", "numPages"};
 inline const QStringList kComicLikePermanent{"status", "title"};
 
+// A ZIP comic of `pages` small PNG pages ("p1.png", ...) at `path`.
+bool writeZipComic(const QString& path, int pages = 1);
+
 // Sends a mouse event with the left button (a press, a release or a move
 // with `buttons` held) to the widget at `pos`.
 void send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons);

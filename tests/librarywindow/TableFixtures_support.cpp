@@ -1,9 +1,12 @@
 #include "TableFixtures.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "archives/ZipWriter.h"
 #include "library/LibraryModel.h"
 #include "library/ManualGroup.h"
 #include "platform/ManagedObjectContext.h"
@@ -48,6 +51,19 @@ ManualGroup* TableLibrary::insertReadingList(const QString& name, const QList<Ma
     list->setIsEditable(true);
     list->addComicBooks(std::vector<ManagedObject*>(comics.begin(), comics.end()));
     return list;
+}
+
+bool writeZipComic(const QString& path, int pages) {
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    image.save(&png, "PNG");
+    ZipWriter writer(path);
+    if (!writer.open()) return false;
+    for (int i = 1; i <= pages; ++i)
+        if (!writer.addStoredEntry(QStringLiteral("p%1.png").arg(i), png.data())) return false;
+    return writer.close();
 }
 
 void send(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
