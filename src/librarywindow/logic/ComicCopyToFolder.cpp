@@ -211,11 +211,13 @@ ComicCopyToFolder::Result ComicCopyToFolder::copyItems(const QList<Item>& items,
     }
 
     std::unique_ptr<QThread> worker(QThread::create([state, items, destination] {
+        QList<qint64> sizes;
         qint64 total = 0;
-        for (const Item& item : items) total += sizeOfItem(item.sourcePath);
+        for (const Item& item : items) total += sizes.emplace_back(sizeOfItem(item.sourcePath));
         state->bytesTotal = total;
         qint64 before = 0;
-        for (const Item& item : items) {
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const Item& item = items[i];
             if (state->cancelled) break;
             const bool folder = QFileInfo(item.sourcePath).isDir();
             const QString name = safeFileName(item.title, item.sourcePath, folder);
@@ -226,7 +228,7 @@ ComicCopyToFolder::Result ComicCopyToFolder::copyItems(const QList<Item>& items,
             ++state->position;
             const auto progress = [&](qint64 bytes) { state->bytesDone = before + bytes; };
             const std::optional<QString> copy = copyOne(item.sourcePath, destination, name, state->cancelled, progress);
-            before += sizeOfItem(item.sourcePath);
+            before += sizes[i];
             state->bytesDone = before;
             if (copy) {
                 ++state->result.succeeded;
