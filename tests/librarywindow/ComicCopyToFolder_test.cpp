@@ -96,18 +96,19 @@ TEST(ComicCopyToFolder, ACancelRemovesThePartialCopy) {
 struct Fixture {
     Fixture() {
         QDir().mkpath(out());
-        QDir().mkpath(library.folder().filePath("src"));
-        EXPECT_TRUE(test::writeZipComic(library.folder().filePath("src/a.cbz")));
-        EXPECT_TRUE(writeFile(library.folder().filePath("src/Pages/p1.png"), 500));
+        QDir().mkpath(files.filePath("src"));
+        EXPECT_TRUE(test::writeZipComic(files.filePath("src/a.cbz")));
+        EXPECT_TRUE(writeFile(files.filePath("src/Pages/p1.png"), 500));
         // The name the first copy wants is taken already.
         EXPECT_TRUE(writeFile(out() + "/Saga.cbz", 3));
-        comics << library.insertComic("Saga", library.folder().filePath("src/a.cbz"))
-               << library.insertComic("Pages/Folder", library.folder().filePath("src/Pages"))
-               << library.insertComic("Saga", library.folder().filePath("src/a.cbz"))
-               << library.insertComic("Lost", library.folder().filePath("src/lost.cbz"));
+        comics << test::comicWithFile(library, "Saga", files.filePath("src/a.cbz"))
+               << test::comicWithFile(library, "Pages/Folder", files.filePath("src/Pages"))
+               << test::comicWithFile(library, "Saga", files.filePath("src/a.cbz"))
+               << test::comicWithFile(library, "Lost", files.filePath("src/lost.cbz"));
     }
-    QString out() { return library.folder().filePath("out"); }
-    test::TableLibrary library;
+    QString out() { return files.filePath("out"); }
+    QTemporaryDir files;
+    test::ListsLibrary library;
     QList<ManagedObject*> comics;
 };
 
@@ -120,7 +121,7 @@ TEST(ComicCopyToFolder, CopiesEveryComicUnderAFreeNameAndReports) {
     EXPECT_FALSE(result.cancelled);
     EXPECT_EQ(entries(f.out()), (QStringList{"Pages-Folder", "Saga 1.cbz", "Saga 2.cbz", "Saga.cbz"}));
     EXPECT_EQ(QFileInfo(f.out() + "/Saga.cbz").size(), 3);  // left alone
-    EXPECT_EQ(QFileInfo(f.out() + "/Saga 1.cbz").size(), QFileInfo(f.library.folder().filePath("src/a.cbz")).size());
+    EXPECT_EQ(QFileInfo(f.out() + "/Saga 1.cbz").size(), QFileInfo(f.files.filePath("src/a.cbz")).size());
     EXPECT_TRUE(session.isClosed());
     EXPECT_EQ(session.properties().value("windowTitle").toString(), "Copy to Folder");
 

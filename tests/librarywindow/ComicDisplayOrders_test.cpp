@@ -15,8 +15,8 @@ namespace {
 // A reading list of the comics A..E, numbered 1..5 (or as a case says).
 struct Fixture {
     Fixture() {
-        for (const char* title : {"A", "B", "C", "D", "E"}) comics << library.insertComic(title);
-        list = library.insertReadingList("List", comics);
+        for (const char* title : {"A", "B", "C", "D", "E"}) comics << library.comic(title);
+        list = library.readingList("List", comics);
     }
     ManagedObject* comic(char title) { return comics[title - 'A']; }
     QList<ManagedObject*> pick(const char* titles) {
@@ -42,7 +42,7 @@ struct Fixture {
             list->memberForComicBook(comics[i])->setValueForKey("displayOrder", numbers[i]);
     }
 
-    test::TableLibrary library;
+    test::ListsLibrary library;
     QList<ManagedObject*> comics;
     ManualGroup* list = nullptr;
 };
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "B1 A2 C3 D4 E5", "BA", "1 2"},
         OrderCase{"ComicsOfNoMemberAreIgnored", {},
                   [](Fixture& f) {
-                      ManagedObject* stranger = f.library.insertComic("Z");
+                      ManagedObject* stranger = f.library.comic("Z");
                       O::updateDisplayOrderForGroupFromComics(f.list, {stranger, f.comic('B'), f.comic('A')});
                       EXPECT_TRUE(stranger->valueForKey("displayOrder").isNull());
                   },
@@ -123,15 +123,15 @@ TEST(ComicDisplayOrders, DropMovesTheDraggedComicsAsOneBlock) {
     Fixture f;
     // Rows A B C D E plus F G; B, D and F are dragged and dropped above row 5
     // (F), two of them above it: the block goes in at index 3.
-    ManagedObject* F = f.library.insertComic("F");
-    ManagedObject* G = f.library.insertComic("G");
+    ManagedObject* F = f.library.comic("F");
+    ManagedObject* G = f.library.comic("G");
     const QList<ManagedObject*> arranged = f.pick("ABCDE") + QList<ManagedObject*>{F, G};
     const QList<ManagedObject*> after = ComicDisplayOrders::comicsAfterDrop(arranged, {f.comic('B'), f.comic('D'), F}, 5);
     const QList<ManagedObject*> expected{f.comic('A'), f.comic('C'), f.comic('E'), f.comic('B'), f.comic('D'), F, G};
     EXPECT_EQ(after, expected);
 
     // At the ends, and with comics that are not shown.
-    ManagedObject* stranger = f.library.insertComic("Z");
+    ManagedObject* stranger = f.library.comic("Z");
     EXPECT_EQ(ComicDisplayOrders::comicsAfterDrop(f.pick("ABC"), {f.comic('C'), stranger}, 0), f.pick("CAB"));
     EXPECT_EQ(ComicDisplayOrders::comicsAfterDrop(f.pick("ABC"), f.pick("A"), 99), f.pick("BCA"));
     EXPECT_EQ(ComicDisplayOrders::comicsAfterDrop(f.pick("ABC"), {}, 1), f.pick("ABC"));

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <QMimeData>
+#include <QTemporaryDir>
 #include <memory>
 
 #include "TableFixtures.h"
@@ -19,15 +20,16 @@ namespace {
 
 struct Fixture {
     Fixture() {
-        for (const char* title : {"A", "B", "C"}) saved << library.insertComic(title);
+        for (const char* title : {"A", "B", "C"}) saved << library.comic(title);
         EXPECT_TRUE(library.context().save());
-        unsaved = library.insertComic("New");
+        unsaved = library.comic("New");
     }
     QString store() { return library.context().persistentStoreCoordinator()->storeIdentifier(); }
     std::optional<QList<ManagedObject*>> decode(const QVariant& value) {
         return ComicDragPayload::decode(*Archiver::archivedData(value), library.context());
     }
-    test::TableLibrary library;
+    test::ListsLibrary library;
+    QTemporaryDir files;
     QList<ManagedObject*> saved;
     ManagedObject* unsaved = nullptr;
 };
@@ -84,10 +86,10 @@ TEST(ComicDragPayload, DamagedDataIsRefusedAsAWhole) {
 
 TEST(ComicDragPayload, DragContentsMakeTheFileListOnlyWhenAsked) {
     Fixture f;
-    const QString path = f.library.folder().filePath("A.cbz");
+    const QString path = f.files.filePath("A.cbz");
     ASSERT_TRUE(test::writeZipComic(path));
     f.saved[0]->objectForKey("docInfo")->setValueForKey("url", path);
-    f.saved[1]->objectForKey("docInfo")->setValueForKey("url", f.library.folder().filePath("gone.cbz"));
+    f.saved[1]->objectForKey("docInfo")->setValueForKey("url", f.files.filePath("gone.cbz"));
 
     const std::unique_ptr<QMimeData> data(ComicDragPayload::mimeData(f.saved, &f.library.context()));
     auto* promised = dynamic_cast<PromisedFilesMimeData*>(data.get());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include "TableFixtures.h"
 #include "librarywindow/logic/ComicTableRules.h"
@@ -41,19 +42,20 @@ TEST(ComicTableRules, EachQuestionIsAskedOnceInOrder) {
 }
 
 TEST(ComicTableRules, CanEditComicOpensTheFirstSelectedFile) {
-    test::TableLibrary library;
-    const QString zip = library.folder().filePath("Good.cbz");
+    test::ListsLibrary library;
+    QTemporaryDir files;
+    const QString zip = files.filePath("Good.cbz");
     ASSERT_TRUE(test::writeZipComic(zip));
-    const QString junk = library.folder().filePath("Junk.cbz");
+    const QString junk = files.filePath("Junk.cbz");
     {
         QFile file(junk);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("this is no comic");
     }
-    ManagedObject* good = library.insertComic("Good", zip);
-    ManagedObject* missing = library.insertComic("Gone", library.folder().filePath("Gone.cbz"));
-    ManagedObject* broken = library.insertComic("Junk", junk);
-    ManagedObject* nowhere = library.insertComic("Nowhere");
+    ManagedObject* good = test::comicWithFile(library, "Good", zip);
+    ManagedObject* missing = test::comicWithFile(library, "Gone", files.filePath("Gone.cbz"));
+    ManagedObject* broken = test::comicWithFile(library, "Junk", junk);
+    ManagedObject* nowhere = library.comic("Nowhere");
 
     EXPECT_TRUE(canEditComic({good, missing}));
     EXPECT_EQ(good->valueForKey("status").toInt(), 0);

@@ -1,6 +1,8 @@
 // labels: librarywindow
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+
 #include "TableFixtures.h"
 #include "archives/ZEPHArchiveManager.h"
 #include "library/ComicBookUtils.h"
@@ -13,12 +15,13 @@ namespace {
 
 struct Fixture {
     Fixture() {
-        for (const char* title : {"A", "B", "C"}) arranged << library.insertComic(title);
+        for (const char* title : {"A", "B", "C"}) arranged << library.comic(title);
     }
     std::function<bool(ManagedObject*)> shown() {
         return [this](ManagedObject* c) { return arranged.contains(c); };
     }
-    test::TableLibrary library;
+    test::ListsLibrary library;
+    QTemporaryDir files;
     QList<ManagedObject*> arranged;
     DelayedCellEdit edit;
     std::function<bool(ManagedObject*)> editable = [](ManagedObject*) { return true; };
@@ -105,9 +108,9 @@ void finish(DelayedCellEdit& edit, const QVariant& committed) {
 
 TEST(DelayedCellEdit, OnlyAChangedValueIsStampedAndWrittenIntoTheFile) {
     Fixture f;
-    const QString path = f.library.folder().filePath("Saga.cbz");
+    const QString path = f.files.filePath("Saga.cbz");
     ASSERT_TRUE(test::writeZipComic(path));
-    ManagedObject* comic = f.library.insertComic("Saga", path);
+    ManagedObject* comic = test::comicWithFile(f.library, "Saga", path);
     const auto record = [&] { return ZEPHArchiveManager::defaultManager().archiveFromPath(path)->metadata(); };
 
     // Delayed edit, nothing changed: neither stamp nor file.

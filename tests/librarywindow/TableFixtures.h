@@ -3,42 +3,22 @@
 
 #include <QEvent>
 #include <QList>
-#include <QTemporaryDir>
-#include <memory>
 #include <QPoint>
 #include <QStringList>
 
+#include "ListsLibrary.h"
 #include "librarywindow/logic/TableColumnConfiguration.h"
 
 class QWidget;
 
 namespace vlm {
 class ManagedObject;
-class ManagedObjectContext;
-class ManualGroup;
-class PersistentStoreCoordinator;
 }  // namespace vlm
 
 namespace vlm::test {
 
-// The library's model over a store file in a temporary folder.
-class TableLibrary {
-public:
-    TableLibrary();
-    ~TableLibrary();
-    ManagedObjectContext& context() { return *context_; }
-    const QTemporaryDir& folder() const { return dir_; }
-
-    // A comic with reading state; `path` is its file when given.
-    ManagedObject* insertComic(const QString& title, const QString& path = {});
-    // A user reading list holding the comics, numbered 1, 2, 3, ... in that order.
-    ManualGroup* insertReadingList(const QString& name, const QList<ManagedObject*>& comics);
-
-private:
-    QTemporaryDir dir_;
-    std::shared_ptr<PersistentStoreCoordinator> coordinator_;
-    std::unique_ptr<ManagedObjectContext> context_;
-};
+// A comic of the list tests' library whose file is `path`.
+ManagedObject* comicWithFile(ListsLibrary& library, const QString& title, const QString& path);
 
 // The columns of a comics-like table: two permanent ones first, a rating
 // column with a maximum, two columns hidden by default.

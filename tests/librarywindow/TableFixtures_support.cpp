@@ -7,10 +7,6 @@
 #include <QWidget>
 
 #include "archives/ZipWriter.h"
-#include "library/LibraryModel.h"
-#include "library/ManualGroup.h"
-#include "platform/ManagedObjectContext.h"
-#include "platform/PersistentStoreCoordinator.h"
 
 namespace vlm::test {
 
@@ -26,31 +22,10 @@ QList<TableColumn> comicLikeColumns() {
     };
 }
 
-TableLibrary::TableLibrary() {
-    coordinator_ = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
-    coordinator_->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(), dir_.filePath("Vellumine.sqlstore"));
-    context_ = std::make_unique<ManagedObjectContext>(coordinator_);
-}
-
-TableLibrary::~TableLibrary() = default;
-
-ManagedObject* TableLibrary::insertComic(const QString& title, const QString& path) {
-    ManagedObject* comic = context_->insertNewObject("ComicBook");
-    comic->setValueForKey("title", title);
-    ManagedObject* info = context_->insertNewObject("ComicDocInfo");
-    comic->setValueForKey("docInfo", info->selfValue());
-    if (!path.isEmpty()) info->setValueForKey("url", path);
+ManagedObject* comicWithFile(ListsLibrary& library, const QString& title, const QString& path) {
+    ManagedObject* comic = library.comic(title);
+    library.location(comic, path);
     return comic;
-}
-
-ManualGroup* TableLibrary::insertReadingList(const QString& name, const QList<ManagedObject*>& comics) {
-    auto* list = context_->insertNewObject<ManualGroup>("ManualGroup");
-    list->setName(name);
-    list->setPriority(ManualGroup::kReadingListPriority);
-    list->setIsDefault(false);
-    list->setIsEditable(true);
-    list->addComicBooks(std::vector<ManagedObject*>(comics.begin(), comics.end()));
-    return list;
 }
 
 bool writeZipComic(const QString& path, int pages) {
