@@ -85,6 +85,11 @@ TEST(CTXTableView, HeaderShowsTheConfigurationWhateverTheModelsOrder) {
     EXPECT_EQ(f.header()->sectionResizeMode(f.table.columnForIdentifier("status")), QHeaderView::Fixed);
     EXPECT_EQ(f.header()->sectionResizeMode(f.table.columnForIdentifier("rating")), QHeaderView::Interactive);
     EXPECT_EQ(f.header()->minimumSectionSize(), 16);
+
+    // A reading list's status column is wider, and still fixed.
+    f.table.setColumnLimits("status", 48, 48);
+    EXPECT_EQ(f.sectionWidth("status"), 48);
+    EXPECT_EQ(f.header()->sectionResizeMode(f.table.columnForIdentifier("status")), QHeaderView::Fixed);
 }
 
 TEST(CTXTableView, HiddenSetIsLoadedFromAndStoredInTheSettings) {

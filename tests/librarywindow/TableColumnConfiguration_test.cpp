@@ -105,6 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
                        EXPECT_EQ(c.setWidth("volume", 75), 75);
                    },
                    kLoaded, kDefaultHidden, {{"series", 32}, {"rating", 80}, {"status", 16}, {"volume", 75}}},
+        ColumnCase{"StatusColumnOfAReadingList", {},
+                   [](auto& c) {
+                       EXPECT_TRUE(c.setColumnLimits("status", 48, 48));
+                       EXPECT_EQ(c.setWidth("status", 20), 48);
+                       EXPECT_TRUE(c.setColumnLimits("status", 16, 16));
+                       EXPECT_FALSE(c.setColumnLimits("nope", 1, 2));
+                   },
+                   kLoaded, kDefaultHidden, {{"status", 16}}},
         ColumnCase{"HiddenColumnKeepsItsWidth", {},
                    [](auto& c) {
                        c.setWidth("series", 99);

@@ -81,6 +81,16 @@ int TableColumnConfiguration::setWidth(const QString& identifier, int width) {
     return clamped;
 }
 
+bool TableColumnConfiguration::setColumnLimits(const QString& identifier, int minWidth, int maxWidth) {
+    const auto it = indexOfDefault_.constFind(identifier);
+    if (it == indexOfDefault_.cend()) return false;
+    TableColumn& column = defaults_[*it];
+    column.minWidth = minWidth;
+    column.maxWidth = std::max(minWidth, maxWidth);
+    widths_.insert(identifier, column.clampedWidth(widths_.value(identifier, column.width)));
+    return true;
+}
+
 QStringList TableColumnConfiguration::checkedHiddenIdentifiers(const QVariant& stored) const {
     // The settings file gives a one-element list back as its only text.
     QStringList candidates;

@@ -109,6 +109,10 @@ public:
     bool moveColumn(int from, int to);
     // Sets the width within the column's limits and answers the width set.
     int setWidth(const QString& identifier, int width);
+    // New limits for a column (the status column is 16 wide in most lists and
+    // 48 in reading lists); its width follows into them. False for an unknown
+    // identifier.
+    bool setColumnLimits(const QString& identifier, int minWidth, int maxWidth);
 
     // The load of the hidden set: the stored identifiers (checked) or, when
     // none are stored or the value is no list, the default hidden ones are

@@ -140,6 +140,10 @@ void CTXTableView::showTableColumn(const QString& identifier) {
     emit columnMoved();
 }
 
+void CTXTableView::setColumnLimits(const QString& identifier, int minWidth, int maxWidth) {
+    if (columns_.setColumnLimits(identifier, minWidth, maxWidth)) syncHeader();
+}
+
 void CTXTableView::setTableColumns(const QVariant& layout) {
     columns_.setTableColumns(layout);
     syncHeader();

@@ -67,6 +67,9 @@ public:
     void hideTableColumn(const QString& identifier);
     void showTableColumn(const QString& identifier);
 
+    // New width limits for a column, shown at once; not announced.
+    void setColumnLimits(const QString& identifier, int minWidth, int maxWidth);
+
     QVariantList tableColumns() const { return columns_.tableColumnsValue(); }
     void setTableColumns(const QVariant& layout);
     QVariantList awakeFromNibTableColumns() const { return columns_.awakeFromNibTableColumns(); }
