@@ -2,6 +2,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QImage>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +18,7 @@
 #include "library/ComicIndexer.h"
 #include "library/LibraryModel.h"
 #include "library/ProgressSession.h"
+#include "library/ScriptedFilePanels.h"
 #include "library/ScriptedProgressSession.h"
 #include "library/ScriptedPrompter.h"
 #include "library/SettingsKeys.h"
@@ -269,6 +271,29 @@ TEST_F(App, AFirstStartShowsTheHelpOnceAndAMissingDocumentOpensNothing) {
     controller->menus().action(A::KeyboardControls)->trigger();
     EXPECT_TRUE(HelpViewer::viewerFor("Keyboard Controls")) << "written from the command table";
     qunsetenv("VLM_RESOURCES_DIR");
+}
+
+TEST_F(App, OpenTakesComicFilesAndFoldersFromTheOpenPanel) {
+    ScriptedFilePanels panels;
+    ScopedFilePanels installed(&panels);
+    const QString folder = comics.filePath("folder comic");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 1; i <= 2; ++i) {
+        QImage page(30, 40, QImage::Format_RGB32);
+        page.fill(Qt::gray);
+        ASSERT_TRUE(page.save(QStringLiteral("%1/p%2.png").arg(folder).arg(i)));
+    }
+    panels.answer({comic("one.cbz"), folder});
+    controller->menus().action(A::Open)->trigger();
+    ASSERT_EQ(panels.requests().size(), 1);
+    EXPECT_TRUE(panels.requests()[0].canChooseDirectories);
+    EXPECT_TRUE(panels.requests()[0].allowsMultipleSelection);
+    EXPECT_EQ(documents.documents().size(), 2u);
+
+    panels.answerCancel();
+    controller->menus().action(A::Open)->trigger();
+    EXPECT_EQ(documents.documents().size(), 2u);
+    EXPECT_TRUE(prompter.alerts().isEmpty());
 }
 
 TEST_F(App, WebPagesAreSettingsAndHiddenWhileUnset) {

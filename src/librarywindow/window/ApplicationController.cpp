@@ -17,7 +17,6 @@
 #include "library/SettingsKeys.h"
 #include "librarywindow/window/ApplicationMenus.h"
 #include "librarywindow/window/HelpViewer.h"
-#include "librarywindow/window/OpenPanel.h"
 #include "librarywindow/window/PrefsController.h"
 #include "platform/ApplicationInstance.h"
 #include "platform/CrashReporter.h"
@@ -279,8 +278,7 @@ void ApplicationController::installMenusInto(QWidget* window) {
 }
 
 void ApplicationController::doOpen() {
-    const QStringList paths = runModalOpenPanel(QApplication::activeWindow());
-    if (!paths.isEmpty()) openPaths(paths);
+    if (const auto paths = documents_.runModalOpenPanel(); paths && !paths->isEmpty()) openPaths(*paths);
 }
 
 void ApplicationController::saveAction() {

@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "archives/ZEPHArchiveManager.h"
+#include "library/FilePanels.h"
 #include "library/Prompter.h"
+#include "platform/Localized.h"
 #include "platform/MainThread.h"
 #include "platform/ManagedObject.h"
 #include "reader/logic/ComicDocument.h"
@@ -89,6 +91,17 @@ std::shared_ptr<ComicDocument> ComicDocumentController::makeDocumentWithContents
     auto document = std::make_shared<ComicDocument>(*this);
     if (!document->readFromURL(path, type, error)) return nullptr;
     return document;
+}
+
+std::optional<QStringList> ComicDocumentController::runModalOpenPanel(const QStringList&) {
+    // Every comic kind opens from here; the panel tells none apart by name.
+    OpenPanelRequest request;
+    request.title = L("Open");
+    request.prompt = L("Open");
+    request.canChooseFiles = true;
+    request.canChooseDirectories = true;
+    request.allowsMultipleSelection = true;
+    return FilePanels::shared().chooseItems(request);
 }
 
 bool ComicDocumentController::reopenDocumentForURL(const QString&, Error* error) {

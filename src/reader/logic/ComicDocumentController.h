@@ -74,6 +74,10 @@ public:
     // Makes and reads a document of the type; it is not added to the open documents.
     std::shared_ptr<ComicDocument> makeDocumentWithContentsOfURL(const QString& path, const QString& type,
                                                                  Error* error = nullptr);
+    // The open panel of File > Open...: comic files and folders (a folder of
+    // images is a comic), several at once, through the shared file panels;
+    // none when cancelled. `types` are the document types offered.
+    std::optional<QStringList> runModalOpenPanel(const QStringList& types = documentTypes());
     // Restoring windows never reopens a comic: clears the error, answers false.
     bool reopenDocumentForURL(const QString& path, Error* error = nullptr);
     bool anyDocumentOpened() const { return anyDocumentOpened_; }
