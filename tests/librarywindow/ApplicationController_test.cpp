@@ -185,6 +185,7 @@ struct Import : App {
     Import() {
         for (int i = 1; i <= 4; ++i) test::writeComicFile(folder.filePath(QStringLiteral("c%1.cbz").arg(i)), 2);
         ComicIndexer::sharedInstance().setManagedObjectContext(context());
+        controller->launch({});
     }
     ComicImportResult importWithEventAt(int run, std::function<void()> event) {
         ComicIndexer::sharedInstance().setProgressSessionFactory(
@@ -217,6 +218,15 @@ TEST_F(Import, SigtermStopsTheImportKeepingWhatWasImportedThenQuits) {
     EXPECT_TRUE(prompter.alerts().isEmpty()) << "nobody is asked under a signal";
     EXPECT_EQ(comicRecords().size(), 2);
     EXPECT_FALSE(context()->hasChanges());
+}
+
+TEST_F(App, ASignalBeforeLaunchingHasFinishedWaitsForIt) {
+    ::raise(SIGTERM);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(exits.isEmpty()) << "the store is still opening";
+    ASSERT_EQ(controller->launch({comic("one.cbz")}), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exits == QList<int>{0}; }));
+    EXPECT_TRUE(documents.documents().empty()) << "the comic opened at launch was closed on the way out";
 }
 
 TEST_F(App, ALaunchWhoseComicFailsShowsTheLibraryWindow) {

@@ -67,7 +67,7 @@ QUrl webPage(const char* key) {
 
 ApplicationController::ApplicationController(ComicDocumentController& documents, QObject* parent)
     : QObject(parent), documents_(documents), menus_(std::make_unique<ApplicationMenus>()) {
-    exit_ = [](int status) { QCoreApplication::exit(status); };
+    exit_ = [](int status) { QTimer::singleShot(0, qApp, [status] { QCoreApplication::exit(status); }); };
 
     ApplicationLifecycle::Hooks& h = lifecycle_.hooks();
     h.anyReadingWindowOpen = [this] { return anyReadingWindowOpen(); };
@@ -207,12 +207,21 @@ int ApplicationController::openPaths(const QStringList& paths) {
 int ApplicationController::launch(const QStringList& paths) {
     const int opened = paths.isEmpty() ? 0 : openPaths(paths);
     lifecycle_.applicationDidFinishLaunching(stateFolder());
+    launched_ = true;
+    if (const auto reason = std::exchange(pendingTermination_, std::nullopt))
+        QTimer::singleShot(0, this, [this, reason] { requestTermination(*reason); });
     return opened;
 }
 
 void ApplicationController::reopen() { lifecycle_.applicationShouldHandleReopen(anyWindowVisible()); }
 
 ApplicationLifecycle::Outcome ApplicationController::requestTermination(Reason reason) {
+    if (!launched_) {
+        // The way out needs a finished launch: a comic still opening would
+        // miss its reading window's close.
+        if (!pendingTermination_ || reason == Reason::Signal) pendingTermination_ = reason;
+        return ApplicationLifecycle::Outcome::Deferred;
+    }
     const auto outcome = lifecycle_.terminate(reason);
     if (outcome == ApplicationLifecycle::Outcome::Deferred) retryWhenJobEnds(reason);
     return outcome;

@@ -22,6 +22,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "librarywindow/logic/ApplicationLifecycle.h"
 #include "librarywindow/logic/HelpDocuments.h"
@@ -73,9 +74,11 @@ public:
     int openPaths(const QStringList& paths);
     void reopen();
 
-    // The one way out; see ApplicationLifecycle.
+    // The one way out; see ApplicationLifecycle. Asked before launching has
+    // finished (a signal while the store opens), it waits until then.
     ApplicationLifecycle::Outcome requestTermination(ApplicationLifecycle::Reason reason);
-    // Ends the event loop (the default: QCoreApplication::exit).
+    // Ends the event loop (the default: QCoreApplication::exit on the loop's
+    // next turn, so that it also ends a loop that has not started yet).
     void setExit(std::function<void(int)> exit);
 
     // Commands.
@@ -115,6 +118,8 @@ private:
     Prompter* previousPrompter_ = nullptr;
     std::function<void(int)> exit_;
     bool retryScheduled_ = false;
+    bool launched_ = false;
+    std::optional<ApplicationLifecycle::Reason> pendingTermination_;
 };
 
 }  // namespace vlm
