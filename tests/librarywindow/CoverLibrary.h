@@ -25,6 +25,8 @@ public:
     CoverLibrary();
     ~CoverLibrary();
     ManagedObjectContext& context() { return *context_; }
+    // The private home (its folders are the XDG ones while the library lives).
+    const TempHome& home() const { return home_; }
 
     // A comic titled `title`; with `cover` bytes it gets a cover record and
     // file, saved. `path` is its file.
