@@ -4,6 +4,7 @@
 
 #include "library/BinaryBlob.h"
 #include "platform/ManagedObject.h"
+#include "platform/ManagedObjectContext.h"
 #include "platform/OperationQueue.h"
 
 namespace vlm {
@@ -11,10 +12,7 @@ namespace vlm {
 namespace {
 
 const QString kCoverThumbnail = QStringLiteral("coverThumbnail");
-
-BinaryBlob* coverOf(const std::weak_ptr<KeyValueCoding>& cover) {
-    return dynamic_cast<BinaryBlob*>(cover.lock().get());
-}
+const QString kUuid = QStringLiteral("uuid");
 
 }  // namespace
 
@@ -57,12 +55,18 @@ const TSRArtworkImageCell* CoverArtworkLoader::cellForComic(const ManagedObjectI
     return found == index_.constEnd() ? nullptr : &(*found)->cell;
 }
 
+BinaryBlob* CoverArtworkLoader::registeredCover(const Entry& entry) {
+    const auto comic = std::dynamic_pointer_cast<ManagedObject>(entry.comic.lock());
+    ManagedObjectContext* context = comic ? comic->managedObjectContext() : nullptr;
+    return context ? dynamic_cast<BinaryBlob*>(context->objectRegisteredForID(entry.coverID)) : nullptr;
+}
+
 void CoverArtworkLoader::request(Entry& entry, const ManagedObject* comic, QSize box) {
     ++counts_.requests;
-    const ManagedObject* cover = comic->objectForKey(kCoverThumbnail);
-    entry.cover = cover ? const_cast<ManagedObject*>(cover)->weak_from_this() : std::weak_ptr<KeyValueCoding>();
+    ManagedObjectContext* context = comic->managedObjectContext();
+    entry.coverID = context ? context->objectIDForToOne(comic, kCoverThumbnail) : ManagedObjectID();
     const quint64 serial = entry.cell.beginRequest();
-    if (!dynamic_cast<const BinaryBlob*>(cover)) {
+    if (entry.coverID.isNull()) {
         finish(entry, serial, {}, box);
         return;
     }
@@ -75,7 +79,7 @@ void CoverArtworkLoader::request(Entry& entry, const ManagedObject* comic, QSize
 }
 
 bool CoverArtworkLoader::takeCachedBytes(Entry& entry, QSize box) {
-    BinaryBlob* blob = coverOf(entry.cover);
+    BinaryBlob* blob = registeredCover(entry);
     if (!blob || !blob->hasCachedData()) return false;
     const QByteArray bytes = blob->cachedData();
     if (bytes.isEmpty()) return false;
@@ -152,8 +156,8 @@ void CoverArtworkLoader::pump() {
         Entry& entry = **found;
         if (entry.phase != Phase::Waiting || entry.cell.requestSerial() != serial) continue;
         const auto comic = std::dynamic_pointer_cast<ManagedObject>(entry.comic.lock());
-        BinaryBlob* blob = coverOf(entry.cover);
-        if (!comic || !comic->managedObjectContext() || !blob || !blob->managedObjectContext()) {
+        ManagedObjectContext* context = comic ? comic->managedObjectContext() : nullptr;
+        if (!context) {
             cancel(entry);
             continue;
         }
@@ -162,7 +166,9 @@ void CoverArtworkLoader::pump() {
             emit coverChanged(id);
             continue;
         }
-        const QString file = BinaryBlob::filePathForUuid(blob->currentUuid());
+        const BinaryBlob* blob = registeredCover(entry);
+        const QString uuid = blob ? blob->currentUuid() : context->storedValueOfRecord(entry.coverID, kUuid).toString();
+        const QString file = BinaryBlob::filePathForUuid(uuid);
         if (file.isEmpty()) {
             finish(entry, serial, {}, entry.box);
             emit coverChanged(id);
@@ -212,7 +218,7 @@ void CoverArtworkLoader::remove(Cells::iterator it) {
     Entry& entry = *it;
     cancel(entry);
     // The bytes in the cover record stay no longer than their cell.
-    if (BinaryBlob* blob = coverOf(entry.cover); blob && blob->managedObjectContext() && blob->hasCachedData())
+    if (BinaryBlob* blob = registeredCover(entry); blob && blob->hasCachedData())
         blob->setCachedData({});
     bytes_ -= entry.cost();
     index_.remove(entry.id);

@@ -25,7 +25,10 @@
 // pictures are kept at the size drawn, never at full size.
 //
 // Main thread only; records are held weakly, so a comic that goes away
-// takes nothing with it.
+// takes nothing with it. Cover records are read, never registered in the
+// comic's context for this: the uuid that names a cover file comes from
+// the record the context holds, else from the store, so scrolling through
+// a whole library leaves no record behind.
 #pragma once
 
 #include <QHash>
@@ -42,6 +45,7 @@
 
 namespace vlm {
 
+class BinaryBlob;
 class KeyValueCoding;
 class ManagedObject;
 class OperationQueue;
@@ -97,7 +101,7 @@ private:
     struct Entry {
         ManagedObjectID id;
         std::weak_ptr<KeyValueCoding> comic;
-        std::weak_ptr<KeyValueCoding> cover;  // the comic's cover record
+        ManagedObjectID coverID;  // of the comic's cover record
         TSRArtworkImageCell cell;
         Phase phase = Phase::Idle;
         QSize box;  // of the request
@@ -108,6 +112,8 @@ private:
     using Cells = std::list<Entry>;
 
     void request(Entry& entry, const ManagedObject* comic, QSize box);
+    // The comic's cover record when the context holds it (never loaded for this).
+    static BinaryBlob* registeredCover(const Entry& entry);
     bool takeCachedBytes(Entry& entry, QSize box);
     void finish(Entry& entry, quint64 serial, const VLMCoverThumbnailLoaderJob::Decoded& cover, QSize box);
     void cancel(Entry& entry);

@@ -50,18 +50,21 @@ QPainterPath roundedOutline(const QRectF& r) {
     return path;
 }
 
-void drawCell(QPainter& p, const QRectF& r0, const TSRArtworkImageCell* cell, QSize box, bool selected,
-              bool focused, bool fast) {
+// The dashed outline of a cell without a picture (white inside when selected).
+void drawPlaceholder(QPainter& p, const QRectF& r0, bool selected) {
     const qreal l = TSRArtworkImageCell::lineWidth(r0.width());
     const QRectF outline = r0.adjusted(l / 2, l / 2, -l / 2, -l / 2);
-    if (!cell || !cell->hasPicture()) {
-        QPen dashed(QColor(Qt::gray), l);
-        dashed.setDashPattern({5 / l, 2 / l});  // in pen widths: 5 on, 2 off
-        p.setRenderHint(QPainter::Antialiasing, true);
-        if (selected) p.fillPath(roundedOutline(outline), QColor(255, 255, 255, 77));
-        p.strokePath(roundedOutline(outline), dashed);
-        return;
-    }
+    QPen dashed(QColor(Qt::gray), l);
+    dashed.setDashPattern({5 / l, 2 / l});  // in pen widths: 5 on, 2 off
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (selected) p.fillPath(roundedOutline(outline), QColor(255, 255, 255, 77));
+    p.strokePath(roundedOutline(outline), dashed);
+}
+
+void drawCover(QPainter& p, const QRectF& r0, const TSRArtworkImageCell* cell, QSize box, bool selected,
+               bool focused, bool fast) {
+    const qreal l = TSRArtworkImageCell::lineWidth(r0.width());
+    const QRectF outline = r0.adjusted(l / 2, l / 2, -l / 2, -l / 2);
     if (selected) {
         p.setRenderHint(QPainter::Antialiasing, true);
         p.fillRect(outline, highlightGradient(outline, focused));
@@ -387,8 +390,26 @@ void TSRMatrix::paintEvent(QPaintEvent* event) {
         const TSRArtworkImageCell* cell =
             loader_ ? loader_->displayCoverArtworkForCell(comic, box, liveResizeBySlider_) : nullptr;
         const bool selected = selection && selection->isSelected(model()->index(row, 0, rootIndex()));
-        drawCell(p, r0, cell, box, selected, focused, liveResizeBySlider_);
+        if (cell && cell->hasPicture())
+            drawCover(p, r0, cell, box, selected, focused, liveResizeBySlider_);
+        else
+            p.drawImage(r0.topLeft(), placeholder(r0.size().toSize(), selected));
     }
+}
+
+const QImage& TSRMatrix::placeholder(QSize cellSize, bool selected) const {
+    // Dashed strokes are slow to draw: a fast scroll shows a screen of them
+    // at every frame, so each is drawn once per size and copied.
+    const qreal ratio = devicePixelRatioF();
+    QImage& image = placeholders_[selected ? 1 : 0];
+    if (image.isNull() || image.deviceIndependentSize().toSize() != cellSize || image.devicePixelRatio() != ratio) {
+        image = QImage(cellSize * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        drawPlaceholder(p, QRectF(QPointF(), QSizeF(cellSize)), selected);
+    }
+    return image;
 }
 
 void TSRMatrix::focusInEvent(QFocusEvent* event) {

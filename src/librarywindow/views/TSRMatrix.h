@@ -131,6 +131,7 @@ private:
     void cancelRequestsScrolledAway();
     void coverChanged(const ManagedObjectID& objectID);
     QSize pictureBox(const QRectF& cell) const;
+    const QImage& placeholder(QSize cellSize, bool selected) const;
     QPoint contentOffset() const { return QPoint(horizontalOffset(), verticalOffset()); }
 
     QPointer<CoverArtworkLoader> loader_;
@@ -152,6 +153,7 @@ private:
     bool dragStarted_ = false;
     int cursorRow_ = -1;  // the cell last moved to or clicked
     int wheelZoomRemainder_ = 0;
+    mutable QImage placeholders_[2];  // not selected, selected
 };
 
 }  // namespace vlm
