@@ -31,10 +31,15 @@ public:
     // A comic titled `title`; with `cover` bytes it gets a cover record and
     // file, saved. `path` is its file.
     ManagedObject* addComic(const QString& title, const QByteArray& cover = {}, const QString& path = {});
+    // `count` comics titled by their number, all with `cover` (none when
+    // empty), saved at once.
+    QList<ManagedObject*> addComics(int count, const QByteArray& cover = {});
     // A comic whose cover record names a file that is not there.
     ManagedObject* addComicWithMissingCoverFile(const QString& title);
 
 private:
+    ManagedObject* insertComic(const QString& title, const QByteArray& cover, const QString& path);
+
     TempHome home_;
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     std::unique_ptr<ManagedObjectContext> context_;

@@ -30,6 +30,19 @@ CoverLibrary::CoverLibrary() {
 CoverLibrary::~CoverLibrary() = default;
 
 ManagedObject* CoverLibrary::addComic(const QString& title, const QByteArray& cover, const QString& path) {
+    ManagedObject* comic = insertComic(title, cover, path);
+    context_->save();
+    return comic;
+}
+
+QList<ManagedObject*> CoverLibrary::addComics(int count, const QByteArray& cover) {
+    QList<ManagedObject*> comics;
+    for (int i = 0; i < count; ++i) comics << insertComic(QString::number(i), cover, {});
+    context_->save();
+    return comics;
+}
+
+ManagedObject* CoverLibrary::insertComic(const QString& title, const QByteArray& cover, const QString& path) {
     ManagedObject* comic = context_->insertNewObject("ComicBook");
     comic->setValueForKey("title", title);
     ManagedObject* info = context_->insertNewObject("ComicDocInfo");
@@ -42,7 +55,6 @@ ManagedObject* CoverLibrary::addComic(const QString& title, const QByteArray& co
         // As a library opened afresh holds it: in its file, not in memory.
         blob->setValueForKey("cachedData", QVariant());
     }
-    context_->save();
     return comic;
 }
 

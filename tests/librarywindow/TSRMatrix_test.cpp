@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QItemSelectionModel>
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
@@ -36,10 +39,7 @@ protected:
         QCoreApplication::processEvents();
     }
     void fill(int count, bool covers = false) {
-        QList<ManagedObject*> comics;
-        for (int i = 0; i < count; ++i)
-            comics << library_.addComic(QString::number(i), covers ? test::jpegCover({64, 100}) : QByteArray());
-        model_.setComics(comics);
+        model_.setComics(library_.addComics(count, covers ? test::jpegCover({64, 100}) : QByteArray()));
     }
     // The middle of a comic's cell, in viewport coordinates.
     QPoint at(int row) const { return view_.visualRect(model_.index(row)).center(); }
@@ -109,10 +109,52 @@ TEST_F(TSRMatrixTest, ClicksSelectAddAndExtend) {
     QTest::mouseClick(view_.viewport(), Qt::LeftButton, {}, at(12) + QPoint(83, 0));  // after the last comic
     EXPECT_EQ(selectedRows(), QList<int>{1}) << "no comic, no change";
 
+    QMenu menu;
+    menu.addAction("Open");
+    view_.setContextMenu(&menu);
+    QContextMenuEvent right(QContextMenuEvent::Mouse, at(9), view_.viewport()->mapToGlobal(at(9)));
+    QCoreApplication::sendEvent(view_.viewport(), &right);
+    EXPECT_EQ(selectedRows(), QList<int>{9}) << "a right click selects the comic under it first";
+    EXPECT_TRUE(menu.isVisible());
+    menu.hide();
+
     QSignalSpy open(&view_, &TSRMatrix::openTriggered);
     QTest::mouseDClick(view_.viewport(), Qt::LeftButton, {}, at(3));
     ASSERT_EQ(open.size(), 1);
     EXPECT_EQ(open[0][0].toModelIndex().row(), 3);
+}
+
+TEST_F(TSRMatrixTest, DrawsPlaceholdersCoversAndTheSelection) {
+    QList<ManagedObject*> comics{library_.addComic("no cover"), library_.addComic("cover", test::jpegCover({512, 800}, Qt::red))};
+    model_.setComics(comics);
+    view_.viewport()->setAutoFillBackground(true);
+    QPalette palette = view_.viewport()->palette();
+    palette.setColor(QPalette::Base, Qt::black);
+    view_.viewport()->setPalette(palette);
+    paint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return loader_.pendingRequests() == 0 && loader_.jobsInFlight() == 0; }, 10000));
+    const auto pixel = [&](int row, QPoint offset) {
+        return view_.viewport()->grab().toImage().pixelColor(view_.visualRect(model_.index(row)).topLeft() + offset);
+    };
+    // Cell 0 (82 x 128): the dashed gray outline runs 1 point inside the edge.
+    EXPECT_EQ(pixel(0, {41, 41}), QColor(Qt::black)) << "an empty placeholder";
+    EXPECT_GT(pixel(0, {1, 64}).red(), 60) << "its gray outline";
+    EXPECT_GT(pixel(1, {41, 64}).red(), 200) << "the cover, in its image rectangle";
+    EXPECT_EQ(pixel(1, {3, 64}), QColor(Qt::black)) << "nothing behind an unselected cover";
+
+    view_.selectionModel()->select(QItemSelection(model_.index(0), model_.index(1)), QItemSelectionModel::Select);
+    QApplication::setActiveWindow(&view_);
+    view_.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view_.hasFocus(); }, 2000));
+    const QColor white = pixel(0, {41, 41});
+    EXPECT_NEAR(white.red(), 77, 3) << "a selected placeholder is filled with white at 0.3";
+    const QColor blue = pixel(1, {4, 64});
+    EXPECT_GT(blue.blue(), blue.red() + 40) << "a selected cover lies on blue while the grid has the focus";
+    view_.clearFocus();
+    QTest::qWait(10);
+    const QColor gray = pixel(1, {4, 64});
+    EXPECT_LT(std::abs(gray.blue() - gray.red()), 10) << "and on gray without it";
+    EXPECT_GT(gray.red(), 10);
 }
 
 TEST_F(TSRMatrixTest, KeysMoveOpenDeleteAndResize) {
@@ -184,7 +226,7 @@ TEST_F(TSRMatrixTest, CtrlWheelAndPinchChooseSizes) {
 TEST_F(TSRMatrixTest, CoversAreAskedForWhenDrawnAndCancelledWhenScrolledAway) {
     queue_.setSuspended(true);
     const qint64 before = loader_.counts().requests;
-    fill(600, true);
+    fill(240, true);  // 40 rows
     QCoreApplication::processEvents();
     paint();
     const qint64 shown = 6 * 4;  // 400 points show rows 0 to 3
