@@ -2,6 +2,7 @@
 
 #include <QItemSelectionModel>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -26,18 +27,19 @@ QString key(const char* name) { return QString::fromLatin1(name); }
 }  // namespace
 
 struct CoverGridController::Pane {
-    QWidget widget;
+    QPointer<QWidget> widget;  // a window that takes it in owns it
     TSRMatrix* matrix = nullptr;
     QSlider* slider = nullptr;
 
     void build() {
-        widget.setObjectName(QStringLiteral("artworkPane"));
-        auto* layout = new QVBoxLayout(&widget);
+        widget = new QWidget;
+        widget->setObjectName(QStringLiteral("artworkPane"));
+        auto* layout = new QVBoxLayout(widget);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
-        matrix = new TSRMatrix(&widget);
+        matrix = new TSRMatrix(widget);
         matrix->setObjectName(QStringLiteral("coverArtworkMatrix"));
-        slider = new QSlider(Qt::Horizontal, &widget);
+        slider = new QSlider(Qt::Horizontal, widget);
         slider->setObjectName(QStringLiteral("coverArtworkThumbnailHeightSlider"));
         slider->setMaximumWidth(160);
         layout->addWidget(matrix, 1);
@@ -109,10 +111,13 @@ CoverGridController::CoverGridController(OperationQueue& workerQueue, UserDefaul
 CoverGridController::~CoverGridController() {
     notifications_.clear();
     for (quint64 token : settingObservers_) values_.removeObserver(token);
-    pane_->matrix->setCoverLoader(nullptr);
+    if (pane_->widget) {
+        pane_->matrix->setCoverLoader(nullptr);
+        if (!pane_->widget->parent()) delete pane_->widget;
+    }
 }
 
-QWidget* CoverGridController::pane() const { return &pane_->widget; }
+QWidget* CoverGridController::pane() const { return pane_->widget; }
 TSRMatrix* CoverGridController::oCoverArtworkMatrix() const { return pane_->matrix; }
 QSlider* CoverGridController::oCoverArtworkThumbnailHeightSlider() const { return pane_->slider; }
 CoverArtworkLoader* CoverGridController::coverLoader() const { return loader_.get(); }

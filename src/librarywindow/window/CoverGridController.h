@@ -43,7 +43,8 @@ public:
     CoverGridController(OperationQueue& workerQueue, UserDefaultsController& values, QObject* parent = nullptr);
     ~CoverGridController() override;
 
-    // The pane (grid over slider); owned here until put into a window.
+    // The pane (grid over slider); owned here until a window takes it in,
+    // and kept by that window no longer than this controller lives.
     QWidget* pane() const;
     TSRMatrix* oCoverArtworkMatrix() const;
     QSlider* oCoverArtworkThumbnailHeightSlider() const;
