@@ -14,7 +14,7 @@
 
 #include "library/BinaryBlob.h"
 #include "library/TSRUtilities.h"
-#include "librarywindow/logic/ComicBookDragData.h"
+#include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/CoverArtworkLoader.h"
 #include "librarywindow/logic/CoverGridRoles.h"
 #include "librarywindow/logic/TSRArtworkImageCell.h"
@@ -591,12 +591,12 @@ void TSRMatrix::startDrag(Qt::DropActions) {
     for (const QModelIndex& index : selectionModel()->selectedRows())
         if (index.parent() == rootIndex()) rows.push_back(index.row());
     std::sort(rows.begin(), rows.end());
-    std::vector<const ManagedObject*> comics;
+    QList<ManagedObject*> comics;
     for (int row : rows)
-        if (const ManagedObject* comic = comicAt(row)) comics.push_back(comic);
+        if (ManagedObject* comic = comicAt(row)) comics.push_back(comic);
     if (comics.empty()) return;
     auto* drag = new QDrag(this);
-    drag->setMimeData(ComicBookDragData::mimeDataForComics(comics));
+    drag->setMimeData(ComicDragPayload::mimeData(comics, comics.front()->managedObjectContext()));
     const QImage cover = comics.size() == 1 ? dragCover(comics.front()) : QImage();
     const QImage image =
         cover.isNull() ? TSRUtilities::dragImage(QImage(), unsigned(comics.size())) : dragCoverImage(cover);

@@ -29,7 +29,7 @@
 // an unselected cover. Arrows move by the layout's rules, with Shift
 // extending from the anchor. Double click, Return and Space open the comic
 // (openTriggered), Delete and Backspace ask to delete the selection
-// (deleteTriggered). A drag carries ComicBookDragData's contents for the
+// (deleteTriggered). A drag carries ComicDragPayload's contents for the
 // selected comics, with the cover (160 points) or a badge as its image.
 #pragma once
 
