@@ -1,4 +1,5 @@
-# Installs the build into a fresh prefix and checks the desktop entry there;
+# Installs the build (stripped, so the copy stays small) into a fresh prefix
+# and checks the desktop entry there;
 # run as
 #   cmake -DBINARY_DIR=<build> -DWORK_DIR=<scratch> -DAPP_ID=<id> -DICON_SIZES="16;...;512" -P InstallCheck.cmake
 # It fails when a file is missing or desktop-file-validate or appstreamcli
@@ -7,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 
 set(prefix "${WORK_DIR}/usr")
 file(REMOVE_RECURSE "${WORK_DIR}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${prefix}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BINARY_DIR}" --prefix "${prefix}" --strip
   RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${rc})")
