@@ -78,6 +78,7 @@ void ArrayController::changeContent(const std::function<void()>& change) {
 
 void ArrayController::useSource(ContentSource source) {
     if (upstreamConnection_) disconnect(upstreamConnection_);
+    if (upstream_) upstream_->downstream_.removeAll(this);
     upstream_ = nullptr;
     source_ = source;
     contentObject_ = nullptr;
@@ -96,9 +97,11 @@ void ArrayController::setContentController(ArrayController* controller) {
     changeContent([&] {
         useSource(ContentSource::Controller);
         upstream_ = controller;
-        if (controller)
+        if (controller) {
             upstreamConnection_ = connect(controller, &ArrayController::arrangedObjectsChanged, this,
                                           [this] { changeContent([] {}); });
+            controller->downstream_.append(this);
+        }
     });
 }
 
@@ -225,12 +228,20 @@ void ArrayController::rearrangeObjects() {
 void ArrayController::markDirty(bool contentChanged) {
     dirty_ = true;
     if (contentChanged) contentDirty_ = true;
+    postPass();
+}
+
+void ArrayController::postPass() {
     if (passPosted_) return;
     passPosted_ = true;
     QTimer::singleShot(0, this, [this] {
         passPosted_ = false;
         ensureArranged();
     });
+    // The links after this one look at the end of the same turn whether
+    // this link's pass changed their content.
+    for (const QPointer<ArrayController>& next : downstream_)
+        if (next) next->postPass();
 }
 
 // ---------------------------------------------------------------------------

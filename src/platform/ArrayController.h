@@ -13,8 +13,8 @@
 //   the relationship.
 //
 // Passes. Setting the content, the filter or the sort descriptors marks the
-// controller and posts one pass for the end of the turn, so whatever is set
-// in one turn costs one pass. Reading the arranged objects, the selection or
+// controller and posts one pass for the end of the turn (and a look for the
+// links after it), so whatever is set in one turn costs one pass per link. Reading the arranged objects, the selection or
 // anything made from them runs a pending pass at once (first the passes of
 // the controllers before it in a chain). A pass
 // - sorts only what it has not sorted before: it keeps every object it
@@ -150,6 +150,8 @@ private:
     // Leaves the current source for `source`, with no content yet.
     void useSource(ContentSource source);
     void markDirty(bool contentChanged);
+    // Posts a look at the end of the turn, here and in the links after this one.
+    void postPass();
     void ensureArranged();
     void arrange();
     QVariantList currentContent();
@@ -169,6 +171,7 @@ private:
     QVariantList content_;  // list, entity and to-many sources
     QPointer<ArrayController> upstream_;
     QMetaObject::Connection upstreamConnection_;
+    QList<QPointer<ArrayController>> downstream_;
     QString entityName_;
     bool fetched_ = false;
     ManagedObject* contentObject_ = nullptr;
