@@ -55,6 +55,8 @@ private:
 };
 
 QStringList titlesOf(const QVariantList& comics);
+// A ZIP comic of one PNG page at `path`, without a metadata record.
+bool writeZipComic(const QString& path);
 
 }  // namespace vlm::test
 

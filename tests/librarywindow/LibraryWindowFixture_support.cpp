@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <ostream>
+
+#include "archives/ZipWriter.h"
 
 #include "library/LibraryModel.h"
 #include "platform/PersistentStoreCoordinator.h"
@@ -88,6 +92,17 @@ QStringList titlesOf(const QVariantList& comics) {
     QStringList out;
     for (const QVariant& v : comics) out << valueForKeyPath(v, "title").toString();
     return out;
+}
+
+bool writeZipComic(const QString& path) {
+    QImage image(16, 24, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    ZipWriter writer(path);
+    return writer.open() && writer.addStoredEntry(QStringLiteral("p1.png"), png) && writer.close();
 }
 
 }  // namespace vlm::test
