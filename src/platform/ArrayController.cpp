@@ -1,16 +1,18 @@
 // Passes, the sorted cache, the filter memo and the context's notices.
 //
 // Invariants:
-// - Every set of raw pointers (contentSet_, cacheSet_, tested_, rows_) names
+// - Every set of raw pointers (contentSet_, cacheSet_, stale_, rows_) names
 //   only objects that a list of this controller holds strongly: contentSet_
-//   those of lastContent_, cacheSet_ and tested_ those of cache_ (or, without
-//   sort descriptors, of lastContent_), rows_ those of arranged_. So an
-//   address is never met again as another object while it is in a set.
+//   and stale_ those of lastContent_, cacheSet_ those of cache_, rows_ those
+//   of arranged_. So an address is never met again as another object while
+//   it is in a set.
 // - While cacheValid_, cache_ holds each object once, in the order of sort_,
 //   and cacheSet_ is exactly its objects; after a pass with sort descriptors
 //   it holds every object of the content.
-// - tested_[o] is what the current filter answered for o, and o's values
-//   have not changed since (a change notice erases the entry).
+// - Unless filterChanged_, the last pass tested the current filter on every
+//   object of its content (contentSet_ until the next pass rebuilds it): an
+//   object passed exactly when it is arranged, and that answer holds while
+//   it is not in stale_ (changed since, as the notices said).
 // - selection_ holds rows of arranged_ only.
 // - arranging_ is set while a pass runs or announces; reading the arranged
 //   objects then answers what is there and starts no pass.
@@ -200,7 +202,7 @@ void ArrayController::setFilterPredicate(PredicatePtr predicate) {
     if (samePredicate(predicate, filter_)) return;
     willChangeValueForKey(kFilterPredicate);
     filter_ = std::move(predicate);
-    tested_.clear();
+    filterChanged_ = true;
     didChangeValueForKey(kFilterPredicate);
     emit filterPredicateChanged();
     markDirty(false);
@@ -219,7 +221,7 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
 }
 
 void ArrayController::rearrangeObjects() {
-    tested_.clear();
+    filterChanged_ = true;
     cacheValid_ = false;
     if (source_ == ContentSource::ToManyKey) readContentObject();
     markDirty(true);
@@ -272,12 +274,14 @@ void ArrayController::arrange() {
     arranging_ = true;
     QVariantList content = currentContent();  // runs the passes before this link
     const bool contentChanged = contentDirty_ || !contentSetValid_;
+    const bool lastPassHadObjects = contentSetValid_;
     dirty_ = contentDirty_ = false;
 
     const QVariantList previouslySelected = selectedObjects();
+    ObjectSet previousContent;
     bool objectsOnly = true;
     if (contentChanged) {
-        contentSet_.clear();
+        previousContent.swap(contentSet_);
         contentSet_.reserve(size_t(content.size()));
         bool duplicates = false;
         for (const QVariant& v : content) {
@@ -295,12 +299,19 @@ void ArrayController::arrange() {
                 if (seen.insert(objectFromValue(v)).second) once.append(v);
             content = once;
         }
-        lastContent_ = content;
         contentSetValid_ = objectsOnly;
         if (!objectsOnly) contentSet_.clear();
     } else {
         objectsOnly = contentSetValid_;
     }
+    const QVariantList heldUntilTheEnd = std::exchange(lastContent_, content);
+
+    // The last pass's answers serve for the objects it tested (the arranged
+    // ones passed), so a new content with the same filter tests only newcomers.
+    tested_ = filter_ && !filterChanged_ && lastPassHadObjects && objectsOnly
+                  ? (contentChanged ? &previousContent : &contentSet_)
+                  : nullptr;
+    if (tested_) rebuildRows();
 
     QVariantList result;
     if (!objectsOnly) {
@@ -308,23 +319,22 @@ void ArrayController::arrange() {
         cache_.clear();
         cacheSet_.clear();
         cacheValid_ = false;
-        tested_.clear();
         for (const QVariant& v : content)
             if (!filter_ || filter_->evaluate(v)) result.append(v);
         SortDescriptor::sort(result, sort_);
     } else if (sort_.isEmpty()) {
-        const bool hadCache = !cache_.isEmpty();
         cache_.clear();
         cacheSet_.clear();
         cacheValid_ = false;
-        if (contentChanged || hadCache)
-            std::erase_if(tested_, [this](const auto& entry) { return !contentSet_.count(entry.first); });
         result = filtered(content, nullptr);
     } else {
         coverContentInCache(content, contentSet_);
         const bool exact = size_t(cache_.size()) == contentSet_.size();
         result = filtered(cache_, exact ? nullptr : &contentSet_);
     }
+    tested_ = nullptr;
+    filterChanged_ = false;
+    stale_.clear();
 
     IndexSet selection;
     if (!previouslySelected.isEmpty()) {
@@ -345,7 +355,6 @@ void ArrayController::coverContentInCache(const QVariantList& content, const Obj
         cache_ = SortDescriptor::sorted(content, sort_);
         cacheSet_ = contentSet;
         cacheValid_ = true;
-        std::erase_if(tested_, [this](const auto& entry) { return !cacheSet_.count(entry.first); });
     };
     if (!cacheValid_) {
         sortWhole();
@@ -400,7 +409,7 @@ QVariantList ArrayController::filtered(const QVariantList& candidates, const Obj
     if (prefetch_) {
         QVariantList untested;
         for (const QVariant& v : candidates)
-            if (isMember(v) && !tested_.count(objectFromValue(v))) untested.append(v);
+            if (isMember(v) && !remembered(objectFromValue(v))) untested.append(v);
         if (!untested.isEmpty()) prefetch_(untested, *filter_);
     }
     QVariantList out;
@@ -409,13 +418,14 @@ QVariantList ArrayController::filtered(const QVariantList& candidates, const Obj
     return out;
 }
 
+bool ArrayController::remembered(const KeyValueCoding* object) const {
+    return tested_ && tested_->count(object) && !stale_.count(object);
+}
+
 bool ArrayController::passesFilter(const QVariant& object) {
     const KeyValueCoding* o = objectFromValue(object);
-    const auto it = tested_.find(o);
-    if (it != tested_.end()) return it->second;
-    const bool passes = filter_->evaluate(object);
-    tested_.emplace(o, passes);
-    return passes;
+    if (remembered(o)) return rows_.count(o) > 0;
+    return filter_->evaluate(object);
 }
 
 void ArrayController::commit(QVariantList* arranged, const IndexSet& selection) {
@@ -520,7 +530,7 @@ void ArrayController::contextChanged(const Notification& notice) {
     for (qsizetype i = 0; i < updated.size(); ++i) {
         const KeyValueCoding* o = objectFromValue(updated[i]);
         const QStringList keys = i < changedKeys.size() ? changedKeys[i].toStringList() : QStringList();
-        tested_.erase(o);
+        if (contentSet_.count(o)) stale_.insert(o);
         if (o == contentObject_ && keys.contains(contentKey_)) reread = true;
         if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0)) cacheValid_ = false;
     }
@@ -581,7 +591,7 @@ void ArrayController::removeRecords(const ObjectSet& gone) {
     for (const KeyValueCoding* o : gone) {
         contentSet_.erase(o);
         cacheSet_.erase(o);
-        tested_.erase(o);
+        stale_.erase(o);
     }
     if (std::any_of(arranged_.cbegin(), arranged_.cend(), isGone)) {
         QVariantList kept;

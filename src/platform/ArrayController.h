@@ -23,8 +23,8 @@
 //   of what was sorted (a narrower search in the link before) never sorts,
 //   and the cache is dropped only by new sort descriptors, rearrangeObjects()
 //   or a change of a value the sort reads;
-// - tests the filter only on objects it has not tested since the filter was
-//   set or their values last changed;
+// - tests the filter only on objects the last pass did not test with the
+//   same filter, or whose values changed since;
 // - keeps the selected objects selected, by identity, as long as they are
 //   arranged; an empty selection stays empty (nothing selects itself).
 //
@@ -159,6 +159,7 @@ private:
     void coverContentInCache(const QVariantList& content, const ObjectSet& contentSet);
     QVariantList filtered(const QVariantList& candidates, const ObjectSet* members);
     bool passesFilter(const QVariant& object);
+    bool remembered(const KeyValueCoding* object) const;
     // Puts the new arranged objects (null: unchanged) and selection in place and announces them.
     void commit(QVariantList* arranged, const IndexSet& selection);
     IndexSet rowsOf(const QVariantList& objects);
@@ -191,8 +192,10 @@ private:
     QVariantList cache_;
     ObjectSet cacheSet_;
     bool cacheValid_ = false;
-    // Filter results by object, while the filter stays the same.
-    std::unordered_map<const KeyValueCoding*, bool> tested_;
+    // Set while a pass tests its filter: the objects whose answer the last pass knew.
+    const ObjectSet* tested_ = nullptr;
+    ObjectSet stale_;  // values changed since the last pass
+    bool filterChanged_ = true;
 
     QVariantList arranged_;
     std::unordered_map<const KeyValueCoding*, int> rows_;

@@ -289,6 +289,18 @@ TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {
     lib.context().processPendingChanges();
     search.setFilterPredicate(predicate("rating >= 3"));
     EXPECT_EQ(titlesOf(sorted.arrangedObjects()), (QStringList{"Alpha", "Omega", "Gamma 10", "Gamma 9", "delta"}));
+
+    // A filtering link tests again, on a new content, only what changed.
+    ArrayController filtering;
+    filtering.setManagedObjectContext(&lib.context());
+    filtering.setContentController(&search);
+    filtering.setFilterPredicate(predicate("rating >= 4"));
+    EXPECT_EQ(filtering.count(), 4);  // Alpha, Gamma 10, Gamma 9, delta
+    lib.books["Omega"]->setValueForKey("rating", 4);
+    lib.books["Alpha"]->setValueForKey("rating", 1);
+    lib.context().processPendingChanges();
+    search.setFilterPredicate(predicate("rating >= 1"));
+    EXPECT_EQ(titlesOf(filtering.arrangedObjects()), (QStringList{"Gamma 10", "Gamma 9", "delta", "Omega"}));
 }
 
 TEST(ArrayController, PlainValuesAndKeyValueAccess) {

@@ -266,7 +266,7 @@ void ComicFilterChain::applySearchFilter(PredicatePtr predicate) {
 // Browser
 
 void ComicFilterChain::activateBrowserPane() {
-    loadColumn(GenreColumn);
+    loadColumn(GenreColumn, false);
     browserSelectRow(GenreColumn, UndefinedRow);
     setBrowserVisibleFlag(true);
 }
@@ -284,17 +284,34 @@ void ComicFilterChain::deactivateBrowserPane() {
     emit browserColumnsChanged();
 }
 
-void ComicFilterChain::loadColumn(int column) {
-    // Genres from every comic of the search; publishers of the chosen genre
-    // (of all comics for the "Undefined" and "All" rows); series of the
-    // chosen genre and publisher.
-    PredicatePtr filter;
+void ComicFilterChain::loadColumn(int column, bool mayUseShown) {
+    // Genres come from every comic of the search; publishers from the comics
+    // of the chosen genre (from every comic for the "Undefined" and "All"
+    // rows); series from those of the chosen genre and publisher.
+    QVector<PredicatePtr> narrowing;
     if (column == PublisherColumn && columns_[GenreColumn].choice >= FirstNamedRow)
-        filter = browserFilters_.value(columns_[GenreColumn].key);
+        narrowing = {browserFilters_.value(columns_[GenreColumn].key)};
     else if (column == SeriesColumn)
-        filter = predicateFromBrowserFilters();
+        narrowing = {browserFilters_.value(columns_[GenreColumn].key), browserFilters_.value(columns_[PublisherColumn].key)};
+    narrowing.removeAll(PredicatePtr());
+    bool chosenLater = false;
+    for (int later = column; later <= SeriesColumn; ++later)
+        chosenLater = chosenLater || browserFilters_.contains(columns_[later].key);
+    const bool shownAreThem = mayUseShown && !chosenLater;
+
+    QVariantList comics;
+    PredicatePtr filter;
+    if (narrowing.isEmpty()) {
+        comics = library_->arrangedObjects();
+    } else if (shownAreThem) {
+        // Exactly the comics shown: the comics link filters them anyway.
+        comics = comics_->arrangedObjects();
+    } else {
+        comics = library_->arrangedObjects();
+        filter = narrowing.size() == 1 ? narrowing.front() : Predicate::andPredicate(narrowing);
+    }
     Column& c = columns_[column];
-    c.controller->setContent(distinctRecords(library_->arrangedObjects(), c.key, filter));
+    c.controller->setContent(distinctRecords(comics, c.key, filter));
     c.loaded = true;
 }
 
@@ -302,7 +319,9 @@ void ComicFilterChain::refreshBrowserColumns() {
     for (int column = GenreColumn; column <= SeriesColumn; ++column) {
         Column& c = columns_[column];
         if (!c.loaded) break;
-        loadColumn(column);
+        // Called while the search link announces its pass, before the
+        // comics link has taken it in: the shown comics are not yet new.
+        loadColumn(column, false);
         if (c.choice >= FirstNamedRow) {
             // The chosen record keeps its choice while it is still listed.
             const int row = c.controller->rowOfObject(objectFromValue(c.chosen));
@@ -368,7 +387,7 @@ bool ComicFilterChain::browserSelectRow(int column, int row) {
     }
     browserFilters_.insert(c.key, predicateForRow(column, row));
     setComicsFilterPredicate(predicateFromBrowserFilters());
-    if (column < SeriesColumn) loadColumn(column + 1);
+    if (column < SeriesColumn) loadColumn(column + 1, true);
     emit browserColumnsChanged();
     return true;
 }

@@ -140,7 +140,9 @@ private:
 
     void readingListMembersChanged();
     void contextChanged(const Notification& notice);
-    void loadColumn(int column);
+    // `mayUseShown`: the comics link's arranged objects are current and may
+    // serve when they are exactly the comics the column is made from.
+    void loadColumn(int column, bool mayUseShown);
     void refreshBrowserColumns();
     PredicatePtr predicateForRow(int column, int row);
     PredicatePtr predicateFromBrowserFilters() const;

@@ -23,9 +23,9 @@ namespace vlm {
 
 namespace {
 
-// Past this many pairs of old and new ranges, Qt's comparison of the two
-// selections costs more than repainting every row.
-constexpr qsizetype kSelectionPairsToCompare = 1'000'000;
+// Up to this many ranges on both sides, Qt compares an old selection with a
+// new one quickly enough.
+constexpr qsizetype kRangesToCompare = 64;
 
 }  // namespace
 
@@ -167,20 +167,33 @@ void ComicsTableModel::selectControllerSelection(bool fromEmpty) {
         const qint64 end = std::min<qint64>(first + length, rows_.size());
         wanted.append(QItemSelectionRange(index(int(first), 0), index(int(end - 1), last)));
     }
-    if (!fromEmpty && rowsOf(selection_.selection()) == rows) return;
-    const qsizetype previous = selection_.selection().size();
-    if (fromEmpty || previous * wanted.size() <= kSelectionPairsToCompare) {
+    if (fromEmpty) {
         selection_.select(wanted, QItemSelectionModel::ClearAndSelect);
         return;
     }
-    // Too many ranges on both sides to compare: select from empty and let
-    // the views repaint the rows that lost their selection.
+    const IndexSet old = rowsOf(selection_.selection());
+    if (old == rows) return;
+    if (qsizetype(old.runs().size()) <= kRangesToCompare && wanted.size() <= kRangesToCompare) {
+        selection_.select(wanted, QItemSelectionModel::ClearAndSelect);
+        return;
+    }
+    // Qt splits the old ranges by every new one to tell the views what was
+    // deselected, which takes minutes for tens of thousands of ranges:
+    // select from empty instead, and repaint the rows that lost their
+    // selection in one go.
     {
         const QSignalBlocker quiet(&selection_);
         selection_.clearSelection();
     }
     selection_.select(wanted, QItemSelectionModel::Select);
-    if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, last));
+    qint64 firstLost = -1, lastLost = -1;
+    for (const auto& [first, length] : old.runs())
+        for (qint64 row = first; row < first + length && row < rows_.size(); ++row)
+            if (!rows.contains(row)) {
+                if (firstLost < 0) firstLost = row;
+                lastLost = row;
+            }
+    if (firstLost >= 0) emit dataChanged(index(int(firstLost), 0), index(int(lastLost), last));
 }
 
 void ComicsTableModel::viewSelectionChanged() {
