@@ -303,6 +303,26 @@ TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {
     EXPECT_EQ(titlesOf(filtering.arrangedObjects()), (QStringList{"Gamma 10", "Gamma 9", "delta", "Omega"}));
 }
 
+TEST(ArrayController, AddingAndRemovingChangeAListOrTheRelationship) {
+    Library lib;
+    ArrayController members, list, entity;
+    members.setContentObject(lib.tag, "books");
+    members.setSortDescriptors(byTitle);
+    EXPECT_TRUE(members.removeObject(lib.books["beta"]->selfValue()));
+    const std::vector<ManagedObject*> books = lib.tag->objectsForKey("books");
+    EXPECT_EQ(std::count(books.begin(), books.end(), lib.books["beta"]), 0);
+    EXPECT_TRUE(members.addObject(lib.books["Omega"]->selfValue()));
+    EXPECT_EQ(titlesOf(members.arrangedObjects()), (QStringList{"Alpha", "delta", "Gamma 9", "Gamma 10", "Omega"}));
+    EXPECT_FALSE(members.addObject(lib.context().insertNewObject("Series")->selfValue()));  // refused by the relationship
+
+    list.setContent({lib.books["Alpha"]->selfValue()});
+    EXPECT_TRUE(list.addObject(lib.books["beta"]->selfValue()));
+    EXPECT_TRUE(list.removeObject(lib.books["Alpha"]->selfValue()));
+    EXPECT_EQ(titlesOf(list.arrangedObjects()), QStringList{"beta"});
+    entity.setEntity(&lib.context(), "Book");
+    EXPECT_FALSE(entity.addObject(lib.books["beta"]->selfValue()));
+}
+
 TEST(ArrayController, PlainValuesAndKeyValueAccess) {
     ArrayController controller;
     controller.setValueForKey("content", QVariantList{"b", "a", "C"});
