@@ -174,22 +174,4 @@ private:
     bool endOfTurnPending_ = false;
 };
 
-// Takes the context's undo manager away while it lives and gives it back
-// afterwards, so that what is done meanwhile (removing comics from the
-// library) cannot be undone; the steps registered before stay.
-class ScopedUndoManagerDetached {
-public:
-    explicit ScopedUndoManagerDetached(ManagedObjectContext& context)
-        : context_(context), manager_(context.sharedUndoManager()) {
-        context_.setUndoManager(nullptr);
-    }
-    ~ScopedUndoManagerDetached() { context_.setUndoManager(manager_); }
-    ScopedUndoManagerDetached(const ScopedUndoManagerDetached&) = delete;
-    ScopedUndoManagerDetached& operator=(const ScopedUndoManagerDetached&) = delete;
-
-private:
-    ManagedObjectContext& context_;
-    std::shared_ptr<UndoManager> manager_;
-};
-
 }  // namespace vlm

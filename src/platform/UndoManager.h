@@ -11,7 +11,6 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <memory>
 #include <vector>
 
 namespace vlm {
@@ -70,24 +69,6 @@ private:
     int disabled_ = 0;
     int levels_ = 0;
     QObject timerGuard_;  // cancels a pending event-group close when destroyed
-};
-
-// Registers nothing on `manager` (which may be null) while it lives: for
-// work that changes stored records but is no user's edit (applying a list,
-// storing a layout).
-class ScopedUndoDisabled {
-public:
-    explicit ScopedUndoDisabled(std::shared_ptr<UndoManager> manager) : manager_(std::move(manager)) {
-        if (manager_) manager_->disableUndoRegistration();
-    }
-    ~ScopedUndoDisabled() {
-        if (manager_) manager_->enableUndoRegistration();
-    }
-    ScopedUndoDisabled(const ScopedUndoDisabled&) = delete;
-    ScopedUndoDisabled& operator=(const ScopedUndoDisabled&) = delete;
-
-private:
-    std::shared_ptr<UndoManager> manager_;
 };
 
 }  // namespace vlm

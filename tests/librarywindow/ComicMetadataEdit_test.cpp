@@ -10,7 +10,7 @@
 #include "archives/ZEPHArchiveManager.h"
 #include "library/ComicBookUtils.h"
 #include "librarywindow/logic/ComicMetadataEdit.h"
-#include "platform/UndoManager.h"
+#include "librarywindow/logic/UndoSteps.h"
 
 namespace vlm {
 namespace {
@@ -91,7 +91,7 @@ TEST(ComicMetadataEdit, OneStepPerEditAndNoneWhileRegistrationIsOff) {
     EXPECT_EQ(f.comic->valueForKey("rating").toInt(), 0);
 
     {
-        const ScopedUndoDisabled off(f.undo);
+        const UndoRegistrationPause off(f.lib.context());
         ComicMetadataEdit::perform(f.lib.context(), {f.comic}, [&] { f.comic->setValueForKey("rating", 5); });
     }
     EXPECT_EQ(ratingInFile(f.path), 5);

@@ -10,16 +10,18 @@
 // "All" row). KEY is a column identifier of the comics table, sorting as a
 // click on its header does ("-" first: descending); further keys come right
 // after the first key's own descriptor. With no --sort the comics are
-// sorted by defaultComicSortDescriptors.
+// sorted by BuiltInGroups::defaultComicSortDescriptors.
 #include <algorithm>
 
 #include "HeadlessLibrary.h"
 #include "VlmCommand.h"
 #include "library/Group.h"
+#include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicSearchScope.h"
 #include "librarywindow/logic/ComicTableColumns.h"
-#include "librarywindow/logic/GroupArrayController.h"
+#include "librarywindow/logic/SourceListSections.h"
+#include "platform/FetchRequest.h"
 
 namespace vlm::tool {
 namespace {
@@ -105,8 +107,17 @@ int filter(const QStringList& args) {
 
     Group* list = nullptr;
     if (o.list) {
-        GroupArrayController groups(*context);
-        list = groups.groupNamed(*o.list);
+        Error error;
+        const auto records = context->executeFetchRequest(FetchRequest(QStringLiteral("Group")), &error);
+        if (!records) return fail(error);
+        QVector<Group*> groups;
+        for (ManagedObject* record : *records)
+            if (auto* group = dynamic_cast<Group*>(record)) groups.push_back(group);
+        for (const SourceListRow& row : SourceListSections::rows(SourceListSections::arranged(groups)))
+            if (!row.isHeading() && row.group->name() == *o.list) {
+                list = row.group;
+                break;
+            }
         if (!list) {
             err() << "vlm: no list named " << *o.list << Qt::endl;
             return 1;
@@ -142,7 +153,7 @@ int filter(const QStringList& args) {
         }
     }
 
-    QVector<SortDescriptor> sort = defaultComicSortDescriptors();
+    QVector<SortDescriptor> sort = BuiltInGroups::defaultComicSortDescriptors();
     if (!o.sortKeys.isEmpty()) {
         bool ignored = false;
         const auto keys = sortFromKeys(o.sortKeys, chain.isShowingReadingList(), &ignored);

@@ -7,7 +7,6 @@
 // - group_ is the applied list while its record lives (groupHold_).
 #include "librarywindow/logic/ComicFilterChain.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <unordered_set>
 
@@ -15,11 +14,13 @@
 #include "library/Group.h"
 #include "library/ManualGroup.h"
 #include "library/SmartGroup.h"
-#include "librarywindow/logic/ComicTableColumns.h"
+#include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/logic/SmartGroupPredicate.h"
+#include "librarywindow/logic/StatusColumnLayout.h"
+#include "librarywindow/logic/UndoSteps.h"
 #include "platform/DelayedCall.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
-#include "platform/UndoManager.h"
 
 namespace vlm {
 
@@ -31,8 +32,6 @@ const QString kComicsFilterPredicate = QStringLiteral("comicsFilterPredicate");
 const QString kBrowserVisibleFlag = QStringLiteral("browserVisibleFlag");
 const QString kSearchUpdate = QStringLiteral("updateLibraryPredicateFromSearchField");
 constexpr double kTypingPause = 0.2;
-// What the built-in smart lists show: the last 28 days.
-constexpr qint64 kRecentSeconds = 2419200;
 
 // The distinct records at `key` of the comics that `filter` (if any) lets
 // through, in the order first met.
@@ -68,7 +67,7 @@ ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* paren
     library_->setContentController(source_.get());
     comics_->setManagedObjectContext(&context_);
     comics_->setContentController(library_.get());
-    comics_->setSortDescriptors(defaultComicSortDescriptors());
+    comics_->setSortDescriptors(BuiltInGroups::defaultComicSortDescriptors());
     for (ArrayController* c : {source_.get(), library_.get(), comics_.get()}) c->setPrefetchHook(prefetchForFilter);
 
     const QString keys[] = {QStringLiteral("genre"), QStringLiteral("publisher"), QStringLiteral("series")};
@@ -124,54 +123,25 @@ QVariantList ComicFilterChain::readingListComics() const {
     return comics;
 }
 
-void ComicFilterChain::copyMemberDisplayOrders() {
-    auto* list = dynamic_cast<ManualGroup*>(group_);
-    if (!list) return;
-    for (ManagedObject* member : list->members())
-        if (auto* comic = dynamic_cast<ComicBook*>(member->objectForKey(QStringLiteral("comicBook"))))
-            comic->setDisplayOrder(member->valueForKey(QStringLiteral("displayOrder")));
-}
-
 void ComicFilterChain::applyPredicateFromGroup(Group* list) {
-    // Stored values this changes (a smart list's replaced rules) are no edit of the user's.
-    const ScopedUndoDisabled noUndo(context_.sharedUndoManager());
+    // What applying stores (a smart list's refreshed rules) is no edit of the user's.
+    const UndoRegistrationPause noUndo(context_);
     group_ = list;
     groupHold_ = list ? list->weak_from_this() : std::weak_ptr<KeyValueCoding>();
-    auto* smart = dynamic_cast<SmartGroup*>(list);
     const bool readingList = isShowingReadingList();
 
     if (readingList) {
         source_->setContent(readingListComics());
         source_->setFilterPredicate({});
-        copyMemberDisplayOrders();
+        StatusColumnLayout::copyDisplayOrdersToComics(*list);
         // A reading list is shown whole, whatever was searched before.
         applySearchFilter({});
     } else {
-        PredicatePtr filter;
-        if (smart) {
-            filter = smart->filterPredicate();
-            if (!filter) {
-                // No rules, unreadable ones or something else: the list shows
-                // nothing, and stores that from now on.
-                filter = Predicate::falsePredicate();
-                smart->setPredicate(QVariant::fromValue(filter));
-            }
-            if (smart->priority() == Group::kBuiltInSmartListPriority) {
-                std::optional<QString> recent;
-                if (smart->name() == L("Recently Added"))
-                    recent = QStringLiteral("(dateAdded > %@)");
-                else if (smart->name() == L("Recently Read"))
-                    recent = QStringLiteral("(readingCount > 0) && (lastReadingDate > %@)");
-                if (recent) {
-                    filter = Predicate::parse(*recent, {QDateTime::currentDateTime().addSecs(-kRecentSeconds)});
-                    smart->setPredicate(QVariant::fromValue(filter));
-                }
-            }
-        }
         // Every comic of the library, kept up to date by the context's
         // notices, so that coming back to it fetches nothing.
+        auto* smart = dynamic_cast<SmartGroup*>(list);
         source_->setContentController(allComics_.get());
-        source_->setFilterPredicate(filter);
+        source_->setFilterPredicate(smart ? SmartGroupPredicate::predicateToApply(*smart) : PredicatePtr());
     }
 
     QVariantList remembered;
@@ -181,7 +151,7 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
         list->setSelectedMembers({});
     }
     const auto stored = list ? list->sortDescriptors() : std::nullopt;
-    comics_->setSortDescriptors(stored && !stored->isEmpty() ? *stored : defaultComicSortDescriptors());
+    comics_->setSortDescriptors(stored && !stored->isEmpty() ? *stored : BuiltInGroups::defaultComicSortDescriptors());
     // The first of these reads runs the chain's one pass for the new list.
     if (!remembered.isEmpty()) comics_->setSelectedObjects(remembered);
     if (readingList)
@@ -190,9 +160,7 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
         emit displayOrdersChanged();  // the status column shows the status again
 }
 
-bool ComicFilterChain::isShowingReadingList() const {
-    return dynamic_cast<ManualGroup*>(group_) && group_->priority() != Group::kLibraryPriority;
-}
+bool ComicFilterChain::isShowingReadingList() const { return StatusColumnLayout::isOrderedByHand(group_); }
 
 void ComicFilterChain::setIncreasingDisplayOrderForComics(const QVariantList& comics) {
     qint64 order = 0;
@@ -210,7 +178,7 @@ void ComicFilterChain::sortComics() {
 
 void ComicFilterChain::readingListMembersChanged() {
     source_->setContent(readingListComics());
-    copyMemberDisplayOrders();
+    StatusColumnLayout::copyDisplayOrdersToComics(*group_);
     emit displayOrdersChanged();
 }
 

@@ -72,8 +72,7 @@ public:
     // The comics selected when the list was last left are selected again. A
     // reading list clears the search filter, gives each comic its member's
     // display order and numbers the shown comics 1, 2, 3 ... A smart list
-    // without readable rules shows nothing; the built-in ones show the last
-    // 28 days.
+    // shows what SmartGroupPredicate::predicateToApply says.
     void applyPredicateFromGroup(Group* list);
     Group* selectedGroup() const { return group_; }
     // A reading list other than the library list is applied: the status
@@ -150,7 +149,6 @@ private:
     void setBrowserVisibleFlag(bool flag);
     void applySearchFilter(PredicatePtr predicate);
     QVariantList readingListComics() const;
-    void copyMemberDisplayOrders();
     // Loads in one go what `filter` will read of `comics`, before it is
     // tested on them.
     static void prefetchForFilter(const QVariantList& comics, const Predicate& filter);

@@ -3,7 +3,7 @@
 //
 // - Applying a list, rearranging, searching, browsing, selecting and storing
 //   a list's layout are no edits: they register no undo step (the chain and
-//   the layout code run under ScopedUndoDisabled).
+//   the layout code run under UndoRegistrationPause, UndoSteps.h).
 // - Edits that stay in the library (a rating set in the table, making,
 //   renaming and deleting lists, membership, display orders) are undone by
 //   the main context's undo manager, one step per user action: the manager
@@ -15,7 +15,7 @@
 //   would keep the undone values under a stamp newer than the comic's, and
 //   the next sync would bring them back.
 // - Removing comics from the library cannot be undone: the removal runs
-//   with the undo manager detached (ScopedUndoManagerDetached).
+//   with the undo manager detached (UndoManagerDetachment, UndoSteps.h).
 #pragma once
 
 #include <QVariantList>

@@ -1,5 +1,6 @@
 #include "librarywindow/logic/ComicTableColumns.h"
 
+#include "librarywindow/logic/BuiltInGroups.h"
 #include "platform/Localized.h"
 
 namespace vlm {
@@ -65,19 +66,12 @@ QStringList defaultHiddenTableColumnIdentifiers() {
             QStringLiteral("country")};
 }
 
-QVector<SortDescriptor> defaultComicSortDescriptors() {
-    return {SortDescriptor(QStringLiteral("title"), true, kNumeric),
-            SortDescriptor(QStringLiteral("series.name"), true, kNumeric),
-            SortDescriptor(QStringLiteral("volume"), true, kStandard),
-            SortDescriptor(QStringLiteral("issueLabel"), true, kNumeric)};
-}
-
 SortDescriptor selfSorter() { return SortDescriptor(QStringLiteral("description")); }
 SortDescriptor nameSortDescriptor() { return SortDescriptor(QStringLiteral("name")); }
 
 std::optional<QVector<SortDescriptor>> sortDescriptorsForHeaderClick(const QString& identifier, bool ascending,
                                                                      bool statusSortsByDisplayOrder) {
-    const QVector<SortDescriptor> d = defaultComicSortDescriptors();
+    const QVector<SortDescriptor> d = BuiltInGroups::defaultComicSortDescriptors();
     if (identifier == QLatin1String("status")) {
         if (!statusSortsByDisplayOrder) return std::nullopt;
         // Always ascending: reversing a reading list renumbers it instead.

@@ -40,10 +40,8 @@ QStringList defaultHiddenTableColumnIdentifiers();
 // list (not the library list) is shown: its display order.
 inline constexpr char kDisplayOrderKey[] = "displayOrder";
 
-// "title", "series.name", "volume", "issueLabel", ascending, names and
-// issues compared numerically: every list's default order.
-QVector<SortDescriptor> defaultComicSortDescriptors();
-// "description"; "name".
+// "description"; "name". (Every list's default order is
+// BuiltInGroups::defaultComicSortDescriptors.)
 SortDescriptor selfSorter();
 SortDescriptor nameSortDescriptor();
 
