@@ -5,19 +5,25 @@
 #include <QDateTime>
 #include <QSignalSpy>
 
-#include "LibraryWindowFixture.h"
+#include "ListsLibrary.h"
+#include "library/ComicBook.h"
+#include "library/ManualGroup.h"
+#include "library/SmartGroup.h"
 #include "library/SmartRuleCollection.h"
 #include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicTableColumns.h"
 #include "platform/UndoManager.h"
+#include "support/QtPrinters.h"
 
 namespace vlm {
 namespace {
 
-using test::ComicRow;
-using test::TestLibrary;
-using test::titlesOf;
+QStringList titlesOf(const QVariantList& comics) {
+    QStringList out;
+    for (const QVariant& v : comics) out << valueForKeyPath(v, "title").toString();
+    return out;
+}
 
 const QString kOdd = QStringLiteral("Odd \"100%\" \\*? %@");
 const QString kOddSeries = QStringLiteral("Odd's \"50%\" \\ series");
@@ -31,17 +37,34 @@ const QString kOddSeries = QStringLiteral("Odd's \"50%\" \\ series");
 //   Maus                    Pantheon            holocaust       Art Spiegelman   history  4
 //   Akira        Akira      Kodansha   SciFi                    Katsuhiro Otomo  manga    5
 //   kOdd         kOddSeries            Hero     100% sure                                 1
-struct Library : TestLibrary {
+struct Library : test::ListsLibrary {
     Library() {
-        addComic({"Batman 1", "Batman", "DC", "Hero", "dark knight", {"Bob Kane"}, {"cape"}, 5, 1, "1"});
-        addComic({"Batman 10", "Batman", "DC", "Hero", "", {"Bob Kane"}, {"cape"}, 3, 1, "10"});
-        addComic({"Batman 2", "Batman", "DC", "Hero", "", {"Frank Miller"}, {"noir"}, 4, 1, "2"});
-        addComic({"Sandman", "Sandman", "Vertigo", "Fantasy", "dreams; bat?", {"Neil Gaiman"}, {"dream"}, 5, 1, "1"});
-        addComic({"Maus", "", "Pantheon", "", "holocaust", {"Art Spiegelman"}, {"history"}, 4, 0, ""});
-        addComic({"Akira", "Akira", "Kodansha", "SciFi", "", {"Katsuhiro Otomo"}, {"manga"}, 5, 1, "1"});
-        addComic({kOdd, kOddSeries, "", "Hero", "100% sure", {}, {}, 1, 0, ""});
+        add("Batman 1", "Batman", "DC", "Hero", "dark knight", "Bob Kane", "cape", 5, "1");
+        add("Batman 10", "Batman", "DC", "Hero", "", "Bob Kane", "cape", 3, "10");
+        add("Batman 2", "Batman", "DC", "Hero", "", "Frank Miller", "noir", 4, "2");
+        add("Sandman", "Sandman", "Vertigo", "Fantasy", "dreams; bat?", "Neil Gaiman", "dream", 5, "1");
+        add("Maus", "", "Pantheon", "", "holocaust", "Art Spiegelman", "history", 4, "");
+        add("Akira", "Akira", "Kodansha", "SciFi", "", "Katsuhiro Otomo", "manga", 5, "1");
+        add(kOdd, kOddSeries, "", "Hero", "100% sure", "", "", 1, "");
         save();
     }
+    void add(const QString& title, const QString& series, const QString& publisher, const QString& genre,
+             const QString& comments, const QString& writer, const QString& tag, int rating, const QString& issue) {
+        QVariantMap values{{"rating", rating}};
+        if (!comments.isEmpty()) values.insert("comments", comments);
+        if (!issue.isEmpty()) values.insert("issueLabel", issue);
+        const std::pair<const char*, QString> references[] = {
+            {"Series", series}, {"Publisher", publisher}, {"Genre", genre}};
+        for (const auto& [entity, name] : references)
+            if (!name.isEmpty()) values.insert(QString::fromLatin1(entity).toLower(), named(entity, name)->selfValue());
+        ManagedObject* c = comic(title, values);
+        if (!writer.isEmpty()) credit(c, writer);
+        if (!tag.isEmpty()) this->tag(c, {tag});
+        byTitle.insert(title, c);
+    }
+    ManagedObject* comicTitled(const QString& title) const { return byTitle.value(title); }
+    void save() { ASSERT_TRUE(context().save()); }
+    QHash<QString, ManagedObject*> byTitle;
 };
 
 QStringList shown(ComicFilterChain& chain) { return titlesOf(chain.oComicsController().arrangedObjects()); }
@@ -124,20 +147,21 @@ TEST(ComicFilterChain, TypingIsAppliedAfterThePauseAndTheSameTextAgainAfterClear
 
 TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {
     Library lib;
-    ManualGroup* reading = lib.addReadingList("Read", {"Maus", "Akira", "Batman 2"});
-    ManualGroup* inOrder = lib.addReadingList("In order", {"Maus", "Akira", "Batman 2"});
+    const QList<ManagedObject*> picked{lib.comicTitled("Maus"), lib.comicTitled("Akira"), lib.comicTitled("Batman 2")};
+    ManualGroup* reading = lib.readingList("Read", picked);
+    ManualGroup* inOrder = lib.readingList("In order", picked);
     inOrder->setSortDescriptors(QVector<SortDescriptor>{SortDescriptor("displayOrder")});
-    SmartGroup* five = lib.addSmartList("Five", QVariant::fromValue(Predicate::parse("rating == 5")));
+    SmartGroup* five = lib.smartList("Five", Predicate::parse("rating == 5"));
     SmartRule rule("title", "contains", {{"string1", "man"}});
-    SmartGroup* old = lib.addSmartList("Old", QVariant::fromValue(SmartRuleCollection(1, {rule})));
-    SmartGroup* broken = lib.addSmartList("Broken", {});
+    SmartGroup* old = lib.smartList("Old", nullptr);
+    old->setPredicate(QVariant::fromValue(SmartRuleCollection(1, {rule})));
+    SmartGroup* broken = lib.smartList("Broken", nullptr);
     broken->setValueForKey("predicateData", QByteArray("not an archive"));
-    SmartGroup* recent = lib.addSmartList(
-        "Recently Added", QVariant::fromValue(BuiltInGroups::recentlyAddedPredicate(QDateTime::currentDateTime())), 2000);
     const QDateTime now = QDateTime::currentDateTime();
-    lib.comic("Maus")->setValueForKey("dateAdded", now.addDays(-10));
-    lib.comic("Akira")->setValueForKey("dateAdded", now.addDays(-20));
-    lib.comic("Sandman")->setValueForKey("dateAdded", now.addDays(-40));
+    SmartGroup* recent = lib.smartList("Recently Added", BuiltInGroups::recentlyAddedPredicate(now), 2000);
+    lib.comicTitled("Maus")->setValueForKey("dateAdded", now.addDays(-10));
+    lib.comicTitled("Akira")->setValueForKey("dateAdded", now.addDays(-20));
+    lib.comicTitled("Sandman")->setValueForKey("dateAdded", now.addDays(-40));
     lib.save();
     auto undo = std::make_shared<UndoManager>();
     lib.context().setUndoManager(undo);
@@ -181,11 +205,11 @@ TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {
     // A reading list's members come and go while it is shown; the comics
     // selected when a list was left are selected when it comes back.
     chain.userSelectedGroup(reading);
-    reading->addComicBooks({lib.comic("Sandman")});
-    lib.context().deleteObject(reading->memberForComicBook(lib.comic("Maus")));
+    reading->addComicBooks({lib.comicTitled("Sandman")});
+    lib.context().deleteObject(reading->memberForComicBook(lib.comicTitled("Maus")));
     lib.context().processPendingChanges();
     EXPECT_EQ(shown(chain), (QStringList{"Akira", "Batman 2", "Sandman"}));
-    reading->setSelectedMembers({lib.comic("Sandman")->objectID(), lib.comic("Akira")->objectID()});
+    reading->setSelectedMembers({lib.comicTitled("Sandman")->objectID(), lib.comicTitled("Akira")->objectID()});
     chain.userSelectedGroup(five);
     chain.userSelectedGroup(reading);
     EXPECT_EQ(titlesOf(chain.oComicsController().selectedObjects()), (QStringList{"Akira", "Sandman"}));

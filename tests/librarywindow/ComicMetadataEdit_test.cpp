@@ -6,7 +6,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
-#include "LibraryWindowFixture.h"
+#include "ListsLibrary.h"
+#include "TableFixtures.h"
 #include "archives/ZEPHArchiveManager.h"
 #include "library/ComicBookUtils.h"
 #include "librarywindow/logic/ComicMetadataEdit.h"
@@ -15,7 +16,6 @@
 namespace vlm {
 namespace {
 
-using test::TestLibrary;
 
 // The rating the comic's file records, or -1 without a record.
 int ratingInFile(const QString& path) {
@@ -30,21 +30,16 @@ int ratingInFile(const QString& path) {
 // context given an undo manager, as at start-up.
 struct Fixture {
     QTemporaryDir dir;
-    TestLibrary lib;
-    ComicBook* comic = nullptr;
+    test::ListsLibrary lib;
+    ManagedObject* comic = nullptr;
     QString path = dir.filePath("Comic.cbz");
     std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
 
     Fixture() {
         EXPECT_TRUE(test::writeZipComic(path));
-        test::ComicRow row;
-        row.title = "Comic";
-        comic = lib.addComic(row);
-        ManagedObject* info = lib.context().insertNewObject("ComicDocInfo");
-        info->setValueForKey("url", path);
-        comic->setValueForKey("docInfo", info->selfValue());
+        comic = test::comicWithFile(lib, "Comic", path);
         EXPECT_TRUE(ComicBookUtils::syncMetadataWithModel(comic));
-        lib.save();
+        EXPECT_TRUE(lib.context().save());
         lib.context().setUndoManager(undo);
     }
     // Syncs the comic with its file, as the info editor or a tag sync does.

@@ -5,30 +5,30 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
-#include "LibraryWindowFixture.h"
+#include "ListsLibrary.h"
+#include "library/ManualGroup.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicTableColumns.h"
 #include "librarywindow/logic/ComicsTableModel.h"
+#include "support/QtPrinters.h"
 
 namespace vlm {
 namespace {
 
-using test::ComicRow;
-using test::TestLibrary;
-
 // Comics "c00" ... "c<count-1>" (titles in that order), rating = index % 5,
 // series "S<index % 3>".
-struct Library : TestLibrary {
+struct Library : test::ListsLibrary {
     explicit Library(int count) {
+        const QVariant series[] = {named("Series", "S0")->selfValue(), named("Series", "S1")->selfValue(),
+                                   named("Series", "S2")->selfValue()};
         for (int i = 0; i < count; ++i) {
-            ComicRow row;
-            row.title = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
-            row.series = QStringLiteral("S%1").arg(i % 3);
-            row.rating = i % 5;
-            addComic(row);
+            const QString title = QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'));
+            byTitle.insert(title, comic(title, {{"rating", i % 5}, {"series", series[i % 3]}}));
         }
-        save();
+        EXPECT_TRUE(context().save());
     }
+    ManagedObject* comicTitled(const QString& title) const { return byTitle.value(title); }
+    QHash<QString, ManagedObject*> byTitle;
 };
 
 // A chain showing every comic by title, its model under the model tester.
@@ -64,12 +64,12 @@ TEST(ComicsTableModel, CellsColumnsAndTheSharedSelection) {
     Shown s(lib);
     ASSERT_EQ(s.model->rowCount(), 6);
     EXPECT_EQ(s.model->columnCount(), int(comicTableColumns().size()));
-    EXPECT_EQ(s.model->headerData(s.model->columnOf("series"), Qt::Horizontal, ComicsTableModel::ColumnIdentifierRole),
-              "series");
+    EXPECT_EQ(s.model->headerData(s.model->columnOf("series"), Qt::Horizontal, ColumnIdentifierRole), "series");
+    EXPECT_EQ(sectionForColumnIdentifier(s.model.get(), "rating"), s.model->columnOf("rating"));
     EXPECT_EQ(s.titleAt(4), "c04");
     EXPECT_EQ(s.model->data(s.model->index(4, s.model->columnOf("series")), Qt::DisplayRole), "S1");
     EXPECT_EQ(s.model->data(s.model->index(4, s.model->columnOf("rating")), Qt::EditRole).toInt(), 4);
-    EXPECT_EQ(s.model->comicAt(4), lib.comic("c04"));
+    EXPECT_EQ(s.model->comicAt(4), lib.comicTitled("c04"));
     EXPECT_FALSE(s.model->data(s.model->index(4, s.model->columnOf("status")), Qt::DisplayRole).isValid());
 
     // A view's selection reaches the controller; the controller's reaches the views.
@@ -117,9 +117,9 @@ TEST(ComicsTableModel, ChangedRowsAreOneDataChangedPerRunAndTurn) {
     Library lib(10);
     Shown s(lib);
     QSignalSpy changed(s.model.get(), &QAbstractItemModel::dataChanged);
-    for (const char* title : {"c02", "c03", "c04", "c08"}) lib.comic(title)->setValueForKey("rating", 9);
+    for (const char* title : {"c02", "c03", "c04", "c08"}) lib.comicTitled(title)->setValueForKey("rating", 9);
     lib.context().processPendingChanges();
-    lib.comic("c05")->setValueForKey("comments", "later in the turn");
+    lib.comicTitled("c05")->setValueForKey("comments", "later in the turn");
     lib.context().processPendingChanges();
     EXPECT_EQ(changed.count(), 0);  // gathered until the turn ends
     QCoreApplication::processEvents();
@@ -131,7 +131,7 @@ TEST(ComicsTableModel, ChangedRowsAreOneDataChangedPerRunAndTurn) {
     EXPECT_EQ(s.model->data(s.model->index(3, s.model->columnOf("rating")), Qt::DisplayRole).toInt(), 9);
 
     // A deleted comic leaves the rows with the notice.
-    lib.context().deleteObject(lib.comic("c00"));
+    lib.context().deleteObject(lib.comicTitled("c00"));
     lib.context().processPendingChanges();
     EXPECT_EQ(s.model->rowCount(), 9);
     EXPECT_EQ(s.titleAt(0), "c01");
@@ -139,8 +139,8 @@ TEST(ComicsTableModel, ChangedRowsAreOneDataChangedPerRunAndTurn) {
 
 TEST(ComicsTableModel, AReadingListShowsDisplayOrdersThatItsSetterAnnounces) {
     Library lib(4);
-    ManualGroup* list = lib.addReadingList("R", {"c03", "c01", "c02"});
-    lib.save();
+    ManualGroup* list = lib.readingList("R", {lib.comicTitled("c03"), lib.comicTitled("c01"), lib.comicTitled("c02")});
+    ASSERT_TRUE(lib.context().save());
     Shown s(lib);
     s.chain.userSelectedGroup(list);
     list->setSortDescriptors(QVector<SortDescriptor>{SortDescriptor("displayOrder")});
@@ -152,7 +152,7 @@ TEST(ComicsTableModel, AReadingListShowsDisplayOrdersThatItsSetterAnnounces) {
     EXPECT_EQ(s.model->data(s.model->index(0, status), Qt::DisplayRole).toInt(), 1);
 
     QSignalSpy changed(s.model.get(), &QAbstractItemModel::dataChanged);
-    s.chain.setIncreasingDisplayOrderForComics({lib.comic("c02")->selfValue(), lib.comic("c03")->selfValue()});
+    s.chain.setIncreasingDisplayOrderForComics({lib.comicTitled("c02")->selfValue(), lib.comicTitled("c03")->selfValue()});
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].value<QModelIndex>().column(), status);
     EXPECT_EQ(changed[0][1].value<QModelIndex>().row(), 2);

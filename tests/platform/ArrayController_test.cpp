@@ -7,9 +7,7 @@
 #include "StoreTestModel.h"
 #include "platform/ArrayController.h"
 #include "platform/ManagedObjectContext.h"
-
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+#include "support/QtPrinters.h"
 
 namespace vlm {
 namespace {

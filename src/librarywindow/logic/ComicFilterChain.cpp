@@ -15,6 +15,7 @@
 #include "library/ManualGroup.h"
 #include "library/SmartGroup.h"
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/logic/ComicDisplayOrders.h"
 #include "librarywindow/logic/SmartGroupPredicate.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/logic/UndoSteps.h"
@@ -163,9 +164,11 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
 bool ComicFilterChain::isShowingReadingList() const { return StatusColumnLayout::isOrderedByHand(group_); }
 
 void ComicFilterChain::setIncreasingDisplayOrderForComics(const QVariantList& comics) {
-    qint64 order = 0;
+    QList<ManagedObject*> records;
+    records.reserve(comics.size());
     for (const QVariant& v : comics)
-        if (auto* comic = objectFromValue<ComicBook>(v)) comic->setDisplayOrder(++order);
+        if (auto* comic = objectFromValue<ManagedObject>(v)) records.append(comic);
+    ComicDisplayOrders::setIncreasingDisplayOrderForComics(records);
     emit displayOrdersChanged();
 }
 

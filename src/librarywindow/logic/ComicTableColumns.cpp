@@ -11,31 +11,37 @@ const QString kNumeric = QStringLiteral("compareNumerically:");
 const QString kStandard = QStringLiteral("compare:");
 
 std::vector<ComicTableColumn> makeColumns() {
+    constexpr int any = TableColumn::kUnlimitedWidth;
+    constexpr int min = TableColumn::kMinimumColumnWidth;
     auto column = [](const char* identifier, const char* title, const char* keyPath, const char* sortKey,
-                     const QString& selector, bool permanent, bool hidden) {
+                     const QString& selector, bool permanent, bool hidden, int width, int minWidth, int maxWidth) {
         return ComicTableColumn{QString::fromLatin1(identifier),
                                 *title ? L(title) : QString(),
                                 QString::fromLatin1(keyPath),
                                 QString::fromLatin1(sortKey),
                                 *sortKey ? selector : QString(),
                                 permanent,
-                                hidden};
+                                hidden,
+                                width,
+                                minWidth,
+                                maxWidth};
     };
+    // The status column is 16 wide; a reading list widens it (StatusColumnLayout).
     return {
-        column("status", "", "statusImage", "", {}, true, false),
-        column("title", "Title", "title", "title", kNumeric, true, false),
-        column("series", "Series", "series.name", "series.name", kNumeric, false, false),
-        column("volume", "Volume", "volume", "volume", kStandard, false, false),
-        column("issueLabel", "Issue", "issueLabel", "issueLabel", kNumeric, false, false),
-        column("rating", "My Rating", "rating", "rating", kStandard, false, false),
-        column("lastRead", "Last Read", "lastReadingDate", "lastReadingDate", kStandard, false, true),
-        column("dateAdded", "Date Added", "dateAdded", "dateAdded", kStandard, false, false),
-        column("publishDate", "Published", "datePublished", "datePublished", kStandard, false, true),
-        column("readCount", "Read Count", "readingCount", "readingCount", kStandard, false, true),
-        column("numPages", "Pages", "numPages", "numPages", kStandard, false, true),
-        column("archiveType", "Type", "archiveTypeShortLabel", "archiveType", kStandard, false, true),
-        column("language", "Language", "language.name", "language.name", kNumeric, false, true),
-        column("country", "Country", "country.name", "country.name", kNumeric, false, true),
+        column("status", "", "statusImage", "", {}, true, false, 16, 16, 16),
+        column("title", "Title", "title", "title", kNumeric, true, false, 220, min, any),
+        column("series", "Series", "series.name", "series.name", kNumeric, false, false, 150, min, any),
+        column("volume", "Volume", "volume", "volume", kStandard, false, false, 60, min, any),
+        column("issueLabel", "Issue", "issueLabel", "issueLabel", kNumeric, false, false, 60, min, any),
+        column("rating", "My Rating", "rating", "rating", kStandard, false, false, 80, min, 80),
+        column("lastRead", "Last Read", "lastReadingDate", "lastReadingDate", kStandard, false, true, 130, min, any),
+        column("dateAdded", "Date Added", "dateAdded", "dateAdded", kStandard, false, false, 130, min, any),
+        column("publishDate", "Published", "datePublished", "datePublished", kStandard, false, true, 80, min, any),
+        column("readCount", "Read Count", "readingCount", "readingCount", kStandard, false, true, 60, min, any),
+        column("numPages", "Pages", "numPages", "numPages", kStandard, false, true, 60, min, any),
+        column("archiveType", "Type", "archiveTypeShortLabel", "archiveType", kStandard, false, true, 60, min, any),
+        column("language", "Language", "language.name", "language.name", kNumeric, false, true, 90, min, any),
+        column("country", "Country", "country.name", "country.name", kNumeric, false, true, 90, min, any),
     };
 }
 
@@ -66,8 +72,11 @@ QStringList defaultHiddenTableColumnIdentifiers() {
             QStringLiteral("country")};
 }
 
-SortDescriptor selfSorter() { return SortDescriptor(QStringLiteral("description")); }
-SortDescriptor nameSortDescriptor() { return SortDescriptor(QStringLiteral("name")); }
+QList<TableColumn> tableColumns() {
+    QList<TableColumn> out;
+    for (const ComicTableColumn& c : comicTableColumns()) out.append({c.identifier, c.title, c.width, c.minWidth, c.maxWidth});
+    return out;
+}
 
 std::optional<QVector<SortDescriptor>> sortDescriptorsForHeaderClick(const QString& identifier, bool ascending,
                                                                      bool statusSortsByDisplayOrder) {

@@ -1,6 +1,6 @@
-// The columns of the comics table (and the cover grid's sort menu): one
-// table of identifiers, titles, the key each shows and the order a click on
-// its header starts from, with the sort orders the library window offers.
+// The columns of the comics table: one table of identifiers, titles, widths,
+// the key each shows and the order a click on its header starts from, for
+// the item model, the configurable table (tableColumns()) and the sorts.
 //
 // The identifiers are those stored with a list's table layout; the keys are
 // key paths of a comic. A header click sorts by the column's prototype in
@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "librarywindow/logic/TableColumnConfiguration.h"
 #include "platform/SortDescriptor.h"
 
 namespace vlm {
@@ -27,6 +28,9 @@ struct ComicTableColumn {
     QString sortSelector;
     bool isPermanent = false;        // never in the column menu
     bool isHiddenByDefault = false;  // hidden while a list stores no hidden set
+    int width = 100;
+    int minWidth = TableColumn::kMinimumColumnWidth;
+    int maxWidth = TableColumn::kUnlimitedWidth;
 };
 
 // In the table's initial order; "status" is column 0 and stays there.
@@ -35,15 +39,12 @@ const std::vector<ComicTableColumn>& comicTableColumns();
 const ComicTableColumn* comicTableColumn(const QString& identifier);
 QStringList permanentTableColumnIdentifiers();
 QStringList defaultHiddenTableColumnIdentifiers();
+// The columns as the configurable table takes them, in the same order.
+QList<TableColumn> tableColumns();
 
 // The shown key and sort prototype of the status column while a reading
 // list (not the library list) is shown: its display order.
 inline constexpr char kDisplayOrderKey[] = "displayOrder";
-
-// "description"; "name". (Every list's default order is
-// BuiltInGroups::defaultComicSortDescriptors.)
-SortDescriptor selfSorter();
-SortDescriptor nameSortDescriptor();
 
 // The table's sort order after a click on the header of `identifier` in
 // the direction `ascending`. `statusSortsByDisplayOrder`: the status column

@@ -7,15 +7,13 @@
 //   controller's announcement of it is not sent back.
 #include "librarywindow/logic/ComicsTableModel.h"
 
-#include <QDateTime>
-#include <QLocale>
-#include <QTimeZone>
 #include <QTimer>
 #include <algorithm>
 
 #include "library/ComicBook.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicTableColumns.h"
+#include "librarywindow/logic/ComicTableValues.h"
 #include "platform/ArrayController.h"
 #include "platform/ManagedObjectContext.h"
 
@@ -73,12 +71,9 @@ QVariant ComicsTableModel::displayValue(const QVariant& comic, const ComicTableC
                                              : QVariant();
     }
     const QVariant value = valueForKeyPath(comic, column.keyPath);
-    if (value.typeId() == QMetaType::QDateTime) {
-        const QDateTime date = value.toDateTime();
-        if (column.identifier == QLatin1String("publishDate"))
-            return QLocale().toString(date.toTimeZone(QTimeZone::utc()), QStringLiteral("MMM yyyy"));
-        return QLocale().toString(date.toLocalTime(), QLocale::ShortFormat);
-    }
+    if (value.typeId() == QMetaType::QDateTime)
+        return column.identifier == QLatin1String("publishDate") ? ComicDateFormatters::monthAndYear(value)
+                                                                 : ComicDateFormatters::shortDateAndTime(value);
     return value;
 }
 

@@ -42,9 +42,9 @@ public:
         ComicRole = Qt::UserRole + 1,
         // The name of the comic's status image ("badurl", "visible" or empty).
         StatusImageNameRole,
-        // Of a header section: the column's identifier.
-        ColumnIdentifierRole,
     };
+    // A header section answers its column's identifier under
+    // vlm::ColumnIdentifierRole (TableColumnConfiguration.h).
 
     explicit ComicsTableModel(ComicFilterChain& chain, QObject* parent = nullptr);
     ~ComicsTableModel() override;
