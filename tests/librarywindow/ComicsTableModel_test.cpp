@@ -4,12 +4,15 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <QTableView>
 
 #include "ListsLibrary.h"
 #include "library/ManualGroup.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicTableColumns.h"
 #include "librarywindow/logic/ComicsTableModel.h"
+#include "librarywindow/logic/CoverArtworkLoader.h"
+#include "librarywindow/views/TSRMatrix.h"
 #include "support/QtPrinters.h"
 
 namespace vlm {
@@ -80,6 +83,25 @@ TEST(ComicsTableModel, CellsColumnsAndTheSharedSelection) {
     EXPECT_EQ(s.selectedTitles().size(), 6);
     s.chain.oComicsController().setSelectionIndexes({});
     EXPECT_FALSE(s.model->selectionModel()->hasSelection());
+}
+
+TEST(ComicsTableModel, TheTableAndTheCoverGridShareOneSelection) {
+    Library lib(8);
+    Shown s(lib);
+    QTableView table;
+    table.setModel(s.model.get());
+    table.setSelectionModel(s.model->selectionModel());
+    TSRMatrix grid;
+    grid.setModel(s.model.get());
+    grid.setSelectionModel(s.model->selectionModel());
+
+    table.selectRow(2);
+    EXPECT_EQ(s.chain.oComicsController().selectionIndexes(), IndexSet{2});
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(2));
+    s.chain.oComicsController().setSortDescriptors({SortDescriptor("title", false)});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(grid.selectionModel()->isRowSelected(5));  // c02 of eight, counted from the end
+    EXPECT_EQ(table.selectionModel()->selectedRows().size(), 1);
 }
 
 TEST(ComicsTableModel, ReSortsAndSearchesAreLayoutChangesThatKeepTheSelection) {

@@ -24,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QVariantList>
 
+#include "librarywindow/logic/CoverGridRoles.h"
 #include "platform/IndexSet.h"
 #include "platform/NotificationCenter.h"
 
@@ -38,8 +39,8 @@ class ComicsTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Role {
-        // The comic record (an ObjectRef).
-        ComicRole = Qt::UserRole + 1,
+        // The comic record (an ObjectRef), also what the cover grid reads.
+        ComicRole = ComicRecordRole,
         // The name of the comic's status image ("badurl", "visible" or empty).
         StatusImageNameRole,
     };
