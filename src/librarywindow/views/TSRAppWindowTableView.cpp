@@ -148,7 +148,8 @@ IndexSet TSRAppWindowTableView::selectedRows() const {
 
 QList<ManagedObject*> TSRAppWindowTableView::selectedComics() const {
     QList<ManagedObject*> out;
-    for (const auto& [first, length] : selectedRows().runs())
+    const IndexSet rows = selectedRows();
+    for (const auto& [first, length] : rows.runs())
         for (qint64 row = first; row < first + length; ++row)
             if (ManagedObject* comic = comicAtRow(int(row))) out.append(comic);
     return out;
