@@ -114,25 +114,39 @@ std::optional<QByteArray> BinaryBlob::data() const {
     return bytes;
 }
 
+std::optional<QString> BinaryBlob::writeDataFile(const QByteArray& bytes) {
+    const QString uuid = TSRUtilities::uuidString();
+    if (bytes.isEmpty()) return uuid;
+    const QString folder = folderPathForUuid(uuid);
+    const QString path = filePathForUuid(uuid);
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !FileSystem::writeAtomically(path, bytes)) return std::nullopt;
+    return uuid;
+}
+
 bool BinaryBlob::setData(const QByteArray& bytes) {
+    const std::optional<QString> uuid = writeDataFile(bytes);
+    if (!uuid) {
+        // Observers hear of the attempt all the same, as they always have.
+        willChangeValueForKey(kData);
+        didChangeValueForKey(kData);
+        return false;
+    }
+    takeData(*uuid, &bytes);
+    return true;
+}
+
+void BinaryBlob::adoptDataFile(const QString& uuid) { takeData(uuid, nullptr); }
+
+void BinaryBlob::takeData(const QString& uuid, const QByteArray* bytes) {
     willChangeValueForKey(kData);
     const QString oldUuid = currentUuid();
-    const QString newUuid = TSRUtilities::uuidString();
-    if (!bytes.isEmpty()) {
-        const QString folder = folderPathForUuid(newUuid);
-        const QString path = filePathForUuid(newUuid);
-        if (folder.isEmpty() || !QDir().mkpath(folder) || !FileSystem::writeAtomically(path, bytes)) {
-            didChangeValueForKey(kData);
-            return false;
-        }
-    }
     if (isWellFormedUuid(oldUuid)) supersededFiles_ << filePathForUuid(oldUuid);
-    ManagedObject::setValueForKey(kUuid, newUuid);
-    cachedData_ = bytes;
-    cacheUuid_ = newUuid;
-    hasCache_ = true;
+    ManagedObject::setValueForKey(kUuid, uuid);
+    // Without the bytes at hand, the file answers when they are asked for.
+    cachedData_ = bytes ? *bytes : QByteArray();
+    cacheUuid_ = uuid;
+    hasCache_ = bytes != nullptr;
     didChangeValueForKey(kData);
-    return true;
 }
 
 QByteArray BinaryBlob::cachedData() const {
