@@ -1,32 +1,35 @@
-// Library import at scale: a folder of CBZ comics, each of 10 stored
-// 800x1200 JPEG pages of about 200 KB (2 MB a comic), imported into a new,
+// Library import at scale: a folder of CBZ comics imported into a new,
 // empty library with cover thumbnails and file icons, as the application
 // runs it (the importing thread and the import's worker threads). Reports
-// comics per second, the process's peak resident memory (getrusage) and the
-// resident memory right after the import, so runs of different sizes show
-// whether memory grows with the number of comics.
+// comics per second, the process's peak resident memory (getrusage), and
+// right after the import the resident memory, the heap in use and the
+// page-data cache's share of it, so runs of different sizes show whether
+// memory grows with the number of comics.
 //
-// Every comic is a file of its own with a size of its own, as in a real
-// collection (its first page carries a JPEG comment of a length of its own),
-// so the duplicate test finds no candidates in a new library. The comics are
-// generated once into a cache folder under the temporary folder
-// (VLM_IMPORT_BENCH_DIR overrides it) and reused by later runs. Above 1,000
-// comics the nine pages after the first are small (80x120) to spare the
-// disk: an import reads only a comic's listing and its first page, so the
-// work per comic is the same.
+// The comics: each of 10 stored 800x1200 JPEG pages of about 200 KB (2 MB a
+// comic). Every comic is a file of its own with a size of its own, as in a
+// real collection (its first page carries JPEG comments of a length of its
+// own), so the duplicate test finds no candidates in a new library. The
+// light kind spares the disk for large runs: a smoother first page of about
+// 60 KB and nine small (80x120) pages after it, 80 KB a comic; an import
+// reads a comic's listing and first page only. Comics are generated once
+// into a cache folder under the temporary folder (VLM_IMPORT_BENCH_DIR
+// overrides it) and reused by later runs.
 //
-// Import/N imports N comics into a new library; Reimport/N imports comics
-// that carry a metadata record (as this program leaves them) a second time
-// into the same library, where every comic is a duplicate whose record is in
-// step, and times only that second import. Environment: VLM_IMPORT_BENCH_ICONS=0 leaves the file
-// icons off; VLM_IMPORT_BENCH_WORKERS=n sets the worker threads (default:
-// the import's own choice); VLM_IMPORT_BENCH_LARGE=1 runs the 20,000 comics.
+// Import/N imports N comics into a new library, ImportLight/N N light ones.
+// Reimport/N imports comics that carry a metadata record (as this program
+// leaves them) a second time into the same library, where every comic is a
+// duplicate whose record is in step, and times only that second import.
+// Environment: VLM_IMPORT_BENCH_ICONS=0 leaves the file icons off;
+// VLM_IMPORT_BENCH_WORKERS=n sets the worker threads (default: the import's
+// own choice); VLM_IMPORT_BENCH_LARGE=1 allows the 20,000 comics.
 //
-// Run each size in a process of its own for a meaningful peak:
+// Run each in a process of its own for a meaningful peak:
 //   import_bench --benchmark_filter=Import/500
 //   VLM_IMPORT_BENCH_WORKERS=1 import_bench --benchmark_filter=Import/500
 //   import_bench --benchmark_filter=Reimport/500
-//   VLM_IMPORT_BENCH_LARGE=1 import_bench --benchmark_filter=Import/20000
+//   import_bench --benchmark_filter=ImportLight/500
+//   VLM_IMPORT_BENCH_LARGE=1 import_bench --benchmark_filter=ImportLight/20000
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -62,7 +65,8 @@ namespace {
 
 constexpr int kPages = 10;
 constexpr int kDistinctPages = 12;
-constexpr int kSmallPagesAbove = 1000;
+
+enum class Corpus { Standard, Tagged, Light };
 
 QString cacheRoot() {
     const QString dir = qEnvironmentVariable("VLM_IMPORT_BENCH_DIR");
@@ -70,15 +74,15 @@ QString cacheRoot() {
 }
 
 // A page: a gradient with coloured noise, as a scanned page compresses
-// (about 200 KB at 800x1200).
-QByteArray makePage(int seed, int width, int height) {
+// (about 200 KB at 800x1200 with noise 34, 60 KB with noise 6).
+QByteArray makePage(int seed, int width, int height, int noise) {
     QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(quint32(seed) + 1);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(34));
-            line[x] = qRgb((x / 4 + seed * 20 + noise) & 0xFF, (y / 5 + noise) & 0xFF, ((x + y) / 8 + seed * 7) & 0xFF);
+            const int n = int(random.bounded(noise));
+            line[x] = qRgb((x / 4 + seed * 20 + n) & 0xFF, (y / 5 + n) & 0xFF, ((x + y) / 8 + seed * 7) & 0xFF);
         }
     }
     QByteArray bytes;
@@ -88,18 +92,18 @@ QByteArray makePage(int seed, int width, int height) {
     return bytes;
 }
 
-const QList<QByteArray>& pages(bool small) {
-    static const QList<QByteArray> full = [] {
+enum class PageKind { Full, Light, Small };
+
+const QList<QByteArray>& pages(PageKind kind) {
+    const auto make = [](int width, int height, int noise) {
         QList<QByteArray> l;
-        for (int i = 0; i < kDistinctPages; ++i) l << makePage(i, 800, 1200);
+        for (int i = 0; i < kDistinctPages; ++i) l << makePage(i, width, height, noise);
         return l;
-    }();
-    static const QList<QByteArray> reduced = [] {
-        QList<QByteArray> l;
-        for (int i = 0; i < kDistinctPages; ++i) l << makePage(i, 80, 120);
-        return l;
-    }();
-    return small ? reduced : full;
+    };
+    static const QList<QByteArray> full = make(800, 1200, 34);
+    static const QList<QByteArray> light = make(800, 1200, 6);
+    static const QList<QByteArray> small = make(80, 120, 34);
+    return kind == PageKind::Full ? full : kind == PageKind::Light ? light : small;
 }
 
 // The page with comment segments of `length` bytes in all after its start
@@ -117,9 +121,10 @@ QByteArray withComment(const QByteArray& jpeg, int length) {
 
 // The pages of comic n, the first with comments that make the comic's
 // uncompressed size (and so its file size) one more than comic n - 1's.
-QList<QByteArray> comicPages(int n, bool smallPages) {
+QList<QByteArray> comicPages(int n, Corpus corpus) {
     const auto pageOf = [&](int comic, int p) -> const QByteArray& {
-        return pages(smallPages && p > 0)[(comic + p) % kDistinctPages];
+        const PageKind kind = corpus != Corpus::Light ? PageKind::Full : p == 0 ? PageKind::Light : PageKind::Small;
+        return pages(kind)[(comic + p) % kDistinctPages];
     };
     const auto sumOf = [&](int comic) {
         qint64 sum = 0;
@@ -145,27 +150,27 @@ QByteArray recordOf(int n) {
         .toUtf8();
 }
 
-bool writeComic(const QString& path, int n, bool smallPages, bool tagged) {
+bool writeComic(const QString& path, int n, Corpus corpus) {
     ZipWriter zip(path);
     if (!zip.open()) return false;
-    const QList<QByteArray> list = comicPages(n, smallPages);
+    const QList<QByteArray> list = comicPages(n, corpus);
     for (int p = 0; p < kPages; ++p)
         if (!zip.addStoredEntry(QStringLiteral("page %1.jpg").arg(p + 1, 2, 10, QLatin1Char('0')), list[p]))
             return false;
-    return zip.close(tagged ? recordOf(n) : QByteArray());
+    return zip.close(corpus == Corpus::Tagged ? recordOf(n) : QByteArray());
 }
 
 // The folder of `count` comics, made once; empty when it cannot be made.
-QString comicsFolder(int count, bool tagged) {
-    const QString folder = cacheRoot() + QStringLiteral("/comics-v3-%1%2").arg(count).arg(tagged ? "-tagged" : "");
+QString comicsFolder(int count, Corpus corpus) {
+    const char* suffix = corpus == Corpus::Tagged ? "-tagged" : corpus == Corpus::Light ? "-light" : "";
+    const QString folder = cacheRoot() + QStringLiteral("/comics-v3-%1%2").arg(count).arg(QLatin1String(suffix));
     const QString done = folder + QStringLiteral("/.complete");
     if (QFile::exists(done)) return folder;
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder)) return {};
     std::fprintf(stderr, "generating %d comics in %s\n", count, qPrintable(folder));
     for (int i = 0; i < count; ++i)
-        if (!writeComic(folder + QStringLiteral("/Comic %1.cbz").arg(i + 1, 5, 10, QLatin1Char('0')), i,
-                        count > kSmallPagesAbove, tagged))
+        if (!writeComic(folder + QStringLiteral("/Comic %1.cbz").arg(i + 1, 5, 10, QLatin1Char('0')), i, corpus))
             return {};
     QFile marker(done);
     if (!marker.open(QIODevice::WriteOnly)) return {};
@@ -214,7 +219,8 @@ struct Library {
     }
 };
 
-void runImport(benchmark::State& state, bool again) {
+void runImport(benchmark::State& state, Corpus corpus) {
+    const bool again = corpus == Corpus::Tagged;
     const int count = int(state.range(0));
     if (count > 5000 && qEnvironmentVariableIntValue("VLM_IMPORT_BENCH_LARGE") != 1) {
         state.SkipWithError("set VLM_IMPORT_BENCH_LARGE=1 to run the 20,000-comic import");
@@ -222,7 +228,7 @@ void runImport(benchmark::State& state, bool again) {
     }
     // A second import of comics without a record writes one into each file
     // (the sync): that is timed by hand. Here the files have theirs already.
-    const QString folder = comicsFolder(count, again);
+    const QString folder = comicsFolder(count, corpus);
     if (folder.isEmpty()) {
         state.SkipWithError("the comics could not be generated");
         return;
@@ -270,9 +276,11 @@ void runImport(benchmark::State& state, bool again) {
     state.counters["workers"] = ComicIndexer::sharedInstance().workerThreads();
 }
 
-void BM_Import(benchmark::State& state) { runImport(state, false); }
-void BM_Reimport(benchmark::State& state) { runImport(state, true); }
-BENCHMARK(BM_Import)->Name("Import")->Arg(500)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+void BM_Import(benchmark::State& state) { runImport(state, Corpus::Standard); }
+void BM_ImportLight(benchmark::State& state) { runImport(state, Corpus::Light); }
+void BM_Reimport(benchmark::State& state) { runImport(state, Corpus::Tagged); }
+BENCHMARK(BM_Import)->Name("Import")->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ImportLight)->Name("ImportLight")->Arg(500)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Reimport)->Name("Reimport")->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
