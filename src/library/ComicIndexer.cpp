@@ -581,9 +581,11 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
     context.processPendingChanges();
 
     if (discarding) {
-        scope.undoEverything();
+        // The import's records go first; then the syncs are undone, which
+        // may bring back a record a sync had deleted, and must keep it.
         for (ManagedObject* record : context.insertedObjects()) context.deleteObject(record);
         insertedRecords.deleteAll(context);
+        scope.undoEverything();
         context.processPendingChanges();
         // Saved while the private manager records nothing, so the cover files
         // of the deleted records go with them.

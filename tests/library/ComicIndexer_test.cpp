@@ -694,6 +694,46 @@ TEST_F(StopQuestion, NoWithWorkersBusyLeavesTheStoreAndCoverFilesAsBefore) {
     }
 }
 
+// The sync of a comic found again names a new genre and deletes the old one,
+// which no other comic used; the 50 comics after it are saved. "No" brings
+// the old genre back and keeps it.
+TEST_F(StopQuestion, NoBringsBackWhatADuplicateSyncDeleted) {
+    const auto record = [](const char* stamp, const char* genre) {
+        return QStringLiteral(R"({"appID":"Other/1","lastModified":"%1","ComicBookInfo/1.0":{"title":"Dup","genre":"%2"}})")
+            .arg(QLatin1String(stamp), QLatin1String(genre))
+            .toUtf8();
+    };
+    const QString dup = file("dup/Dup.cbz");
+    ASSERT_TRUE(writeCbz(dup, 2, 7, record("2020-01-02 03:04:05 +0000", "Noir")));
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({dup}).imported, 1);
+    const auto genres = [&] {
+        QStringList names;
+        auto other = store.newContext();
+        for (ManagedObject* g : other->executeFetchRequest(FetchRequest("Genre")).value_or(std::vector<ManagedObject*>{}))
+            names << g->valueForKey("name").toString();
+        names.sort();
+        return names;
+    };
+    const QStringList genresBefore = genres();
+    ASSERT_TRUE(genresBefore.contains("Noir"));
+    ASSERT_TRUE(replaceZipComment(dup, record("2021-01-02 03:04:05 +0000", "Pulp")));
+
+    indexer().setWorkerThreads(3);
+    session = ScriptedProgressSession();
+    session.pressButtonAtRun(3 + kBeforeStop);
+    prompter.answer(QStringLiteral("No"));
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({dup, root});
+    indexer().setWorkerThreads(0);
+    EXPECT_EQ(result.outcome, Outcome::Discarded);
+    EXPECT_EQ(result.duplicates, 1);
+    EXPECT_EQ(result.imported, kBeforeStop - 1);
+    EXPECT_EQ(genres(), genresBefore);
+    auto other = store.newContext();
+    const auto comics = other->executeFetchRequest(FetchRequest("ComicBook"));
+    ASSERT_TRUE(comics && comics->size() == 1);
+    EXPECT_EQ(comics->front()->valueForKeyPath("genre.name"), "Noir");
+}
+
 TEST_F(StopQuestion, YesWithWorkersBusyKeepsEveryCoverBeforeTheStop) {
     indexer().setWorkerThreads(4);
     session = ScriptedProgressSession();
