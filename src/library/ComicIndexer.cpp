@@ -11,7 +11,6 @@
 // has no order).
 #include "library/ComicIndexer.h"
 
-#include <malloc.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -494,7 +493,6 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
         saved.insert(saved.end(), coveredSinceSave.begin(), coveredSinceSave.end());
         coveredSinceSave.clear();
         context.releaseSavedObjects(saved);
-        ::malloc_trim(0);
         return true;
     };
 
