@@ -563,6 +563,7 @@ TEST(ObjectStore, RelatedRecordsReadWithoutRegisteringThem) {
     info->setValueForKey("path", "/comics/moved.cbz");
     EXPECT_EQ(s.context->objectIDForToOne(book, "info"), infoID);
     EXPECT_EQ(s.context->storedValueOfRecord(infoID, "path"), "/comics/moved.cbz");
+}
 
 TEST(ObjectStore, SavedRecordsAreLetGoUnlessHeldChangedOrObserved) {
     QTemporaryDir dir;
