@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 
 #include "library/TSRUtilities.h"
@@ -30,6 +29,10 @@ bool isRegularFile(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isAsciiHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 void removeFile(const QString& path) {
     if (!path.isEmpty() && isRegularFile(path)) QFile::remove(path);
 }
@@ -37,9 +40,18 @@ void removeFile(const QString& path) {
 }  // namespace
 
 bool BinaryBlob::isWellFormedUuid(const QString& uuid) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    return pattern.match(uuid).hasMatch();
+    // Checked by hand: cover files are named on worker threads too, and this
+    // shares nothing between them.
+    if (uuid.size() != 36) return false;
+    for (qsizetype i = 0; i < uuid.size(); ++i) {
+        const QChar c = uuid.at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != QLatin1Char('-')) return false;
+        } else if (!isAsciiHexDigit(c.unicode())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString BinaryBlob::folderPathForUuid(const QString& uuid) {
