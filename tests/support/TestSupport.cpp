@@ -32,6 +32,14 @@ TempHome::~TempHome() {
     }
 }
 
+Immutable::Immutable(const QString& path) : path_(path) {
+    ok_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+}
+
+Immutable::~Immutable() {
+    if (ok_) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
+}
+
 QString sharedFixture(const QString& relative) {
     QString base = qEnvironmentVariable("VLM_SHARED_FIXTURES");
     if (base.isEmpty()) base = QStringLiteral(VLM_SHARED_FIXTURES_PATH);

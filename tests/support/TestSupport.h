@@ -27,6 +27,22 @@ private:
     QList<QPair<QByteArray, QByteArray>> saved_;
 };
 
+// Makes a file or folder unchangeable (chattr +i) for the lifetime of the
+// object: a read-only comic even for root, who ignores permission bits.
+// ok() is false where the file system or the tool does not allow it.
+class Immutable {
+public:
+    explicit Immutable(const QString& path);
+    ~Immutable();
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    QString path_;
+    bool ok_ = false;
+};
+
 // ../shared/fixtures/<relative> (the read-only archives written by other programs).
 QString sharedFixture(const QString& relative);
 // A path below the source tree, e.g. "resources/db_default_genres.txt".
