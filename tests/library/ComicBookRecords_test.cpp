@@ -1,7 +1,6 @@
 // labels: metadata library
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -31,15 +30,7 @@ namespace {
 using J = ComicBookJSONExtensions;
 using test::LibraryStore;
 
-QByteArray jpeg(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+QByteArray jpeg(int w, int h) { return test::encodedImage(w, h, "JPEG"); }
 
 struct Entry {
     QString name;
