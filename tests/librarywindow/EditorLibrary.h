@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+class QLineEdit;
+
 #include "platform/ManagedObjectContext.h"
 #include "support/TestSupport.h"
 
@@ -47,6 +49,9 @@ private:
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     std::unique_ptr<ManagedObjectContext> context_;
 };
+
+// Types `text` over what a field holds and ends the edit, as leaving it would.
+void typeInto(QLineEdit* field, const QString& text);
 
 // A UTC moment.
 QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
 #include <QTimeZone>
 
 #include "archives/ZEPHArchiveManager.h"
@@ -30,6 +32,14 @@ ZEPHArchivePtr archiveOf(const ManagedObject* comic) {
 }
 
 }  // namespace
+
+void typeInto(QLineEdit* field, const QString& text) {
+    if (!field) return;
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, text);
+    emit field->editingFinished();
+}
 
 QDateTime utc(int year, int month, int day, int hour, int minute, int second) {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second), QTimeZone::utc());
