@@ -43,10 +43,36 @@ QString nameOf(const QVariant& value) { return valueForKeyPath(value, QStringLit
 
 bool isLive(const ManagedObject* record) { return record && record->managedObjectContext() && !record->isDeleted(); }
 
-QSet<QString> tagNames(const ManagedObject* comic) {
+// Reading the records a long walk over many comics meets (their tags, their
+// credits) one fault at a time costs a query each; once a walk has met many,
+// one read of all the entity's rows fills the rest at a fraction of the cost.
+// So a walk that stops early reads little, and one that goes through
+// thousands of comics reads each entity once.
+class FaultBatch {
+public:
+    static constexpr int kFaultsBeforeOneRead = 2000;
+
+    explicit FaultBatch(QString entity) : entity_(std::move(entity)) {}
+    void meet(const ManagedObject* record) {
+        if (done_ || !record || !record->isFault() || ++faults_ < kFaultsBeforeOneRead) return;
+        done_ = true;
+        if (ManagedObjectContext* context = record->managedObjectContext())
+            context->executeFetchRequest(FetchRequest(entity_));
+    }
+
+private:
+    QString entity_;
+    int faults_ = 0;
+    bool done_ = false;
+};
+
+QSet<QString> tagNames(const ManagedObject* comic, FaultBatch* batch = nullptr) {
     QSet<QString> names;
-    for (ManagedObject* tag : comic->objectsForKey(QStringLiteral("tags")))
-        if (tag) names.insert(tag->valueForKey(QStringLiteral("name")).toString());
+    for (ManagedObject* tag : comic->objectsForKey(QStringLiteral("tags"))) {
+        if (!tag) continue;
+        if (batch) batch->meet(tag);
+        names.insert(tag->valueForKey(QStringLiteral("name")).toString());
+    }
     return names;
 }
 
@@ -161,9 +187,10 @@ QVariant MultiComicInfoEditing::commonValueForKey(const QString& key, const QLis
 
 std::optional<QStringList> MultiComicInfoEditing::commonTagNames(const QList<ManagedObject*>& comics) {
     if (comics.isEmpty() || !comics.first()) return std::nullopt;
-    const QSet<QString> reference = tagNames(comics.first());
+    FaultBatch batch(QStringLiteral("Tag"));
+    const QSet<QString> reference = tagNames(comics.first(), &batch);
     for (qsizetype i = 1; i < comics.size(); ++i)
-        if (!comics[i] || tagNames(comics[i]) != reference) return std::nullopt;
+        if (!comics[i] || tagNames(comics[i], &batch) != reference) return std::nullopt;
     QStringList names;
     for (ManagedObject* tag : comics.first()->objectsForKey(QStringLiteral("tags")))
         if (tag) names << tag->valueForKey(QStringLiteral("name")).toString();
@@ -179,10 +206,12 @@ std::optional<QList<MultiComicInfoEditing::CreditPair>> MultiComicInfoEditing::c
         QString person;
         const ManagedObject* role;
     };
+    FaultBatch batch(QStringLiteral("Credit"));
     const std::vector<ManagedObject*> firstCredits = comics.first()->objectsForKey(QStringLiteral("credits"));
     QList<Pair> pairs;
     for (ManagedObject* credit : firstCredits) {
         if (!credit) continue;
+        batch.meet(credit);
         const QVariant person = credit->valueForKey(QStringLiteral("person"));
         if (!isNullValue(person)) pairs.append({person.toString(), credit->objectForKey(QStringLiteral("role"))});
     }
@@ -192,6 +221,7 @@ std::optional<QList<MultiComicInfoEditing::CreditPair>> MultiComicInfoEditing::c
         if (credits.size() != firstCredits.size()) return std::nullopt;
         QList<bool> used(pairs.size(), false);
         for (ManagedObject* credit : credits) {
+            batch.meet(credit);
             const QVariant person = credit ? credit->valueForKey(QStringLiteral("person")) : QVariant();
             const ManagedObject* role = credit ? credit->objectForKey(QStringLiteral("role")) : nullptr;
             qsizetype match = -1;
