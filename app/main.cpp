@@ -24,6 +24,7 @@
 #include "library/ComicAppDelegate.h"
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
+#include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/window/ComicInfoCommands.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/window/PrefsController.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
 
     vlm::registerLibraryValueTransformers();
     vlm::ComicAppDelegate::initialize();
+    vlm::BuiltInGroups::install();
     vlm::PrefsController& preferences = vlm::PrefsController::sharedInstance();
 
     // A refusal at start-up (a newer store, a declined upgrade) ends the run

@@ -13,50 +13,14 @@
 #include "library/TSRUtilities.h"
 #include "platform/Archiver.h"
 #include "platform/ManagedObject.h"
+#include "platform/PromisedFilesMimeData.h"
 #include "reader/logic/ComicPagesTableModel.h"
 
 namespace vlm {
 
 namespace {
 
-const QString kUriList = QStringLiteral("text/uri-list");
 const QString kPlainText = QStringLiteral("text/plain");
-
-// Drag contents whose page files are written only when a destination asks
-// for the URI list.
-class PromisedPagesMimeData : public QMimeData {
-public:
-    PromisedPagesMimeData(std::function<QList<QUrl>()> files) : files_(std::move(files)) {}
-
-    QStringList formats() const override {
-        QStringList list = QMimeData::formats();
-        if (files_ && !list.contains(kUriList)) list.insert(qMin<qsizetype>(1, list.size()), kUriList);
-        return list;
-    }
-    bool hasFormat(const QString& type) const override { return formats().contains(type); }
-
-protected:
-    QVariant retrieveData(const QString& type, QMetaType preferred) const override {
-        if (type != kUriList || !files_) return QMimeData::retrieveData(type, preferred);
-        if (!written_) {
-            urls_ = files_();
-            written_ = true;
-        }
-        if (preferred.id() == QMetaType::QByteArray || preferred.id() == QMetaType::QString) {
-            QByteArray text;
-            for (const QUrl& url : urls_) text += url.toEncoded() + "\r\n";
-            return text;
-        }
-        QVariantList list;
-        for (const QUrl& url : urls_) list << url;
-        return list;
-    }
-
-private:
-    std::function<QList<QUrl>()> files_;
-    mutable QList<QUrl> urls_;
-    mutable bool written_ = false;
-};
 
 // Each row shows its label image centred, on the selection colour when selected.
 class ThumbnailDelegate : public QStyledItemDelegate {
@@ -156,7 +120,7 @@ void TSRThumbnailTableView::placePlacard() {
 QMimeData* TSRThumbnailTableView::mimeDataForRows(const IndexSet& rows) const {
     Delegate* delegate = delegate_;
     QPointer<const TSRThumbnailTableView> self(this);
-    auto* data = new PromisedPagesMimeData([self, delegate, rows]() -> QList<QUrl> {
+    auto* data = new PromisedFilesMimeData([self, delegate, rows]() -> QList<QUrl> {
         return self && delegate ? delegate->promisedFilesForRows(rows) : QList<QUrl>();
     });
     if (const auto archived = Archiver::archivedData(QVariant::fromValue(rows)))
