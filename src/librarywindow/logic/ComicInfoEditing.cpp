@@ -3,7 +3,8 @@
 #include "archives/ZEPHArchiveManager.h"
 #include "library/TSRUtilities.h"
 #include "librarywindow/logic/ComicInfoRules.h"
-#include "librarywindow/logic/MyTitleStringFormatter.h"
+#include "librarywindow/logic/ComicTableValues.h"
+#include "librarywindow/logic/UndoSteps.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
 
@@ -56,7 +57,7 @@ void ComicInfoEditing::setComicBook(ManagedObject* comic) {
     if (!held) return;
     comic_ = std::static_pointer_cast<ManagedObject>(held);
     // The entry sync goes into the file as well as the library: no undo step.
-    undoPause_ = std::make_unique<UndoPause>(comic->managedObjectContext());
+    undoPause_ = std::make_unique<UndoRegistrationPause>(*comic->managedObjectContext());
     entry_ = canEditMetadataOfComicBook(comic, ComicMetadataSyncDirection::Both);
     entry_.archive.reset();  // the write on leaving opens the file again
     if (entry_.editable())

@@ -35,7 +35,7 @@
 namespace vlm {
 
 class ManagedObject;
-class UndoPause;
+class UndoRegistrationPause;
 
 // What the file of a comic allows an editor.
 enum class ComicFileAccess {
@@ -125,7 +125,7 @@ private:
     std::weak_ptr<ManagedObject> comic_;
     ComicEditCheck entry_;
     ComicInfoChangeTracker tracker_;
-    std::unique_ptr<UndoPause> undoPause_;
+    std::unique_ptr<UndoRegistrationPause> undoPause_;
     ComicMetadataSync lastLeave_ = ComicMetadataSync::NotWritable;
 };
 

@@ -4,8 +4,6 @@
 
 #include "library/ComicAppDelegate.h"
 #include "platform/KeyValue.h"
-#include "platform/ManagedObjectContext.h"
-#include "platform/UndoManager.h"
 
 namespace vlm {
 namespace ComicInfoRules {
@@ -51,13 +49,5 @@ QDateTime publicationDateForPicker(const QDate& chosen) {
 QDateTime defaultPublicationDate() { return QDateTime(QDate(2000, 1, 2), QTime(0, 0), QTimeZone::utc()); }
 
 }  // namespace ComicInfoRules
-
-UndoPause::UndoPause(ManagedObjectContext* context) : manager_(context ? context->sharedUndoManager() : nullptr) {
-    if (manager_) manager_->disableUndoRegistration();
-}
-
-UndoPause::~UndoPause() {
-    if (manager_) manager_->enableUndoRegistration();
-}
 
 }  // namespace vlm

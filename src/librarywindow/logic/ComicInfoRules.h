@@ -8,22 +8,17 @@
 // - Date of publication: the editors keep a year and a month; what they
 //   store is that month's day 2 at 00:00:00 UTC, 2 January 2000 when a date
 //   is first given.
-// - Undo: edits that are also written into comic files register no undo
-//   step while an editor makes them (UndoPause).
 #pragma once
 
 #include <QDate>
 #include <QDateTime>
 #include <QList>
-#include <memory>
 
 #include "platform/Predicate.h"
 
 namespace vlm {
 
 class KeyValueCoding;
-class ManagedObjectContext;
-class UndoManager;
 
 namespace ComicInfoRules {
 
@@ -50,18 +45,5 @@ QDateTime publicationDateForPicker(const QDate& chosen);
 QDateTime defaultPublicationDate();
 
 }  // namespace ComicInfoRules
-
-// Keeps a context's undo manager from registering anything for as long as
-// the object lives (nothing happens for a context without one).
-class UndoPause {
-public:
-    explicit UndoPause(ManagedObjectContext* context);
-    ~UndoPause();
-    UndoPause(const UndoPause&) = delete;
-    UndoPause& operator=(const UndoPause&) = delete;
-
-private:
-    std::shared_ptr<UndoManager> manager_;
-};
 
 }  // namespace vlm

@@ -11,6 +11,7 @@
 #include "librarywindow/logic/ComicInfoChangeTracker.h"
 #include "librarywindow/logic/ComicInfoEditing.h"
 #include "librarywindow/logic/ComicInfoRules.h"
+#include "librarywindow/logic/UndoSteps.h"
 #include "platform/FetchRequest.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObject.h"
@@ -440,7 +441,7 @@ MultiComicApplyResult MultiComicInfoEditing::okay() {
     const bool deleteTags = fill.valueForKey(K::deleteExistingTagsFlag).toBool();
 
     RecordResolver records(*context);
-    UndoPause noUndo(context);  // these edits go into the files as well
+    UndoRegistrationPause noUndo(*context);  // these edits go into the files as well
 
     const auto applyTo = [&](ManagedObject* comic) {
         if (isTicked(K::publishDate)) {
@@ -574,9 +575,10 @@ QString MultiComicInfoEditing::reportOf(const MultiComicApplyResult& result) con
 void MultiComicInfoEditing::cancel() { close(); }
 
 void MultiComicInfoEditing::close() {
+    // The template, never in the library, is dropped when the editor opens
+    // again, so the fields showing it can let go of it first.
     stopObserving();
     comics_.clear();
-    template_ = std::make_shared<KeyValueDictionary>();
     if (hooks_.sortComics) hooks_.sortComics();
 }
 

@@ -8,14 +8,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "librarywindow/logic/ComicInfoListModel.h"
 #include "librarywindow/logic/ComicInfoRules.h"
-#include "librarywindow/logic/MyTitleStringFormatter.h"
+#include "librarywindow/logic/ComicTableValues.h"
+#include "librarywindow/views/RatingTableView.h"
 #include "librarywindow/views/ZEPHAutoCompletingItemDelegate.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/views/ZEPHDoubleArrowPopUpButton.h"
@@ -102,7 +102,7 @@ void ComicInfoFields::build(QWidget* parent) {
     bindText(title, [this](const QString& text) {
         actions_.setTitle(text);
         // The stored title (an emptied field stores "Unknown Title").
-        if (auto subject = subject_.lock()) title->setText(MyTitleStringFormatter::stringForObjectValue(subject->valueForKey(QStringLiteral("title"))));
+        if (auto subject = subject_.lock()) title->setText(MyTitleStringFormatter::stringForObjectValue(subject->valueForKey(QStringLiteral("title"))).value_or(QString()));
     });
 
     series = new ZEPHAutoCompletingTextView(parent);
@@ -143,17 +143,11 @@ void ComicInfoFields::build(QWidget* parent) {
     language = referenceCombo(QStringLiteral("language"), QStringLiteral("Language"));
     country = referenceCombo(QStringLiteral("country"), QStringLiteral("Country"));
 
-    // Stand-in for RatingTableView (the library window's five-star control),
-    // which takes this place with setContent(the edited object).
-    rating = new QSpinBox(parent);
+    // The stars store the rating in the edited object themselves.
+    rating = new RatingTableView(parent);
     rating->setObjectName(QStringLiteral("rating"));
-    rating->setRange(0, 5);
-    rating->setSuffix(QStringLiteral(" \u2605"));
-    connect(rating, &QSpinBox::valueChanged, this, [this](int value) {
-        if (refreshing_) return;
-        actions_.setValue(QStringLiteral("rating"), value);
-        emit edited();
-    });
+    rating->setFixedSize(110, 22);
+    connect(rating, &RatingTableView::ratingChosen, this, [this] { emit edited(); });
 
     comments = new QPlainTextEdit(parent);
     comments->setObjectName(QStringLiteral("comments"));
@@ -258,13 +252,14 @@ void ComicInfoFields::refresh(KeyValueCoding* subject, ManagedObjectContext* con
     subject_ = subject ? subject->weak_from_this() : std::weak_ptr<KeyValueCoding>();
     context_ = context;
     title->setText(subject ? MyTitleStringFormatter::stringForObjectValue(subject->valueForKey(QStringLiteral("title")))
+                                 .value_or(QString())
                            : QString());
     series->setText(textAt(subject, QStringLiteral("series.name")));
     publisherChooser->synchronizeTitle(textAt(subject, QStringLiteral("publisher.name")));
     genreChooser->synchronizeTitle(textAt(subject, QStringLiteral("genre.name")));
     refreshReferenceCombo(language, QStringLiteral("Language"), textAt(subject, QStringLiteral("language.name")));
     refreshReferenceCombo(country, QStringLiteral("Country"), textAt(subject, QStringLiteral("country.name")));
-    rating->setValue(subject ? subject->valueForKey(QStringLiteral("rating")).toInt() : 0);
+    rating->setContent(subject);
     comments->setPlainText(textAt(subject, QStringLiteral("comments")));
     comments->document()->setModified(false);
     creditsModel->setContent(subject, QStringLiteral("credits"));

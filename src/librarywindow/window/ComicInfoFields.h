@@ -16,13 +16,15 @@
 // changes nothing; commitEditing() ends the edit in progress, as the editors
 // do before OK, a step or a close.
 //
-// Slots for the library window's parts not built yet, each with a plain
-// stand-in until it lands:
-// - rating: a spin box 0-5 stands in for RatingTableView (setContent: the
-//   edited object), the library window's five-star control;
-// - the credits and tags tables read ComicInfoListModel, which stands in
-//   for the array controllers over the "credits" and "tags" keys (any model
-//   that answers ComicInfoListModel::ObjectRole serves).
+// The rating is the five-star RatingTableView, whose content is the edited
+// object (it stores the rating there itself). A slot for the library
+// window's part not built yet, with a plain stand-in until it lands: the
+// credits and tags tables read ComicInfoListModel, which stands in for the
+// array controllers over the "credits" and "tags" keys (any model that
+// answers ComicInfoListModel::ObjectRole serves).
+//
+// The edited object must outlive its showing: refresh with none before it
+// goes.
 #pragma once
 
 #include <QObject>
@@ -38,7 +40,6 @@ class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QSpinBox;
 class QTableView;
 class QWidget;
 
@@ -47,6 +48,7 @@ namespace vlm {
 class ComicInfoListModel;
 class KeyValueCoding;
 class ManagedObjectContext;
+class RatingTableView;
 class ZEPHAutoCompletingItemDelegate;
 class ZEPHAutoCompletingTextView;
 class ZEPHDoubleArrowPopUpButton;
@@ -93,7 +95,7 @@ public:
     ZEPHDoubleArrowPopUpButton* genreChooser = nullptr;
     QComboBox* language = nullptr;
     QComboBox* country = nullptr;
-    QSpinBox* rating = nullptr;  // stand-in for RatingTableView
+    RatingTableView* rating = nullptr;
     QPlainTextEdit* comments = nullptr;
     QWidget* creditsPage = nullptr;
     QTableView* creditsTable = nullptr;

@@ -12,10 +12,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include "librarywindow/logic/ComicInfoRules.h"
+#include "librarywindow/views/RatingTableView.h"
 #include "librarywindow/views/VLMComicInfoTabView.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/views/ZEPHDoubleArrowPopUpButton.h"

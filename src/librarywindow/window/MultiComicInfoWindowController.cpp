@@ -10,10 +10,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
+#include "librarywindow/views/RatingTableView.h"
 #include "librarywindow/views/VLMComicInfoTabView.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/views/ZEPHDoubleArrowPopUpButton.h"
@@ -243,6 +243,7 @@ void MultiComicInfoWindowController::setHooks(Hooks hooks) {
 QDialog* MultiComicInfoWindowController::window() const { return window_->dialog.get(); }
 
 void MultiComicInfoWindowController::setComicsBeingEdited(const QList<ManagedObject*>& comics) {
+    window_->fields.refresh(nullptr, nullptr);  // the last template goes now
     editing_.setComicsBeingEdited(comics);
     open_ = true;
     // The check boxes follow the toggles, however they are ticked.
