@@ -16,8 +16,8 @@
 // re-sort after the panel closes (sortComics), and the persons word list
 // (the "persons" entry of ComicAppDelegate::tokens()). Parts not built yet,
 // with a plain stand-in each: the cover is a label, where TSRThumbView
-// (setJPEGImageData) goes; the rating and the credits and tags tables are
-// ComicInfoFields' (see there).
+// (setJPEGImageData) goes; the credits and tags tables are ComicInfoFields'
+// (see there).
 //
 // One per application (sharedInstance()); main thread only.
 #pragma once
