@@ -1,6 +1,7 @@
 // labels: store
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -405,6 +406,47 @@ TEST(ObjectStore, ChangeAndSaveNotifications) {
     EXPECT_EQ(saves[0].userInfo.value(DeletedObjectsKey).toList(), QVariantList{refOf(gone)});
 }
 
+TEST(ObjectStore, MainThreadContextNotifiesAtTheEndOfEachTurn) {
+    StoreStack s;
+    auto& c = *s.context;
+    ManagedObject* book = c.insertNewObject("Book");
+    ASSERT_TRUE(save(c));
+    std::vector<Notification> changes;
+    ScopedObservers observers;
+    observers.add(ManagedObjectContextObjectsDidChangeNotification, &c, [&](const Notification& n) {
+        changes.push_back(n);
+        // A change made while the notice is heard goes into the next turn's notice.
+        if (changes.size() == 1) book->setValueForKey("note", "heard");
+    });
+
+    book->setValueForKey("title", "t");
+    book->setValueForKey("rating", 1);
+    EXPECT_TRUE(changes.empty());  // held back while the turn lasts
+    QCoreApplication::processEvents();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].userInfo.value(ChangedKeysKey).toList().value(0).toStringList(),
+              (QStringList{"title", "rating"}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].userInfo.value(ChangedKeysKey).toList().value(0).toStringList(), QStringList{"note"});
+
+    // A turn without changes posts nothing; an explicit call still notifies at once.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 2u);
+    c.deleteObject(book);
+    c.processPendingChanges();
+    EXPECT_EQ(changes.size(), 3u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 3u);
+
+    // The end-of-turn timer goes with its context.
+    {
+        StoreStack other;
+        other.context->insertNewObject("Book");
+    }
+    QCoreApplication::processEvents();
+}
+
 TEST(ObjectStore, RollbackOfAnImportSizedChange) {
     QTemporaryDir dir;
     StoreStack s(dir.filePath("store.sqlite"));
@@ -526,4 +568,41 @@ TEST(ObjectStore, FetchesExcludeRecordsByIdentifier) {
     for (auto* b : fetch(c, "Book", "title != %@", {"two"})) done << QVariant::fromValue(b->objectID());
     EXPECT_EQ(titles(fetch(c, "Book", "NOT (SELF IN %@)", {QVariant(done)})), QStringList{"two"});
     EXPECT_EQ(titles(fetch(c, "Book", "SELF IN %@", {QVariant(done)})), (QStringList{"one", "three"}));
+}
+
+TEST(ObjectStore, RelatedRecordsReadWithoutRegisteringThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.sqlite");
+    {
+        StoreStack s(path);
+        ASSERT_TRUE(s.ok);
+        ManagedObject* book = s.context->insertNewObject("Book");
+        ManagedObject* info = s.context->insertNewObject("Info");
+        info->setValueForKey("path", "/comics/a.cbz");
+        book->setValueForKey("info", refOf(info));
+        book->setValueForKey("title", "A");
+        s.context->insertNewObject("Book")->setValueForKey("title", "B");
+        ASSERT_TRUE(save(*s.context));
+    }
+    StoreStack s(path);
+    auto books = fetch(*s.context, "Book", "title == 'A'");
+    auto none = fetch(*s.context, "Book", "title == 'B'");
+    ASSERT_EQ(books.size(), 1u);
+    ManagedObject* book = books.front();
+    const ManagedObjectID infoID = s.context->objectIDForToOne(book, "info");
+    ASSERT_FALSE(infoID.isNull());
+    EXPECT_EQ(infoID.entityName(), "Info");
+    EXPECT_EQ(s.context->objectRegisteredForID(infoID), nullptr) << "named, not loaded";
+    EXPECT_EQ(s.context->storedValueOfRecord(infoID, "path"), "/comics/a.cbz");
+    EXPECT_EQ(s.context->objectRegisteredForID(infoID), nullptr) << "read, not registered";
+    EXPECT_TRUE(s.context->objectIDForToOne(none.front(), "info").isNull());
+    EXPECT_TRUE(s.context->objectIDForToOne(book, "title").isNull()) << "not a relationship";
+    EXPECT_TRUE(s.context->objectIDForToOne(book, "tags").isNull()) << "to-many";
+    EXPECT_FALSE(s.context->storedValueOfRecord(infoID, "owner").isValid()) << "relationships are not attributes";
+
+    // A registered record answers with its unsaved value.
+    ManagedObject* info = book->objectForKey("info");
+    info->setValueForKey("path", "/comics/moved.cbz");
+    EXPECT_EQ(s.context->objectIDForToOne(book, "info"), infoID);
+    EXPECT_EQ(s.context->storedValueOfRecord(infoID, "path"), "/comics/moved.cbz");
 }
