@@ -14,6 +14,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QMenuBar>
+#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
+#include "librarywindow/window/VLMAppWindow.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/UserDefaults.h"

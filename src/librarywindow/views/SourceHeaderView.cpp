@@ -11,7 +11,7 @@ namespace vlm {
 SourceHeaderView::SourceHeaderView(QWidget* parent) : QWidget(parent), title_(L("Source")) {
     setFixedHeight(kHeight);
     QFont small = font();
-    small.setPointSizeF(11 * 0.75);  // 11 points of the original's 72 dpi
+    small.setPixelSize(11);
     setFont(small);
 }
 

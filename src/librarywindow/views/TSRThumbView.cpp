@@ -10,7 +10,7 @@ namespace vlm {
 
 TSRThumbView::TSRThumbView(QWidget* parent) : QWidget(parent) {
     titleFont_ = font();
-    titleFont_.setPointSizeF(20);
+    titleFont_.setPixelSize(20);  // points of the original, one pixel each
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
