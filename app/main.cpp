@@ -14,7 +14,6 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QMenuBar>
-#include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
@@ -24,6 +23,7 @@
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
-#include <QTableView>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <cstdio>
@@ -25,6 +24,7 @@
 #include "library/DefaultSettings.h"
 #include "library/LibraryModel.h"
 #include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"

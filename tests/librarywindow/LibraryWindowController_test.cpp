@@ -23,6 +23,7 @@
 #include "library/ManualGroup.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"

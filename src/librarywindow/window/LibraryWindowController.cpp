@@ -6,7 +6,6 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -16,7 +15,6 @@
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -25,9 +23,9 @@
 #include "library/Group.h"
 #include "librarywindow/logic/BrowserColumnModel.h"
 #include "librarywindow/logic/ComicFilterChain.h"
-#include "librarywindow/logic/ComicTableColumns.h"
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/views/SourceHeaderView.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/VLMAppWindow.h"
@@ -83,7 +81,7 @@ struct LibraryWindowController::Widgets {
     QListView* columns[3] = {};
     SourceHeaderView* headers[3] = {};
     BrowserColumnModel* columnModels[3] = {};
-    QTableView* table = nullptr;
+    TSRAppWindowTableView* table = nullptr;
     CentreClipView* artworkPane = nullptr;
     QLabel* status = nullptr;
     QToolButton* listButton = nullptr;
@@ -262,25 +260,12 @@ void LibraryWindowController::buildWindow() {
 
     w.tableArtworkSplit = new QSplitter(Qt::Vertical, w.mainSplit);
     w.tableArtworkSplit->setObjectName(QStringLiteral("tableArtworkSplitView"));
-    w.table = new QTableView(w.tableArtworkSplit);
+    w.table = new TSRAppWindowTableView(w.tableArtworkSplit);
     w.table->setObjectName(QStringLiteral("oDatabaseTableView"));
-    w.table->setModel(model_.get());
-    w.table->setSelectionModel(model_->selectionModel());
-    w.table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    w.table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    w.table->setShowGrid(false);
-    w.table->setAlternatingRowColors(true);
-    w.table->setWordWrap(false);
-    w.table->verticalHeader()->hide();
-    w.table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    w.table->verticalHeader()->setDefaultSectionSize(w.table->fontMetrics().height() + 4);
-    w.table->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    w.table->horizontalHeader()->setHighlightSections(false);
-    for (int c = 0; c < model_->columnCount(); ++c) {
-        const ComicTableColumn& column = model_->columnAt(c);
-        w.table->setColumnWidth(c, column.width);
-        w.table->setColumnHidden(c, column.isHiddenByDefault);
-    }
+    w.table->setUserDefaultsController(&values_);
+    w.table->setAutosaveName(QString::fromLatin1(TSRAppWindowTableView::kAutosaveName));
+    w.table->setComicsModel(model_.get(), chain_.get());
+    connect(w.table, &TSRAppWindowTableView::openComicsRequested, this, &LibraryWindowController::openComicRequested);
     w.table->setMinimumHeight(kPaneMinimum);
     w.artworkPane = new CentreClipView(w.tableArtworkSplit);
     w.artworkPane->setObjectName(QStringLiteral("_artworkPane"));
@@ -409,7 +394,7 @@ ComicFilterChain& LibraryWindowController::chain() const { return *chain_; }
 ComicsTableModel& LibraryWindowController::comicsModel() const { return *model_; }
 QItemSelectionModel* LibraryWindowController::selectionModel() const { return model_->selectionModel(); }
 CoverGridController& LibraryWindowController::coverGrid() const { return *w_->grid; }
-QTableView* LibraryWindowController::oDatabaseTableView() const { return w_->table; }
+TSRAppWindowTableView* LibraryWindowController::oDatabaseTableView() const { return w_->table; }
 QWidget* LibraryWindowController::sourceListPane() const { return w_->groupPane; }
 QLineEdit* LibraryWindowController::oSearchField() const { return w_->searchField; }
 QWidget* LibraryWindowController::scopeBar() const { return w_->scopeBar; }

@@ -42,7 +42,6 @@ class QLabel;
 class QLineEdit;
 class QListView;
 class QSplitter;
-class QTableView;
 class QToolButton;
 class QWidget;
 
@@ -55,6 +54,7 @@ class Group;
 class CoverGridController;
 class ManagedObjectContext;
 class SourceHeaderView;
+class TSRAppWindowTableView;
 class TSRThumbView;
 class UserDefaults;
 class UserDefaultsController;
@@ -89,7 +89,7 @@ public:
     void bringForward();
 
     // --- Views --------------------------------------------------------------
-    QTableView* oDatabaseTableView() const;
+    TSRAppWindowTableView* oDatabaseTableView() const;
     QWidget* sourceListPane() const;
     QLineEdit* oSearchField() const;
     QWidget* scopeBar() const;
