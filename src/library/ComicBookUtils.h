@@ -66,6 +66,26 @@ enum class ComicMetadataSyncDirection { Both, FromFileOnly };
 using ComicRecordMaker = std::function<std::optional<QString>(ManagedObject* comic, const QDateTime& stamp,
                                                               const std::optional<QString>& previous)>;
 
+// What matching and record creation take from a comic file, read once (on
+// any thread, before the library is asked): where it is, its kind and sizes
+// and, for a file that can hold a metadata record, that record or else its
+// ComicInfo.xml.
+struct ComicFileFacts {
+    QString path;
+    int type = 0;
+    qint64 size = 0;
+    qint64 uncompressedSize = 0;  // known after a listing
+    bool canWriteMetadata = false;
+    std::optional<QString> metadata;
+    std::optional<QByteArray> comicInfoXML;  // read only when there is no record
+};
+
+// What the first page of a new comic gave: its cover thumbnail, already in a
+// cover file of its own (named by blobUuid; empty when there is none).
+struct ComicCover {
+    QString blobUuid;
+};
+
 class ComicBookUtils {
 public:
     ComicBookUtils() = delete;
@@ -120,6 +140,12 @@ public:
     static std::optional<ComicBook*> findComicBookForArchive(ZEPHArchive& archive, ManagedObjectContext& context,
                                                              ZEPHArchivedFiles* outFiles = nullptr,
                                                              Error* error = nullptr);
+    // The same for a file read already: its facts and its page entries.
+    static std::optional<ComicBook*> findComicBookForFiles(const ComicFileFacts& facts, const ZEPHArchivedFiles& files,
+                                                           ManagedObjectContext& context, Error* error = nullptr);
+    // The facts of an archive (listed first, for a ZIP's uncompressed size);
+    // without `withMetadata` the record and ComicInfo.xml are not read.
+    static ComicFileFacts comicFileFacts(ZEPHArchive& archive, bool withMetadata = true);
     // A new comic for the archive with `files` as its pages in that order:
     // reading state (with `info` set on it by key), the file's metadata
     // record (or its ComicInfo.xml, converted and stored in the file) when
@@ -131,6 +157,23 @@ public:
     static ComicBook* createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files,
                                                  const QVariantMap& info, bool setCoverIcon,
                                                  ManagedObjectContext& context);
+    // createComicBookFromArchive in its parts, for an import that makes the
+    // covers of many comics on other threads. The records from the facts,
+    // with an empty cover: a ComicInfo.xml record is converted and stored in
+    // the file here, so only the context's thread writes to a comic file.
+    static ComicBook* createComicBookFromFacts(ZEPHArchive& archive, ComicFileFacts facts,
+                                               const ZEPHArchivedFiles& files, const QVariantMap& info,
+                                               ManagedObjectContext& context);
+    // The cover of a new comic from its first page (through the page-data
+    // cache, which keeps the page), decoded once: the thumbnail in a cover
+    // file of its own and, with `setCoverIcon`, the file's icon, the file's
+    // modification date kept when `keepModificationDate`. Touches no record:
+    // safe on any thread. A cover that cannot be made is an empty one.
+    static ComicCover makeCover(const ZEPHArchive& archive, const ZEPHArchivedFile& firstPage, bool setCoverIcon,
+                                bool keepModificationDate);
+    // Takes the cover as the comic's (on the context's thread); false, with
+    // its file removed, when the comic has no cover record to take it.
+    static bool adoptCover(ManagedObject* comic, const ComicCover& cover);
     // The viewing options the settings give new comics, as reading-state values.
     static QVariantMap docInfoValuesFromSettings();
     // Brings the comic and the metadata record in its file in step: the
@@ -138,9 +181,10 @@ public:
     // True for Unchanged, ReadFromFile and WrittenToFile.
     static bool syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome = nullptr,
                                       Error* error = nullptr);
-    // The same on the comic's archive, already opened by the caller, in the
-    // given direction. True also for LibraryNewer.
-    static bool syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive, ComicMetadataSyncDirection direction,
+    // The same on the comic's archive, already opened by the caller (at the
+    // comic's location), in the given direction. True also for LibraryNewer.
+    static bool syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive,
+                                      ComicMetadataSyncDirection direction = ComicMetadataSyncDirection::Both,
                                       ComicMetadataSync* outcome = nullptr, Error* error = nullptr);
     // Leaving a comic whose metadata was edited: its record, stamped now and
     // keeping the "x-" keys of the file's record, goes into the file of
