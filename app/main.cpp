@@ -1,7 +1,7 @@
 // The vellumine executable: sets up the application, opens the library and
-// shows its window, or, given comic paths, opens each comic in a reading
-// window on the default library. A second start on the same library hands
-// its comics to the running one and ends.
+// shows the library window, or, given comic paths, opens each comic in a
+// reading window on the default library. A second start on the same library
+// hands its comics to the running one and ends.
 //
 // Start-up order: the named value transformers and every setting's initial
 // value first, then the preferences controller (which sizes the page-data
@@ -10,12 +10,11 @@
 // window is made with nothing but the store and its comic's first spread:
 // the page properties, thumbnails and covers are worked out once the first
 // page is on screen.
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QIcon>
-#include <QLabel>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -29,14 +28,19 @@
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/window/ComicInfoCommands.h"
+#include "librarywindow/window/ComicInfoWindowController.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
+#include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
+#include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ApplicationInstance.h"
 #include "platform/CrashReporter.h"
-#include "platform/FetchRequest.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/StandardFolders.h"
+#include "platform/UserDefaults.h"
 #include "reader/views/ComicCanvasView.h"
 #include "reader/logic/ComicDocument.h"
 #include "reader/logic/ComicDocumentController.h"
@@ -72,6 +76,28 @@ private:
     bool done_ = false;
 };
 
+// Reports when the library window's table has first painted its rows.
+class FirstTablePaintProbe : public QObject {
+public:
+    explicit FirstTablePaintProbe(const QElapsedTimer& clock) : clock_(clock) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [this] {
+                std::printf("table on screen after %.1f ms\n", clock_.nsecsElapsed() / 1e6);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    bool done_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +120,8 @@ int main(int argc, char** argv) {
                                  QStringLiteral("[path...]"));
     const QCommandLineOption timeFirstPage(
         QStringLiteral("time-first-page"),
-        vlm::L("Print the time from launch until the first page is on screen, then quit."));
+        vlm::L("Print the time from launch until the first page (or, without comics, the library table) is on "
+               "screen, then quit."));
     parser.addOption(timeFirstPage);
     parser.process(app);
     const QStringList paths = parser.positionalArguments();
@@ -131,44 +158,46 @@ int main(int argc, char** argv) {
     vlm::ComicAppDelegate delegate(std::move(hooks));
     controller.setDelegate(&delegate);
 
-    // The library window's stand-in: the number of comics in the library.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vellumine"));
-    auto* status = new QLabel(&window);
-    status->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(status);
-    window.resize(1024, 700);
-    controller.installMenusInto(&window);
-    controller.libraryWindow().show = [&window] {
-        window.show();
-        window.raise();
-        window.activateWindow();
-    };
-    controller.libraryWindow().isVisible = [&window] { return window.isVisible(); };
-
     vlm::ManagedObjectContext* context = delegate.managedObjectContext();
     if (delegate.didTerminate()) return app.exec();
-    if (context) {
-        preferences.setManagedObjectContext(context);
-        const auto comics = context->countForFetchRequest(vlm::FetchRequest(QStringLiteral("ComicBook")));
-        const qint64 count = comics.value_or(0);
-        status->setText(count == 1 ? vlm::L("1 comic in the library")
-                                   : vlm::L("%1 comics in the library").arg(count));
-    } else {
-        status->setText(vlm::L("The library could not be opened."));
-    }
+    if (!context) return 1;  // the open failure has been reported
+    preferences.setManagedObjectContext(context);
 
     documents.setLibraryServices(
         std::make_shared<vlm::LibraryComicServices>([&delegate] { return delegate.managedObjectContext(); }));
-    documents.setWindowMaker(vlm::ComicWindowController::windowMaker());
+    documents.setWindowMaker(vlm::windowMakerWithComicInfo(vlm::ComicWindowController::windowMaker()));
+    vlm::ComicInfoWindowController::sharedInstance().setHooks({{}, {}, {}, [&delegate] {
+        if (delegate.tokens().isEmpty()) delegate.initialiseTokens();
+        return delegate.tokens().value(QStringLiteral("persons")).toStringList();
+    }});
     documents.setProgressWindowMaker(
         []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
 
+    // The library window is made when it is first shown, so that a start
+    // with comics puts their first page on screen without it.
+    std::unique_ptr<vlm::LibraryWindowController> library;
+    FirstTablePaintProbe tableProbe(launch);
+    const auto libraryWindow = [&]() -> vlm::LibraryWindowController& {
+        if (!library) {
+            library = std::make_unique<vlm::LibraryWindowController>(
+                delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared());
+            controller.installMenusInto(library->window());
+            if (timing && paths.isEmpty()) library->oDatabaseTableView()->viewport()->installEventFilter(&tableProbe);
+        }
+        return *library;
+    };
+    vlm::ApplicationController::LibraryWindow& hooksOfLibrary = controller.libraryWindow();
+    hooksOfLibrary.show = [&] { libraryWindow().showWindow(); };
+    hooksOfLibrary.isVisible = [&] { return library && library->window()->isVisible(); };
+    hooksOfLibrary.saveUserInterfacePositions = [&] {
+        if (library) library->saveUserInterfacePositions();
+    };
+
     FirstPaintProbe probe(launch);
-    if (timing) app.installEventFilter(&probe);
+    if (timing && !paths.isEmpty()) app.installEventFilter(&probe);
     if (instance.isPrimary()) controller.serve(instance);
     const int opened = controller.launch(paths);
-    if (timing && opened == 0) return 1;
+    if (timing && !paths.isEmpty() && opened == 0) return 1;
 
     const int result = app.exec();
     app.removeEventFilter(&probe);
@@ -180,6 +209,7 @@ int main(int argc, char** argv) {
     // while the application still lives.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    library.reset();
     documents.setWindowMaker({});
     documents.setLibraryServices(nullptr);
     vlm::CrashReporter::uninstall();

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
@@ -47,6 +48,16 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+};
+
+// A use of a cached statement: reset, its bindings cleared, when done.
+struct CachedStatementUse {
+    sqlite3_stmt* stmt = nullptr;
+    ~CachedStatementUse() {
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
 };
 
 double dateToSeconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
@@ -88,8 +99,29 @@ struct PersistentStoreCoordinator::Store {
     std::map<const EntityDescription*, EntityInfo> entities;
     std::map<int, const EntityDescription*> byNumber;
 
+    // The statements of the reads made once per record (a record's row, a
+    // to-many's members): prepared on first use, reset after each.
+    QHash<QString, sqlite3_stmt*> cachedStatements;
+
     ~Store() {
+        for (sqlite3_stmt* st : std::as_const(cachedStatements)) sqlite3_finalize(st);
         if (db) sqlite3_close_v2(db);
+    }
+
+    sqlite3_stmt* cachedStatement(const QString& sql, int* rc) {
+        if (sqlite3_stmt* st = cachedStatements.value(sql)) {
+            *rc = SQLITE_OK;
+            return st;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        *rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr);
+        if (*rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        cachedStatements.insert(sql, st);
+        return st;
     }
 
     // The columns readRow expects.
@@ -588,7 +620,7 @@ std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::fetch
     const Store::Table& table = *store_->entities.at(entity).table;
     const QString sql = Store::selectAll(table) + " WHERE Z_PK = ?";
     int rc = 0;
-    Statement st(store_->db, sql, &rc);
+    CachedStatementUse st{store_->cachedStatement(sql, &rc)};
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(st.stmt, 1, primaryKey);
         rc = sqlite3_step(st.stmt);
@@ -638,7 +670,7 @@ std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> Persiste
               " = ? AND Z_ENT IN " + dinfo.entityList + " ORDER BY Z_PK";
     }
     int rc = 0;
-    Statement st(store_->db, sql, &rc);
+    CachedStatementUse st{store_->cachedStatement(sql, &rc)};
     std::vector<std::pair<const EntityDescription*, qint64>> out;
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(st.stmt, 1, primaryKey);

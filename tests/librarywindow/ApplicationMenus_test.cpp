@@ -39,6 +39,21 @@ TEST(ApplicationMenus, GoAroundAWindowsOwnMenusInTheLinuxOrder) {
     EXPECT_EQ(menus.action(A::Quit)->shortcut(), QKeySequence(QKeySequence::Quit));
 }
 
+TEST(ApplicationMenus, AWindowsOwnFileAndEditMenusTakeTheApplicationsItems) {
+    ApplicationMenus menus;
+    QMenuBar bar;
+    bar.addMenu("&File")->addAction("New List");
+    bar.addMenu("&Edit")->addAction("Select All");
+    bar.addMenu("&View");
+    menus.installInto(&bar);
+    EXPECT_EQ(titles(bar.actions()), (QStringList{"File", "Edit", "View", "Window", "Help"}));
+    EXPECT_EQ(titles(ApplicationMenus::menuIn(&bar, "fileMenu")->actions()),
+              (QStringList{"New List", "-", "Open...", "Import...", "-", "Close", "Save", "-", "Empty Cache", "-",
+                           "Quit"}));
+    EXPECT_EQ(titles(ApplicationMenus::menuIn(&bar, "editMenu")->actions()),
+              (QStringList{"Undo", "Redo", "-", "Select All", "-", "Preferences..."}));
+}
+
 TEST(ApplicationMenus, AnActionWithoutAHandlerIsDisabledAndValidatorsDecide) {
     ApplicationMenus menus;
     EXPECT_FALSE(menus.action(A::Import)->isEnabled());

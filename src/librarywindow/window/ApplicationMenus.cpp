@@ -101,44 +101,95 @@ void ApplicationMenus::enableForShortcuts() {
     for (auto it = actions_.begin(); it != actions_.end(); ++it) it.value()->setEnabled(handlers_.contains(it.key()));
 }
 
-QMenu* ApplicationMenus::buildMenu(QMenuBar* bar, const char* objectName, const char* title,
-                                   const QList<int>& entries) {
+void ApplicationMenus::addEntries(QMenu* menu, const QList<int>& entries, QAction* before) {
+    for (int entry : entries) {
+        QAction* item;
+        if (entry == kSeparator || entry == kEditInsertionPoint) {
+            item = new QAction(menu);
+            item->setSeparator(true);
+            if (entry == kEditInsertionPoint) item->setObjectName(QStringLiteral("editInsertionPoint"));
+        } else {
+            item = actions_.value(entry);
+        }
+        menu->insertAction(before, item);
+    }
+}
+
+QMenu* ApplicationMenus::adoptMenu(QMenuBar* bar, const char* objectName, const char* title) {
+    // A window that has a menu of this name already keeps it: the
+    // application's items join it.
+    const QString plain = L(title).remove(QLatin1Char('&'));
+    for (QAction* a : bar->actions())
+        if (QMenu* menu = a->menu(); menu && menu->title().remove(QLatin1Char('&')) == plain) {
+            menu->setObjectName(QString::fromLatin1(objectName));
+            return menu;
+        }
+    return nullptr;
+}
+
+QMenu* ApplicationMenus::newMenu(QMenuBar* bar, const char* objectName, const char* title) {
     auto* menu = new QMenu(L(title), bar);
     menu->setObjectName(QString::fromLatin1(objectName));
-    for (int entry : entries) {
-        if (entry == kSeparator) {
-            menu->addSeparator();
-        } else if (entry == kEditInsertionPoint) {
-            menu->addSeparator()->setObjectName(QStringLiteral("editInsertionPoint"));
-        } else {
-            menu->addAction(actions_.value(entry));
-        }
-    }
+    return menu;
+}
+
+void ApplicationMenus::watch(QMenu* menu) {
     connect(menu, &QMenu::aboutToShow, this, &ApplicationMenus::validate);
     // Between two openings the keys reach every installed command, which
     // validates itself when it runs.
     connect(menu, &QMenu::aboutToHide, this, &ApplicationMenus::enableForShortcuts);
-    return menu;
 }
 
 void ApplicationMenus::installInto(QMenuBar* bar) {
-    if (!bar || menuIn(bar, QStringLiteral("fileMenu"))) return;
+    if (!bar || bar->property("vlmApplicationMenus").toBool()) return;
+    bar->setProperty("vlmApplicationMenus", true);
     const auto k = [](A a) { return int(a); };
-    QMenu* file = buildMenu(bar, "fileMenu", "&File",
-                            {k(A::Open), k(A::Import), kSeparator, k(A::Close), k(A::Save), kSeparator,
-                             k(A::EmptyCache), kSeparator, k(A::Quit)});
-    QMenu* edit = buildMenu(bar, "editMenu", "&Edit", {k(A::Undo), k(A::Redo), kEditInsertionPoint, k(A::Preferences)});
-    QMenu* window = buildMenu(bar, "windowMenu", "&Window", {k(A::Library)});
-    QMenu* help = buildMenu(bar, "helpMenu", "&Help",
-                            {k(A::Help), k(A::KeyboardControls), k(A::ReleaseNotes), k(A::Acknowledgments),
-                             k(A::SoftwareLicense), kSeparator, k(A::HomePage), k(A::MailingList), kSeparator,
-                             k(A::About)});
+    const QList<int> fileItems{k(A::Open), k(A::Import), kSeparator, k(A::Close), k(A::Save), kSeparator,
+                               k(A::EmptyCache), kSeparator, k(A::Quit)};
+    const QList<int> helpItems{k(A::Help), k(A::KeyboardControls), k(A::ReleaseNotes), k(A::Acknowledgments),
+                               k(A::SoftwareLicense), kSeparator, k(A::HomePage), k(A::MailingList), kSeparator,
+                               k(A::About)};
     const QList<QAction*> existing = bar->actions();
     QAction* first = existing.isEmpty() ? nullptr : existing.first();
-    bar->insertMenu(first, file);
-    bar->insertMenu(first, edit);
-    bar->addMenu(window);
-    bar->addMenu(help);
+
+    QMenu* file = adoptMenu(bar, "fileMenu", "&File");
+    if (file) {
+        addEntries(file, QList<int>{kSeparator} + fileItems);
+    } else {
+        file = newMenu(bar, "fileMenu", "&File");
+        addEntries(file, fileItems);
+        bar->insertMenu(first, file);
+    }
+    QMenu* edit = adoptMenu(bar, "editMenu", "&Edit");
+    if (edit) {
+        const QList<QAction*> own = edit->actions();
+        addEntries(edit, {k(A::Undo), k(A::Redo), kSeparator}, own.isEmpty() ? nullptr : own.first());
+        addEntries(edit, {kEditInsertionPoint, k(A::Preferences)});
+    } else {
+        edit = newMenu(bar, "editMenu", "&Edit");
+        addEntries(edit, {k(A::Undo), k(A::Redo), kEditInsertionPoint, k(A::Preferences)});
+        // Just after File.
+        const QList<QAction*> items = bar->actions();
+        const qsizetype at = items.indexOf(file->menuAction());
+        bar->insertMenu(at + 1 < items.size() ? items[at + 1] : nullptr, edit);
+    }
+    QMenu* help = adoptMenu(bar, "helpMenu", "&Help");
+    QMenu* window = adoptMenu(bar, "windowMenu", "&Window");
+    if (window) {
+        addEntries(window, {kSeparator, k(A::Library)});
+    } else {
+        window = newMenu(bar, "windowMenu", "&Window");
+        addEntries(window, {k(A::Library)});
+        bar->insertMenu(help ? help->menuAction() : nullptr, window);
+    }
+    if (help) {
+        addEntries(help, QList<int>{kSeparator} + helpItems);
+    } else {
+        help = newMenu(bar, "helpMenu", "&Help");
+        addEntries(help, helpItems);
+        bar->addMenu(help);
+    }
+    for (QMenu* menu : {file, edit, window, help}) watch(menu);
 }
 
 QMenu* ApplicationMenus::menuIn(QMenuBar* bar, const QString& objectName) {

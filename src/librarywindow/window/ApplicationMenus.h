@@ -63,7 +63,9 @@ public:
     void validate();
 
     // Puts File and Edit before the menus the bar holds and Window and Help
-    // after them; a bar that has them already is left alone. Call it once a
+    // after them. A menu of the same name that the window has already
+    // takes the application's items instead (File's after the window's own,
+    // Edit's around them). Installing twice changes nothing. Call it once a
     // window's own menus are in the bar.
     void installInto(QMenuBar* bar);
     // The application menu of a bar by its object name ("fileMenu",
@@ -76,7 +78,10 @@ public:
 private:
     bool isValid(int key) const;
     void enableForShortcuts();
-    QMenu* buildMenu(QMenuBar* bar, const char* objectName, const char* title, const QList<int>& items);
+    void addEntries(QMenu* menu, const QList<int>& entries, QAction* before = nullptr);
+    QMenu* adoptMenu(QMenuBar* bar, const char* objectName, const char* title);
+    QMenu* newMenu(QMenuBar* bar, const char* objectName, const char* title);
+    void watch(QMenu* menu);
 
     QHash<int, QAction*> actions_;
     QHash<int, std::function<void()>> handlers_;
