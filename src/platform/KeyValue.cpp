@@ -19,6 +19,7 @@
 #include "platform/ValueCompare.h"
 #include <QHash>
 #include <algorithm>
+#include <unordered_map>
 
 namespace vlm {
 
@@ -262,6 +263,47 @@ QVariantList mapElements(const QVariantList& list, const QString& path, bool dro
     return out;
 }
 
+// Distinct values keep the first of each group of equal ones: numbers by
+// value whatever their kind, text by its characters, objects by identity,
+// other values by their type's own equality. Values are found by a hash of
+// what equality looks at, so the cost grows with the number of values, not
+// with values times distinct values.
+bool sameDistinctValue(const QVariant& a, const QVariant& b) {
+    const bool na = isNumberValue(a), nb = isNumberValue(b);
+    if (na || nb) return na && nb && compareNumberValues(a, b) == 0;
+    const bool ta = a.typeId() == QMetaType::QString, tb = b.typeId() == QMetaType::QString;
+    if (ta || tb) return ta && tb && *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+    if (isObjectValue(a) || isObjectValue(b)) return objectFromValue(a) == objectFromValue(b);
+    return a.typeId() == b.typeId() && a == b;
+}
+
+size_t distinctHash(const QVariant& v) {
+    if (isNumberValue(v)) {
+        const double d = v.toDouble();
+        return d == 0 ? 0 : qHash(d);  // 0 and -0 are one number
+    }
+    if (v.typeId() == QMetaType::QString) return qHash(*static_cast<const QString*>(v.constData()));
+    if (const KeyValueCoding* o = objectFromValue(v)) return qHash(quintptr(o));
+    if (v.typeId() == QMetaType::QDateTime) return qHash(v.toDateTime());
+    if (v.typeId() == QMetaType::QByteArray) return qHash(v.toByteArray());
+    return size_t(v.typeId());
+}
+
+QVariantList distinctValues(const QVariantList& values) {
+    QVariantList out;
+    std::unordered_multimap<size_t, qsizetype> seen;  // hash -> index in out
+    seen.reserve(size_t(values.size()));
+    for (const QVariant& v : values) {
+        const size_t h = distinctHash(v);
+        auto [first, last] = seen.equal_range(h);
+        if (std::any_of(first, last, [&](const auto& entry) { return sameDistinctValue(out[entry.second], v); }))
+            continue;
+        seen.emplace(h, out.size());
+        out.append(v);
+    }
+    return out;
+}
+
 int compareForMinMax(const QVariant& a, const QVariant& b) {
     if (isNumberValue(a) && isNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
@@ -292,12 +334,7 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
     }
     const QVariantList values = path.isEmpty() ? list : mapElements(list, path, true);
     if (op == "@unionOfObjects") return values;
-    if (op == "@distinctUnionOfObjects") {
-        QVariantList out;
-        for (const QVariant& v : values)
-            if (!out.contains(v)) out.append(v);
-        return out;
-    }
+    if (op == "@distinctUnionOfObjects") return distinctValues(values);
     if (op == "@sum" || op == "@avg") {
         double sum = 0;
         bool allIntegral = true;
@@ -391,6 +428,8 @@ KeyValueCoding::~KeyValueCoding() {
 }
 
 bool KeyValueCoding::setValueForKey(const QString&, const QVariant&) { return false; }
+
+const QVariant* KeyValueCoding::storedValueForKey(const QString&) const { return nullptr; }
 
 bool KeyValueCoding::isEqualToValue(const QVariant&) const { return false; }
 

@@ -23,6 +23,15 @@ QVariant ManagedObject::valueForKey(const QString& key) const {
     return v;
 }
 
+const QVariant* ManagedObject::storedValueForKey(const QString& key) const {
+    if (!entity_ || !context_) return nullptr;
+    const int index = entity_->propertyIndex(key);
+    if (index < 0) return nullptr;
+    if (!fault_ && index < int(entity_->attributes().size()) && size_t(index) < values_.size())
+        return &values_[size_t(index)];
+    return &context_->storedValue(this, index);
+}
+
 bool ManagedObject::setValueForKey(const QString& key, const QVariant& value) {
     if (!entity_ || !context_) return false;
     const int index = entity_->propertyIndex(key);

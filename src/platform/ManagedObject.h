@@ -12,7 +12,10 @@
 // Record classes derive from ManagedObject, add accessors and derived keys by
 // overriding valueForKey / setValueForKey (falling back to these), declare
 // derived-key dependencies through keyPathsForValuesAffectingValueForKey, and
-// keep in-memory fields as ordinary members.
+// keep in-memory fields as ordinary members. A class whose valueForKey
+// answers a stored key with something else than the stored value (a default
+// in place of none, say) overrides storedValueForKey to answer null for that
+// key, since filters and sorts read stored values in place.
 #pragma once
 
 #include <QVariant>
@@ -48,6 +51,8 @@ public:
     // null / false. Subclasses add derived keys and fall back to these.
     QVariant valueForKey(const QString& key) const override;
     bool setValueForKey(const QString& key, const QVariant& value) override;
+    // Stored keys in place, loading them first as valueForKey does.
+    const QVariant* storedValueForKey(const QString& key) const override;
 
     // A record equals its identifier, so "SELF IN %@" works over identifiers.
     bool isEqualToValue(const QVariant& value) const override;
@@ -100,6 +105,7 @@ private:
     bool fault_ = false;
     bool updated_ = false;
     bool deleted_ = false;
+    quint32 walkMark_ = 0;  // the context's bulk loading: the last step that reached this record
 };
 
 using ManagedObjectPtr = std::shared_ptr<ManagedObject>;

@@ -17,6 +17,8 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <set>
+#include <unordered_set>
 
 #include "platform/Localized.h"
 #include "platform/NotificationCenter.h"
@@ -103,6 +105,7 @@ ManagedObject* ManagedObjectContext::registerFault(const EntityDescription* enti
     const Key key{entity->rootEntity(), primaryKey};
     auto it = registered_.find(key);
     if (it != registered_.end()) return it->second.get();
+    ++loadState_;
     std::shared_ptr<ManagedObject> o = entity->makeObject();
     o->entity_ = entity;
     o->context_ = this;
@@ -202,17 +205,7 @@ void ManagedObjectContext::loadToMany(const ManagedObject* object, int index) co
             const RelationshipDescription* inv = object->entity_->inverseRelationship(*r);
             for (const auto& [entity, pk] : *members) {
                 ManagedObject* m = self->registerFault(entity, pk);
-                if (m->deleted_) continue;
-                // A member moved elsewhere in memory but not yet saved.
-                if (inv && !inv->isToMany && !m->fault_) {
-                    const int invIndex = m->entity_->propertyIndex(inv->name);
-                    const QVariant& back = m->values_[size_t(invIndex)];
-                    const bool pointsHere = back.typeId() == QMetaType::LongLong
-                                                ? back.toLongLong() == object->id_.primaryKey()
-                                                : objectFromValue(back) == object;
-                    if (!pointsHere) continue;
-                }
-                list.append(objectValue(m));
+                if (isMemberInMemory(m, inv, object)) list.append(objectValue(m));
             }
         } else {
             qWarning() << "vlm: cannot read a relationship:" << error.message;
@@ -220,6 +213,19 @@ void ManagedObjectContext::loadToMany(const ManagedObject* object, int index) co
     }
     object->values_[size_t(index)] = list;
     object->loaded_[rel] = true;
+}
+
+// Whether a stored member of `object`'s to-many relationship (whose inverse
+// is `inverse`) is one in memory too: not deleted, and not moved elsewhere
+// by an unsaved change.
+bool ManagedObjectContext::isMemberInMemory(const ManagedObject* m, const RelationshipDescription* inverse,
+                                            const ManagedObject* object) const {
+    if (m->deleted_) return false;
+    if (!inverse || inverse->isToMany || m->fault_) return true;
+    const int invIndex = m->entity_->propertyIndex(inverse->name);
+    const QVariant& back = m->values_[size_t(invIndex)];
+    return back.typeId() == QMetaType::LongLong ? back.toLongLong() == object->id_.primaryKey()
+                                                : objectFromValue(back) == object;
 }
 
 void ManagedObjectContext::ensureLoaded(const ManagedObject* object, int index) const {
@@ -233,6 +239,10 @@ void ManagedObjectContext::ensureLoaded(const ManagedObject* object, int index) 
 }
 
 QVariant ManagedObjectContext::valueForKey(const ManagedObject* object, int index) const {
+    return storedValue(object, index);
+}
+
+const QVariant& ManagedObjectContext::storedValue(const ManagedObject* object, int index) const {
     ensureLoaded(object, index);
     return object->values_[size_t(index)];
 }
@@ -263,6 +273,7 @@ ManagedObject* ManagedObjectContext::existingObjectWithID(const ManagedObjectID&
     if (o && o->fault_) {
         auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), error);
         if (!row) {
+            ++loadState_;
             registered_.erase(keyOf(o->id_));
             return nullptr;
         }
@@ -305,6 +316,7 @@ bool ManagedObjectContext::hasChanges() const {
 // Changes
 
 void ManagedObjectContext::willChange(ManagedObject* o, int index) {
+    if (index >= int(o->entity_->attributes().size())) ++loadState_;  // a link may lead to a fault now
     if (o->state_ == ManagedObject::State::Saved &&
         std::find(o->changedSinceSave_.begin(), o->changedSinceSave_.end(), index) == o->changedSinceSave_.end()) {
         if (!o->committed_) o->committed_ = std::make_unique<std::vector<QVariant>>(size_t(o->entity_->propertyCount()));
@@ -748,6 +760,23 @@ bool ManagedObjectContext::save(Error* error) {
             request.deletes.emplace_back(o->entity_, o->id_.primaryKey());
         }
 
+    // The stored counts stay current when only this save moves their generation.
+    std::map<std::pair<const EntityDescription*, int>, qint64> expectedGenerations;
+    if (!toManyCounts_.empty()) {
+        std::set<const EntityDescription*> written;
+        for (const auto& w : request.inserts) written.insert(w.entity->rootEntity());
+        for (const auto& w : request.updates) written.insert(w.entity->rootEntity());
+        for (const auto& [e, pk] : request.deletes) written.insert(e->rootEntity());
+        for (const auto& [key, counts] : toManyCounts_) {
+            const RelationshipDescription* r = relationshipAt(key.first, key.second);
+            const EntityDescription* dest = key.first->destinationEntity(*r);
+            qint64 expected = counts.generation + qint64(written.count(dest->rootEntity()));
+            if (PersistentStoreCoordinator::usesJoinTable(key.first, *r))
+                expected += qint64(written.count(key.first->rootEntity()));
+            expectedGenerations.emplace(key, expected);
+        }
+    }
+
     auto keys = coordinator_->save(request, error);
     if (!keys) return false;
 
@@ -767,6 +796,7 @@ bool ManagedObjectContext::save(Error* error) {
         o->updated_ = false;
         updatedValues << objectValue(o);
     }
+    if (!toManyCounts_.empty()) updateCountsAfterSave(inserts, updates, deletes, expectedGenerations);
     for (auto& [k, o] : registered_) {
         o->committed_.reset();
         o->changedSinceSave_.clear();
@@ -795,6 +825,7 @@ bool ManagedObjectContext::save(Error* error) {
 }
 
 void ManagedObjectContext::cutLoose(ManagedObject* o) {
+    ++loadState_;
     o->context_ = nullptr;
     o->values_.clear();
     o->loaded_.clear();
@@ -807,6 +838,7 @@ void ManagedObjectContext::cutLoose(ManagedObject* o) {
 
 void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
     if (!o || o->context_ != this || o->state_ != ManagedObject::State::Saved || o->fault_) return;
+    ++loadState_;
     if (mergeChanges && !o->changedSinceSave_.empty()) {
         Error error;
         auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
@@ -886,6 +918,8 @@ void ManagedObjectContext::forgetChanges() {
 
 void ManagedObjectContext::reset() {
     if (undo_) undo_->removeAllActions();
+    ++loadState_;
+    prefetched_.clear();
     auto all = std::move(registered_);
     registered_.clear();
     auto retired = std::move(retired_);
@@ -893,6 +927,275 @@ void ManagedObjectContext::reset() {
     for (auto& [k, o] : all) cutLoose(o.get());
     for (auto& o : retired) cutLoose(o.get());
     forgetChanges();
+}
+
+// ---------------------------------------------------------------------------
+// Bulk loading
+//
+// Each step does for a whole set of records what reading one key from each
+// would do: fireFault, then loadToMany or resolveToOne. Rows are applied
+// through objectForRow, so a record already in memory keeps its values
+// (unsaved changes included) exactly as when it is met one at a time.
+
+bool ManagedObjectContext::prefetchKeyPaths(const QVariantList& objects, const QStringList& keyPaths, Error* error) {
+    std::vector<ManagedObject*> records;
+    records.reserve(size_t(objects.size()));
+    for (const QVariant& v : objects)
+        if (auto* o = dynamic_cast<ManagedObject*>(objectFromValue(v)); o && o->context_ == this) records.push_back(o);
+    return prefetchRecords(records, keyPaths, error);
+}
+
+bool ManagedObjectContext::prefetchKeyPaths(const std::vector<ManagedObject*>& objects, const QStringList& keyPaths,
+                                            Error* error) {
+    std::vector<ManagedObject*> records;
+    records.reserve(objects.size());
+    for (ManagedObject* o : objects)
+        if (o && o->context_ == this) records.push_back(o);
+    return prefetchRecords(records, keyPaths, error);
+}
+
+bool ManagedObjectContext::prefetchRecords(const std::vector<ManagedObject*>& records, const QStringList& keyPaths,
+                                           Error* error) {
+    if (records.empty() || !coordinator_->hasStore()) return true;
+    // The same records again (in any order), with nothing unloaded or newly
+    // linked since the walk along a path, need no walk: a filter over the
+    // same list asks for the same paths at every key press.
+    quint64 fingerprint = records.size();
+    for (const ManagedObject* o : records) {
+        quint64 x = quint64(quintptr(o)) + 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        fingerprint += x ^ (x >> 31);
+    }
+    QSet<QString> done;
+    for (const QString& path : keyPaths) {
+        if (path.isEmpty() || done.contains(path)) continue;
+        done.insert(path);
+        auto walked = prefetched_.constFind(path);
+        if (walked != prefetched_.constEnd() && walked->first == fingerprint && walked->second == loadState_) continue;
+        if (!prefetchPath(records, path.split(u'.'), error)) return false;
+        prefetched_.insert(path, {fingerprint, loadState_});
+    }
+    return true;
+}
+
+// Takes the records of one entity at a time; when everything is loaded
+// already, a step costs a pass over the records it reaches.
+bool ManagedObjectContext::prefetchPath(const std::vector<ManagedObject*>& records, const QStringList& keys,
+                                        Error* error) {
+    std::vector<ManagedObject*> current = records, next;
+    for (const QString& key : keys) {
+        if (current.empty()) return true;
+        if (key.startsWith(u'@')) {
+            // An operator's own path goes on from the same records; a count ends it.
+            if (key == QLatin1String("@count")) return true;
+            continue;
+        }
+        if (!fireFaults(current, error)) return false;
+        // Each record once in the next step: marked with this step's number.
+        const quint32 mark = ++walkMark_;
+        next.clear();
+        auto reach = [&](const QVariant& v) {
+            if (v.metaType() != QMetaType::fromType<ObjectRef>()) return;
+            // Relationship slots hold records of this context only.
+            auto* t = static_cast<ManagedObject*>(static_cast<const ObjectRef*>(v.constData())->get());
+            if (t && t->walkMark_ != mark && t->context_ == this) {
+                t->walkMark_ = mark;
+                next.push_back(t);
+            }
+        };
+        std::vector<std::pair<const EntityDescription*, std::vector<ManagedObject*>>> groups;
+        const EntityDescription* first = current.front()->entity_;
+        if (std::all_of(current.begin(), current.end(), [&](const ManagedObject* o) { return o->entity_ == first; })) {
+            groups.emplace_back(first, std::move(current));
+        } else {
+            for (ManagedObject* o : current) {
+                auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == o->entity_; });
+                if (it == groups.end()) it = groups.insert(groups.end(), {o->entity_, {}});
+                it->second.push_back(o);
+            }
+        }
+        for (const auto& [entity, group] : groups) {
+            const int index = entity->propertyIndex(key);
+            const RelationshipDescription* r = relationshipAt(entity, index);
+            if (!r) continue;  // an attribute or a derived key: the path ends here for these
+            if (r->isToMany) {
+                if (!loadToManyOfAll(entity, index, group, error)) return false;
+                for (ManagedObject* o : group) {
+                    const QVariant& slot = o->values_[size_t(index)];
+                    if (slot.typeId() == QMetaType::QVariantList)
+                        for (const QVariant& m : *static_cast<const QVariantList*>(slot.constData())) reach(m);
+                }
+            } else {
+                if (!resolveToOneOfAll(entity, index, group, error)) return false;
+                for (ManagedObject* o : group) reach(o->values_[size_t(index)]);
+            }
+        }
+        current.clear();
+        std::swap(current, next);
+    }
+    return true;
+}
+
+bool ManagedObjectContext::fireFaults(const std::vector<ManagedObject*>& objects, Error* error) {
+    std::vector<std::pair<const EntityDescription*, std::vector<qint64>>> byEntity;
+    for (ManagedObject* o : objects) {
+        if (!o->fault_) continue;
+        auto it = std::find_if(byEntity.begin(), byEntity.end(), [&](const auto& g) { return g.first == o->entity_; });
+        if (it == byEntity.end()) {
+            byEntity.push_back({o->entity_, {}});
+            it = byEntity.end() - 1;
+        }
+        it->second.push_back(o->id_.primaryKey());
+    }
+    for (const auto& [entity, keys] : byEntity) {
+        auto rows = coordinator_->fetchRowsWithKeys(entity, keys, error);
+        if (!rows) return false;
+        for (auto& row : *rows) {
+            // A row of another entity is left to fireFault, which reads the record as gone.
+            auto it = registered_.find(Key{row.entity->rootEntity(), row.primaryKey});
+            if (it != registered_.end() && it->second->fault_ && it->second->entity_ == row.entity)
+                objectForRow(row);
+        }
+    }
+    return true;
+}
+
+bool ManagedObjectContext::loadToManyOfAll(const EntityDescription* entity, int index,
+                                           const std::vector<ManagedObject*>& objects, Error* error) {
+    const size_t rel = size_t(index - int(entity->attributes().size()));
+    std::vector<ManagedObject*> sources;
+    std::vector<qint64> keys;
+    const quint32 mark = ++walkMark_;  // each source once
+    for (ManagedObject* o : objects) {
+        if (o->fault_ || o->state_ != ManagedObject::State::Saved || o->walkMark_ == mark) continue;
+        if (o->loaded_.size() <= rel) o->loaded_.resize(entity->relationships().size(), false);
+        if (o->loaded_[rel]) continue;
+        o->walkMark_ = mark;
+        sources.push_back(o);
+        keys.push_back(o->id_.primaryKey());
+    }
+    if (sources.empty()) return true;
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    auto rows = coordinator_->fetchToManyRows(entity, *r, keys, error);
+    if (!rows) return false;
+    const size_t wanted = registered_.size() + rows->size();
+    if (float(wanted) > float(registered_.bucket_count()) * registered_.max_load_factor()) registered_.reserve(wanted);
+    std::unordered_map<qint64, QVariantList> lists;
+    const RelationshipDescription* inv = entity->inverseRelationship(*r);
+    // Rows come grouped by source: look each source's list up once per group.
+    qint64 previous = 0;
+    QVariantList* list = nullptr;
+    std::unordered_map<qint64, ManagedObject*> byKey;
+    for (ManagedObject* o : sources) byKey.emplace(o->id_.primaryKey(), o);
+    for (auto& [source, row] : *rows) {
+        if (!list || source != previous) {
+            list = &lists[source];
+            previous = source;
+        }
+        ManagedObject* m = objectForRow(row);
+        if (isMemberInMemory(m, inv, byKey.at(source))) list->append(objectValue(m));
+    }
+    for (ManagedObject* o : sources) {
+        auto it = lists.find(o->id_.primaryKey());
+        o->values_[size_t(index)] = it == lists.end() ? QVariantList() : std::move(it->second);
+        o->loaded_[rel] = true;
+    }
+    return true;
+}
+
+bool ManagedObjectContext::resolveToOneOfAll(const EntityDescription* entity, int index,
+                                             const std::vector<ManagedObject*>& objects, Error* error) {
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    const EntityDescription* dest = entity->destinationEntity(*r);
+    if (!dest->subentities().empty()) {
+        // Which entity each destination is takes a query per record; their
+        // rows answer it for all of them.
+        std::vector<qint64> missing;
+        for (ManagedObject* o : objects) {
+            if (o->fault_) continue;
+            const QVariant& slot = o->values_[size_t(index)];
+            if (slot.typeId() != QMetaType::LongLong) continue;
+            if (!registered_.count(Key{dest->rootEntity(), slot.toLongLong()})) missing.push_back(slot.toLongLong());
+        }
+        if (!missing.empty()) {
+            auto rows = coordinator_->fetchRowsWithKeys(dest, missing, error);
+            if (!rows) return false;
+            for (auto& row : *rows) objectForRow(row);
+        }
+    }
+    for (ManagedObject* o : objects)
+        if (!o->fault_) resolveToOne(o, index);
+    return true;
+}
+
+qint64 ManagedObjectContext::toManyGeneration(const EntityDescription* entity, const RelationshipDescription& r) const {
+    // Members live in the destination's table; links without an inverse
+    // column live in a join table that the source's saves write.
+    qint64 generation = coordinator_->generationOfEntity(entity->destinationEntity(r));
+    if (PersistentStoreCoordinator::usesJoinTable(entity, r)) generation += coordinator_->generationOfEntity(entity);
+    return generation;
+}
+
+std::optional<qint64> ManagedObjectContext::countOfToMany(const ManagedObject* object, const QString& key) {
+    if (!object || object->context_ != this) return std::nullopt;
+    const EntityDescription* entity = object->entity_;
+    const int index = entity->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    if (!r || !r->isToMany) return std::nullopt;
+    const size_t rel = size_t(index - int(entity->attributes().size()));
+    auto loadedSize = [&]() { return qint64(valueForKey(object, index).toList().size()); };
+    const bool loaded = !object->fault_ && object->loaded_.size() > rel && object->loaded_[rel];
+    if (loaded || object->state_ != ManagedObject::State::Saved || !coordinator_->hasStore()) return loadedSize();
+    // Deleting a member leaves its source's list alone only where no inverse
+    // is kept up (no inverse, or one that takes no action): then the list
+    // is what answers.
+    const RelationshipDescription* inv = entity->inverseRelationship(*r);
+    if (!inv || inv->deleteRule == DeleteRule::NoAction) {
+        const EntityDescription* dest = entity->destinationEntity(*r);
+        for (ManagedObject* d : deleted_)
+            if (d->entity_->isKindOfEntity(dest)) return loadedSize();
+    }
+    const qint64 generation = toManyGeneration(entity, *r);
+    auto it = toManyCounts_.find({entity, index});
+    if (it == toManyCounts_.end() || it->second.generation != generation) {
+        Error error;
+        auto counts = coordinator_->countToMany(entity, *r, &error);
+        if (!counts) {
+            qWarning() << "vlm: cannot count a relationship:" << error.message;
+            return loadedSize();
+        }
+        it = toManyCounts_.insert_or_assign({entity, index}, ToManyCounts{generation, std::move(*counts)}).first;
+    }
+    auto count = it->second.counts.find(object->id_.primaryKey());
+    return count == it->second.counts.end() ? 0 : count->second;
+}
+
+void ManagedObjectContext::updateCountsAfterSave(const std::vector<ManagedObject*>& inserts,
+                                                 const std::vector<ManagedObject*>& updates,
+                                                 const std::vector<ManagedObject*>& deletes,
+                                                 const std::map<std::pair<const EntityDescription*, int>, qint64>& expected) {
+    for (auto it = toManyCounts_.begin(); it != toManyCounts_.end();) {
+        const auto [entity, index] = it->first;
+        const RelationshipDescription* r = relationshipAt(entity, index);
+        const qint64 generation = toManyGeneration(entity, *r);
+        auto e = expected.find(it->first);
+        if (e == expected.end() || e->second != generation) {
+            it = toManyCounts_.erase(it);  // another context wrote the records too
+            continue;
+        }
+        ToManyCounts& counts = it->second;
+        counts.generation = generation;
+        const size_t rel = size_t(index - int(entity->attributes().size()));
+        // A record whose members changed has them in memory, and now stored.
+        for (const auto* list : {&inserts, &updates})
+            for (ManagedObject* o : *list)
+                if (o->entity_ == entity && o->loaded_.size() > rel && o->loaded_[rel])
+                    counts.counts[o->id_.primaryKey()] = o->values_[size_t(index)].toList().size();
+        for (ManagedObject* o : deletes)
+            if (o->entity_ == entity) counts.counts.erase(o->id_.primaryKey());
+        ++it;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -979,6 +1282,9 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
     for (ManagedObject* o : insertedObjects())
         if (matchesEntity(o)) candidates.push_back(o);
 
+    // What the predicate and the sort read, for every candidate at once; a
+    // failure leaves the rest to be read record by record.
+    if (request.predicate) prefetchKeyPaths(candidates, request.predicate->keyPaths());
     std::vector<ManagedObject*> result;
     if (request.predicate) {
         result.reserve(candidates.size());
@@ -988,6 +1294,9 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
         result = std::move(candidates);
     }
     if (!request.sortDescriptors.isEmpty()) {
+        QStringList sortPaths;
+        for (const SortDescriptor& d : request.sortDescriptors) sortPaths << d.keyPath();
+        prefetchKeyPaths(result, sortPaths);
         QVariantList list = values(result);
         SortDescriptor::sort(list, request.sortDescriptors);
         result.clear();

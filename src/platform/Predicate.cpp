@@ -47,6 +47,14 @@ namespace {
 bool isNumber(const QVariant& v) { return isNumberValue(v); }
 bool isText(const QVariant& v) { return isTextValue(v); }
 QString textOf(const QVariant& v) { return textValue(v); }
+// The text read in place when the value holds a string (copying it would
+// touch its shared count for every object a filter tests), else converted
+// into `buffer`.
+QStringView textIn(const QVariant& v, QString& buffer) {
+    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    buffer = textValue(v);
+    return buffer;
+}
 
 bool isList(const QVariant& v) {
     return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
@@ -75,7 +83,8 @@ std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseIn
     if (isNullValue(a) || isNullValue(b)) return std::nullopt;
     if (isNumber(a) && isNumber(b)) return compareNumberValues(a, b);
     if (isText(a) && isText(b)) {
-        const int c = textOf(a).compare(textOf(b), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        QString x, y;
+        const int c = textIn(a, x).compare(textIn(b, y), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
     if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
@@ -122,7 +131,7 @@ struct PatternToken {
     char32_t ch;
 };
 
-char32_t takeCodePoint(const QString& s, qsizetype& i) {
+char32_t takeCodePoint(QStringView s, qsizetype& i) {
     const QChar c = s[i++];
     if (c.isHighSurrogate() && i < s.size() && s[i].isLowSurrogate()) return QChar::surrogateToUcs4(c, s[i++]);
     return c.unicode();
@@ -163,7 +172,7 @@ Predicate::CompiledPattern compilePattern(const QString& pattern, bool caseInsen
 
 // Glob matching over code points with backtracking to the last star only,
 // which stays linear enough for any pattern (no blow-up on "*a*a*a*b").
-bool likeMatch(const QString& text, const Predicate::CompiledPattern& compiled, bool caseInsensitive) {
+bool likeMatch(QStringView text, const Predicate::CompiledPattern& compiled, bool caseInsensitive) {
     const QVector<PatternToken>& pattern = compiled.tokens;
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
     while (t < text.size()) {
@@ -428,6 +437,21 @@ QString Predicate::format() const {
     return parts.join(compoundType_ == CompoundType::And ? QLatin1String(" AND ") : QLatin1String(" OR "));
 }
 
+QStringList Predicate::keyPaths() const {
+    QStringList out;
+    auto add = [&out](const PredicateExpression& e) {
+        if (e.kind() == PredicateExpression::Kind::KeyPath && !out.contains(e.keyPath())) out << e.keyPath();
+    };
+    if (kind_ == Kind::Comparison) {
+        add(left_);
+        add(right_);
+    }
+    for (const PredicatePtr& sub : subpredicates_)
+        for (const QString& path : sub->keyPaths())
+            if (!out.contains(path)) out << path;
+    return out;
+}
+
 // ---- evaluation -----------------------------------------------------------------
 
 namespace {
@@ -457,7 +481,10 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
             return false;
         }
         if (isText(l) && isText(r))
-            return textOf(r).contains(textOf(l), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        {
+            QString x, y;
+            return textIn(r, x).contains(textIn(l, y), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        }
         return false;
     case Op::Contains:
         if (isList(l)) {
@@ -472,13 +499,14 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
         if (!isText(l) || !isText(r)) return false;
         // Qt's case-insensitive search folds each character the way fold()
         // does, so a folded constant matches the same texts.
-        const QString text = textOf(l), pattern = textOf(r);
+        QString textBuffer, patternBuffer;
+        const QStringView text = textIn(l, textBuffer), pattern = textIn(r, patternBuffer);
         const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (op == Op::Contains) return text.contains(pattern, cs);
         if (op == Op::BeginsWith) return text.startsWith(pattern, cs);
         if (op == Op::EndsWith) return text.endsWith(pattern, cs);
         if (compiled) return likeMatch(text, *compiled, ci);
-        return likeMatch(text, compilePattern(pattern, ci), ci);
+        return likeMatch(text, compilePattern(pattern.toString(), ci), ci);
     }
     }
     return false;
@@ -488,13 +516,15 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
 
 namespace {
 
-QVariant resolve(const PredicateExpression& e, const QVariant& object) {
+// The value of one side: a constant or the object itself in place, a key
+// path's value in `buffer`.
+const QVariant& resolve(const PredicateExpression& e, const QVariant& object, QVariant& buffer) {
     switch (e.kind()) {
     case PredicateExpression::Kind::Constant: return e.constantValue();
-    case PredicateExpression::Kind::KeyPath: return e.compiledKeyPath().valueFrom(object);
+    case PredicateExpression::Kind::KeyPath: return e.compiledKeyPath().valueFrom(object, buffer);
     case PredicateExpression::Kind::EvaluatedObject: return object;
     }
-    return {};
+    return buffer;
 }
 
 }  // namespace
@@ -522,13 +552,23 @@ bool Predicate::evaluate(const QVariant& object) const {
     case Kind::Comparison: break;
     }
     const bool ci = options_ & CaseInsensitive;
-    const QVariant left = resolve(left_, object);
-    const QVariant resolvedRight = foldedConstant_.isValid() ? QVariant() : resolve(right_, object);
+    QVariant leftBuffer, rightBuffer;
     // A folded constant saves folding the same pattern once per object.
-    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : resolvedRight;
+    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : resolve(right_, object, rightBuffer);
+    if (modifier_ == Modifier::Any && left_.kind() == PredicateExpression::Kind::KeyPath) {
+        // Element by element, stopping at the first that passes.
+        return left_.compiledKeyPath().anyValueFrom(
+            object, [&](const QVariant& item) { return compareOne(op_, item, right, ci, pattern_.get()); });
+    }
+    const QVariant& left = resolve(left_, object, leftBuffer);
     if (modifier_ == Modifier::Any) {
         if (isNullValue(left)) return false;
         if (!isList(left)) return compareOne(op_, left, right, ci, pattern_.get());
+        if (left.typeId() == QMetaType::QVariantList) {
+            for (const QVariant& item : *static_cast<const QVariantList*>(left.constData()))
+                if (compareOne(op_, item, right, ci, pattern_.get())) return true;
+            return false;
+        }
         for (const QVariant& item : listOf(left))
             if (compareOne(op_, item, right, ci, pattern_.get())) return true;
         return false;
