@@ -1,6 +1,7 @@
 #include "platform/CompiledKeyPath.h"
 
 #include "platform/KeyValue.h"
+#include "platform/ValueCompare.h"
 
 namespace vlm {
 
@@ -9,7 +10,7 @@ namespace {
 // The object of a reference, read in place (copying the reference would
 // touch its shared count on every step).
 const KeyValueCoding* objectIn(const QVariant& v) {
-    if (v.metaType() != QMetaType::fromType<ObjectRef>()) return nullptr;
+    if (metaTypeOf(v) != QMetaType::fromType<ObjectRef>()) return nullptr;
     return static_cast<const ObjectRef*>(v.constData())->get();
 }
 
@@ -31,11 +32,11 @@ const QVariant& walk(const QVariant& start, const QStringList& keys, qsizetype f
     for (qsizetype i = from; i < keys.size(); ++i) {
         if (const KeyValueCoding* o = objectIn(*value)) {
             value = step(o, keys[i], holder);
-        } else if (value->typeId() == QMetaType::QVariantMap) {
+        } else if (typeIdOf(*value) == QMetaType::QVariantMap) {
             QVariant next = static_cast<const QVariantMap*>(value->constData())->value(keys[i]);
             holder = std::move(next);
             value = &holder;
-        } else if (value->typeId() == QMetaType::QVariantList) {
+        } else if (typeIdOf(*value) == QMetaType::QVariantList) {
             // A shared copy: the elements' own keys may be derived ones that
             // change records, and the list must outlive that.
             const QVariantList list = *static_cast<const QVariantList*>(value->constData());
@@ -44,9 +45,9 @@ const QVariant& walk(const QVariant& start, const QStringList& keys, qsizetype f
             for (const QVariant& element : list) {
                 QVariant elementHolder;
                 const QVariant& v = walk(element, keys, i, elementHolder);
-                if (v.typeId() == QMetaType::QVariantList)
+                if (typeIdOf(v) == QMetaType::QVariantList)
                     out.append(*static_cast<const QVariantList*>(v.constData()));
-                else if (v.typeId() == QMetaType::QStringList)
+                else if (typeIdOf(v) == QMetaType::QStringList)
                     out.append(v.toList());
                 else
                     out.append(v);
@@ -70,12 +71,12 @@ using Test = std::function<bool(const QVariant&)>;
 // The values a finished walk stands for: a list's items, else the value
 // (a missing one only inside a list: of the whole path it is no value).
 bool visitFinal(const QVariant& v, bool whole, const Test& test) {
-    if (v.typeId() == QMetaType::QVariantList) {
+    if (typeIdOf(v) == QMetaType::QVariantList) {
         for (const QVariant& item : *static_cast<const QVariantList*>(v.constData()))
             if (test(item)) return true;  // the tests only compare
         return false;
     }
-    if (v.typeId() == QMetaType::QStringList) {
+    if (typeIdOf(v) == QMetaType::QStringList) {
         for (const QVariant& item : v.toList())
             if (test(item)) return true;
         return false;
@@ -94,10 +95,10 @@ bool visit(const QVariant& start, const QStringList& keys, qsizetype from, bool 
         if (const KeyValueCoding* o = objectIn(*value)) {
             value = step(o, keys[i], holder);
             continue;
-        } else if (value->typeId() == QMetaType::QVariantMap) {
+        } else if (typeIdOf(*value) == QMetaType::QVariantMap) {
             QVariant next = static_cast<const QVariantMap*>(value->constData())->value(keys[i]);
             holder = std::move(next);
-        } else if (value->typeId() == QMetaType::QVariantList) {
+        } else if (typeIdOf(*value) == QMetaType::QVariantList) {
             const QVariantList list = *static_cast<const QVariantList*>(value->constData());  // as in walk()
             for (const QVariant& element : list)
                 if (visit(element, keys, i, false, test)) return true;

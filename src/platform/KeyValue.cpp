@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 
+#include "platform/CompiledKeyPath.h"
 #include "platform/ValueCompare.h"
 #include <QHash>
 #include <algorithm>
@@ -123,7 +124,7 @@ std::vector<KeyValueCoding*> objectsIn(const QVariant& value) {
     std::vector<KeyValueCoding*> out;
     if (auto* o = objectFromValue(value)) {
         out.push_back(o);
-    } else if (value.typeId() == QMetaType::QVariantList) {
+    } else if (typeIdOf(value) == QMetaType::QVariantList) {
         for (const QVariant& v : value.toList())
             if (auto* e = objectFromValue(v)) out.push_back(e);
     }
@@ -209,14 +210,14 @@ QVariant objectValue(const std::shared_ptr<KeyValueCoding>& object) {
 
 KeyValueCoding* objectFromValue(const QVariant& value) {
     // Read in place: filters call this for every record they test.
-    if (value.metaType() != QMetaType::fromType<ObjectRef>()) return nullptr;
+    if (metaTypeOf(value) != QMetaType::fromType<ObjectRef>()) return nullptr;
     return static_cast<const ObjectRef*>(value.constData())->get();
 }
 
 bool isObjectValue(const QVariant& value) { return objectFromValue(value) != nullptr; }
 
 bool isNullValue(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<ObjectRef>())
+    if (metaTypeOf(value) == QMetaType::fromType<ObjectRef>())
         return !static_cast<const ObjectRef*>(value.constData())->get();
     return !value.isValid() || value.isNull();
 }
@@ -230,20 +231,20 @@ std::pair<QString, QString> splitKeyPath(const QString& keyPath) {
 namespace {
 
 bool isList(const QVariant& v) {
-    const int t = v.typeId();
+    const int t = typeIdOf(v);
     return t == QMetaType::QVariantList || t == QMetaType::QStringList;
 }
 
 bool isMap(const QVariant& v) {
-    const int t = v.typeId();
+    const int t = typeIdOf(v);
     return t == QMetaType::QVariantMap || t == QMetaType::QVariantHash;
 }
 
 // One step: the value of `key` in `value`.
 QVariant valueForKeyStep(const QVariant& value, const QString& key) {
     if (auto* o = objectFromValue(value)) return o->valueForKey(key);
-    if (value.typeId() == QMetaType::QVariantMap) return value.toMap().value(key);
-    if (value.typeId() == QMetaType::QVariantHash) return value.toHash().value(key);
+    if (typeIdOf(value) == QMetaType::QVariantMap) return value.toMap().value(key);
+    if (typeIdOf(value) == QMetaType::QVariantHash) return value.toHash().value(key);
     return {};
 }
 
@@ -271,10 +272,10 @@ QVariantList mapElements(const QVariantList& list, const QString& path, bool dro
 bool sameDistinctValue(const QVariant& a, const QVariant& b) {
     const bool na = isNumberValue(a), nb = isNumberValue(b);
     if (na || nb) return na && nb && compareNumberValues(a, b) == 0;
-    const bool ta = a.typeId() == QMetaType::QString, tb = b.typeId() == QMetaType::QString;
+    const bool ta = typeIdOf(a) == QMetaType::QString, tb = typeIdOf(b) == QMetaType::QString;
     if (ta || tb) return ta && tb && *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
     if (isObjectValue(a) || isObjectValue(b)) return objectFromValue(a) == objectFromValue(b);
-    return a.typeId() == b.typeId() && a == b;
+    return typeIdOf(a) == typeIdOf(b) && a == b;
 }
 
 size_t distinctHash(const QVariant& v) {
@@ -282,26 +283,50 @@ size_t distinctHash(const QVariant& v) {
         const double d = v.toDouble();
         return d == 0 ? 0 : qHash(d);  // 0 and -0 are one number
     }
-    if (v.typeId() == QMetaType::QString) return qHash(*static_cast<const QString*>(v.constData()));
+    if (typeIdOf(v) == QMetaType::QString) return qHash(*static_cast<const QString*>(v.constData()));
     if (const KeyValueCoding* o = objectFromValue(v)) return qHash(quintptr(o));
-    if (v.typeId() == QMetaType::QDateTime) return qHash(v.toDateTime());
-    if (v.typeId() == QMetaType::QByteArray) return qHash(v.toByteArray());
-    return size_t(v.typeId());
+    if (typeIdOf(v) == QMetaType::QDateTime) return qHash(v.toDateTime());
+    if (typeIdOf(v) == QMetaType::QByteArray) return qHash(v.toByteArray());
+    return size_t(typeIdOf(v));
 }
 
-QVariantList distinctValues(const QVariantList& values) {
-    QVariantList out;
-    std::unordered_multimap<size_t, qsizetype> seen;  // hash -> index in out
-    seen.reserve(size_t(values.size()));
-    for (const QVariant& v : values) {
+class DistinctValues {
+public:
+    void add(const QVariant& v) {
         const size_t h = distinctHash(v);
-        auto [first, last] = seen.equal_range(h);
-        if (std::any_of(first, last, [&](const auto& entry) { return sameDistinctValue(out[entry.second], v); }))
-            continue;
-        seen.emplace(h, out.size());
-        out.append(v);
+        auto [first, last] = seen_.equal_range(h);
+        if (std::any_of(first, last, [&](const auto& entry) { return sameDistinctValue(out_[entry.second], v); }))
+            return;
+        seen_.emplace(h, out_.size());
+        out_.append(v);
     }
-    return out;
+    QVariantList take() { return std::move(out_); }
+
+private:
+    QVariantList out_;
+    std::unordered_multimap<size_t, qsizetype> seen_;  // hash -> index in out_
+};
+
+// The distinct values of `path` over the elements, as mapElements(list,
+// path, true) collects them; each value read in place where it can be.
+QVariantList distinctValues(const QVariantList& list, const QString& path) {
+    DistinctValues distinct;
+    if (path.isEmpty()) {
+        for (const QVariant& v : list) distinct.add(v);
+        return distinct.take();
+    }
+    const CompiledKeyPath compiled(path);
+    QVariant buffer;
+    for (const QVariant& e : list) {
+        const QVariant& v = compiled.valueFrom(e, buffer);
+        if (isList(v)) {
+            for (const QVariant& x : v.toList())
+                if (!isNullValue(x)) distinct.add(x);
+        } else if (!isNullValue(v)) {
+            distinct.add(v);
+        }
+    }
+    return distinct.take();
 }
 
 int compareForMinMax(const QVariant& a, const QVariant& b) {
@@ -309,7 +334,7 @@ int compareForMinMax(const QVariant& a, const QVariant& b) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+    if (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime) {
         const auto x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -332,9 +357,9 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
         if (path.isEmpty()) return qint64(list.size());
         return qint64(mapElements(list, path, true).size());
     }
+    if (op == "@distinctUnionOfObjects") return distinctValues(list, path);
     const QVariantList values = path.isEmpty() ? list : mapElements(list, path, true);
     if (op == "@unionOfObjects") return values;
-    if (op == "@distinctUnionOfObjects") return distinctValues(values);
     if (op == "@sum" || op == "@avg") {
         double sum = 0;
         bool allIntegral = true;
@@ -344,7 +369,7 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
             if (!isNumberValue(v)) continue;
             ++n;
             sum += v.toDouble();
-            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            if (typeIdOf(v) == QMetaType::Double || typeIdOf(v) == QMetaType::Float)
                 allIntegral = false;
             else
                 isum += v.toLongLong();

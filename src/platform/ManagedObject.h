@@ -39,7 +39,8 @@ public:
     // Null once the record was removed from its context (reset, rollback of
     // an insert, a saved deletion).
     ManagedObjectContext* managedObjectContext() const { return context_; }
-    const ManagedObjectID& objectID() const { return id_; }
+    // Made when first asked for: most records read in bulk never are.
+    const ManagedObjectID& objectID() const;
 
     bool isFault() const { return fault_; }
     bool isInserted() const { return state_ == State::Inserted; }
@@ -91,13 +92,42 @@ private:
     friend struct ContextAccess;
     enum class State : quint8 { New, Inserted, Saved };
 
+    // One flag per relationship (an entity has at most 64).
+    class RelationshipFlags {
+    public:
+        size_t size() const { return count_; }
+        bool operator[](size_t i) const { return (bits_ >> i) & 1u; }
+        void set(size_t i, bool on) { bits_ = on ? bits_ | (quint64(1) << i) : bits_ & ~(quint64(1) << i); }
+        void assign(size_t n, bool on) {
+            count_ = quint8(n);
+            bits_ = on ? mask(n) : 0;
+        }
+        void resize(size_t n, bool on) {
+            if (n > count_ && on) bits_ |= mask(n) & ~mask(count_);
+            if (n < count_) bits_ &= mask(n);
+            count_ = quint8(n);
+        }
+        void clear() { assign(0, false); }
+
+    private:
+        static quint64 mask(size_t n) { return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1; }
+        quint64 bits_ = 0;
+        quint8 count_ = 0;
+    };
+
     const EntityDescription* entity_ = nullptr;
     ManagedObjectContext* context_ = nullptr;
-    ManagedObjectID id_;
+    // A saved record's identifier is its primary key in the store named by
+    // storeIdentifier_ (interned, so it outlives every context); id_ holds
+    // the identifier object once asked for, and an inserted record's
+    // temporary one from the start.
+    qint64 primaryKey_ = 0;
+    const QString* storeIdentifier_ = nullptr;
+    mutable ManagedObjectID id_;
     // Values by property index; to-one slots may hold an unresolved key,
     // to-many slots are invalid until loaded.
     mutable std::vector<QVariant> values_;
-    mutable std::vector<bool> loaded_;  // per to-many slot: members read
+    mutable RelationshipFlags loaded_;  // per to-many slot: members read
     std::unique_ptr<std::vector<QVariant>> committed_;  // before the first change
     std::vector<int> changedSinceSave_;
     std::vector<int> changedSinceNotice_;

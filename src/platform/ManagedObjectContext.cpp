@@ -17,6 +17,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <mutex>
 #include <set>
 #include <unordered_set>
 
@@ -40,7 +41,7 @@ const RelationshipDescription* relationshipAt(const EntityDescription* e, int in
 }
 
 bool containsObject(const QVariant& list, const ManagedObject* o) {
-    if (list.typeId() != QMetaType::QVariantList) return false;
+    if (typeIdOf(list) != QMetaType::QVariantList) return false;
     for (const QVariant& v : *static_cast<const QVariantList*>(list.constData()))
         if (objectFromValue(v) == o) return true;
     return false;
@@ -84,6 +85,30 @@ ManagedObjectContext::Key ManagedObjectContext::keyOf(const ManagedObjectID& id)
     return {id.entity()->rootEntity(), id.primaryKey()};
 }
 
+ManagedObjectContext::Key ManagedObjectContext::keyOf(const ManagedObject* o) {
+    if (o->primaryKey_ != 0) return {o->entity_->rootEntity(), o->primaryKey_};
+    return {nullptr, qint64(o->id_.temporaryNumber())};
+}
+
+namespace {
+
+// Store identifiers, each kept once for the life of the process, so that a
+// record can name its store without a copy of its own and after its context.
+const QString* internedStoreIdentifier(const QString& identifier) {
+    static std::mutex mutex;
+    static std::set<QString> identifiers;
+    std::lock_guard lock(mutex);
+    return &*identifiers.insert(identifier).first;
+}
+
+}  // namespace
+
+const QString* ManagedObjectContext::storeIdentifier() const {
+    if (!storeIdentifier_ || storeIdentifier_->isEmpty())
+        storeIdentifier_ = internedStoreIdentifier(coordinator_->storeIdentifier());
+    return storeIdentifier_;
+}
+
 std::shared_ptr<ManagedObject> ManagedObjectContext::strong(const ManagedObject* object) const {
     return std::static_pointer_cast<ManagedObject>(const_cast<ManagedObject*>(object)->shared_from_this());
 }
@@ -109,7 +134,8 @@ ManagedObject* ManagedObjectContext::registerFault(const EntityDescription* enti
     std::shared_ptr<ManagedObject> o = entity->makeObject();
     o->entity_ = entity;
     o->context_ = this;
-    o->id_ = ManagedObjectID::permanent(entity, coordinator_->storeIdentifier(), primaryKey);
+    o->primaryKey_ = primaryKey;
+    o->storeIdentifier_ = storeIdentifier();
     o->fault_ = true;
     o->state_ = ManagedObject::State::Saved;
     ManagedObject* raw = o.get();
@@ -144,7 +170,8 @@ ManagedObject* ManagedObjectContext::objectForRow(PersistentStoreCoordinator::Ro
     std::shared_ptr<ManagedObject> o = row.entity->makeObject();
     o->entity_ = row.entity;
     o->context_ = this;
-    o->id_ = ManagedObjectID::permanent(row.entity, coordinator_->storeIdentifier(), row.primaryKey);
+    o->primaryKey_ = row.primaryKey;
+    o->storeIdentifier_ = storeIdentifier();
     o->state_ = ManagedObject::State::Saved;
     applyRow(o.get(), row);
     ManagedObject* raw = o.get();
@@ -157,7 +184,7 @@ void ManagedObjectContext::fireFault(const ManagedObject* object) const {
     if (!object->fault_) return;
     auto* o = const_cast<ManagedObject*>(object);
     Error error;
-    auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
+    auto row = coordinator_->fetchRow(o->entity_, o->primaryKey_, &error);
     if (row && row->entity == o->entity_) {
         applyRow(o, *row);
         o->awakeFromFetch();
@@ -174,7 +201,7 @@ void ManagedObjectContext::fireFault(const ManagedObject* object) const {
 
 QVariant ManagedObjectContext::resolveToOne(const ManagedObject* object, int index) const {
     QVariant& slot = object->values_[size_t(index)];
-    if (slot.typeId() != QMetaType::LongLong) return slot;
+    if (typeIdOf(slot) != QMetaType::LongLong) return slot;
     const qint64 pk = slot.toLongLong();
     const RelationshipDescription* r = relationshipAt(object->entity_, index);
     const EntityDescription* dest = object->entity_->destinationEntity(*r);
@@ -199,7 +226,7 @@ void ManagedObjectContext::loadToMany(const ManagedObject* object, int index) co
     const RelationshipDescription* r = relationshipAt(object->entity_, index);
     if (object->state_ == ManagedObject::State::Saved && object->context_) {
         Error error;
-        auto members = coordinator_->fetchToMany(object->entity_, object->id_.primaryKey(), *r, &error);
+        auto members = coordinator_->fetchToMany(object->entity_, object->primaryKey_, *r, &error);
         if (members) {
             auto self = const_cast<ManagedObjectContext*>(this);
             const RelationshipDescription* inv = object->entity_->inverseRelationship(*r);
@@ -212,7 +239,7 @@ void ManagedObjectContext::loadToMany(const ManagedObject* object, int index) co
         }
     }
     object->values_[size_t(index)] = list;
-    object->loaded_[rel] = true;
+    object->loaded_.set(rel, true);
 }
 
 // Whether a stored member of `object`'s to-many relationship (whose inverse
@@ -224,7 +251,7 @@ bool ManagedObjectContext::isMemberInMemory(const ManagedObject* m, const Relati
     if (!inverse || inverse->isToMany || m->fault_) return true;
     const int invIndex = m->entity_->propertyIndex(inverse->name);
     const QVariant& back = m->values_[size_t(invIndex)];
-    return back.typeId() == QMetaType::LongLong ? back.toLongLong() == object->id_.primaryKey()
+    return typeIdOf(back) == QMetaType::LongLong ? back.toLongLong() == object->primaryKey_
                                                 : objectFromValue(back) == object;
 }
 
@@ -249,7 +276,7 @@ const QVariant& ManagedObjectContext::storedValue(const ManagedObject* object, i
 
 bool ManagedObjectContext::isRegistered(const ManagedObject* object) const {
     if (!object || object->context_ != this) return false;
-    auto it = registered_.find(keyOf(object->id_));
+    auto it = registered_.find(keyOf(object));
     return it != registered_.end() && it->second.get() == object;
 }
 
@@ -271,10 +298,10 @@ ManagedObject* ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
 ManagedObject* ManagedObjectContext::existingObjectWithID(const ManagedObjectID& id, Error* error) {
     ManagedObject* o = objectWithID(id);
     if (o && o->fault_) {
-        auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), error);
+        auto row = coordinator_->fetchRow(o->entity_, o->primaryKey_, error);
         if (!row) {
             ++loadState_;
-            registered_.erase(keyOf(o->id_));
+            registered_.erase(keyOf(o));
             return nullptr;
         }
         applyRow(o, *row);
@@ -364,7 +391,7 @@ void ManagedObjectContext::listInsert(ManagedObject* o, int index, ManagedObject
     if (containsObject(o->values_[size_t(index)], member)) return;
     willChange(o, index);
     QVariant& slot = o->values_[size_t(index)];
-    if (slot.typeId() != QMetaType::QVariantList) slot = QVariantList();
+    if (typeIdOf(slot) != QMetaType::QVariantList) slot = QVariantList();
     static_cast<QVariantList*>(slot.data())->append(objectValue(member));
     didChange(o, index);
 }
@@ -431,7 +458,7 @@ bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant&
             return false;
         }
         const QVariant old = o->values_[size_t(index)];
-        if (old.typeId() == normalized->typeId() && old == *normalized) return true;
+        if (typeIdOf(old) == normalized->typeId() && old == *normalized) return true;
         if (!old.isValid() && !normalized->isValid()) return true;
         setSlot(o, index, *normalized);
         if (withUndo) {
@@ -459,7 +486,7 @@ bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant&
         return true;
     }
     // A whole to-many value: members added and removed one by one.
-    if (!isNullValue(value) && value.typeId() != QMetaType::QVariantList) return false;
+    if (!isNullValue(value) && typeIdOf(value) != QMetaType::QVariantList) return false;
     std::vector<ManagedObject*> wanted;
     for (const QVariant& v : value.toList()) {
         auto* m = objectFromValue<ManagedObject>(v);
@@ -530,7 +557,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) 
         if (e->relationships()[i].isToMany) o->values_[e->attributes().size() + i] = QVariantList();
     ManagedObject* raw = o.get();
     UndoStep step(undo_.get());
-    registered_.emplace(keyOf(o->id_), o);
+    registered_.emplace(keyOf(o.get()), o);
     inserted_.insert(raw);
     insertedOrder_.push_back(raw);
     noticeInserted_.insert(raw);
@@ -627,6 +654,7 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
         o->deleted_ = false;
         o->updated_ = false;
         o->state_ = ManagedObject::State::Inserted;
+        o->primaryKey_ = 0;
         o->id_ = ManagedObjectID::temporary(e);
         o->committed_.reset();
         o->changedSinceSave_.clear();
@@ -636,12 +664,12 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
         for (size_t i = 0; i < e->relationships().size(); ++i) {
             QVariant& slot = o->values_[a + i];
             if (e->relationships()[i].isToMany) {
-                if (slot.typeId() != QMetaType::QVariantList) slot = QVariantList();
-            } else if (slot.typeId() == QMetaType::LongLong) {
+                if (typeIdOf(slot) != QMetaType::QVariantList) slot = QVariantList();
+            } else if (typeIdOf(slot) == QMetaType::LongLong) {
                 slot = QVariant();
             }
         }
-        registered_.emplace(keyOf(o->id_), o);
+        registered_.emplace(keyOf(o.get()), o);
         inserted_.insert(o.get());
         insertedOrder_.push_back(o.get());
         noticeInserted_.insert(o.get());
@@ -706,7 +734,7 @@ bool ManagedObjectContext::save(Error* error) {
 
     auto refTo = [&](const QVariant& v) {
         PersistentStoreCoordinator::Ref ref;
-        if (v.typeId() == QMetaType::LongLong) {
+        if (typeIdOf(v) == QMetaType::LongLong) {
             ref.primaryKey = v.toLongLong();
         } else if (auto* t = objectFromValue<ManagedObject>(v)) {
             if (t->deleted_ || t->context_ != this) return ref;  // a link to a deleted record is cleared
@@ -714,14 +742,14 @@ bool ManagedObjectContext::save(Error* error) {
             if (it != insertIndex.end())
                 ref.insertIndex = it->second;
             else
-                ref.primaryKey = t->id_.primaryKey();
+                ref.primaryKey = t->primaryKey_;
         }
         return ref;
     };
     auto describe = [&](ManagedObject* o, bool all) {
         PersistentStoreCoordinator::RecordWrite w;
         w.entity = o->entity_;
-        w.primaryKey = all ? 0 : o->id_.primaryKey();
+        w.primaryKey = all ? 0 : o->primaryKey_;
         const int count = o->entity_->propertyCount();
         const int a = int(o->entity_->attributes().size());
         if (all) {
@@ -757,7 +785,7 @@ bool ManagedObjectContext::save(Error* error) {
     for (ManagedObject* o : deleted_)
         if (o->state_ == ManagedObject::State::Saved) {
             deletes.push_back(o);
-            request.deletes.emplace_back(o->entity_, o->id_.primaryKey());
+            request.deletes.emplace_back(o->entity_, o->primaryKey_);
         }
 
     // The stored counts stay current when only this save moves their generation.
@@ -783,11 +811,13 @@ bool ManagedObjectContext::save(Error* error) {
     QVariantList insertedValues, updatedValues, deletedValues;
     for (size_t i = 0; i < inserts.size(); ++i) {
         ManagedObject* o = inserts[i];
-        auto node = registered_.extract(keyOf(o->id_));
-        o->id_ = ManagedObjectID::permanent(o->entity_, coordinator_->storeIdentifier(), (*keys)[i]);
+        auto node = registered_.extract(keyOf(o));
+        o->primaryKey_ = (*keys)[i];
+        o->storeIdentifier_ = storeIdentifier();
+        o->id_ = ManagedObjectID();  // the permanent one is made when asked for
         o->state_ = ManagedObject::State::Saved;
         if (!node.empty()) {
-            node.key() = keyOf(o->id_);
+            node.key() = keyOf(o);
             registered_.insert(std::move(node));
         }
         insertedValues << objectValue(o);
@@ -806,7 +836,7 @@ bool ManagedObjectContext::save(Error* error) {
         if (o->state_ == ManagedObject::State::Saved) deletedValues << objectValue(o);
         gone.push_back(strong(o));
         retired_.push_back(strong(o));
-        registered_.erase(keyOf(o->id_));
+        registered_.erase(keyOf(o));
         o->context_ = nullptr;
     }
     inserted_.clear();
@@ -841,7 +871,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
     ++loadState_;
     if (mergeChanges && !o->changedSinceSave_.empty()) {
         Error error;
-        auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
+        auto row = coordinator_->fetchRow(o->entity_, o->primaryKey_, &error);
         if (!row) return;
         const int a = int(o->entity_->attributes().size());
         for (int i = 0; i < o->entity_->propertyCount(); ++i) {
@@ -851,7 +881,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
                 o->values_[size_t(i)] = row->values[size_t(i)];
             } else if (o->entity_->relationships()[size_t(i - a)].isToMany) {
                 o->values_[size_t(i)] = QVariant();
-                o->loaded_[size_t(i - a)] = false;
+                o->loaded_.set(size_t(i - a), false);
             } else {
                 const qint64 pk = row->values[size_t(i)].toLongLong();
                 o->values_[size_t(i)] = pk ? QVariant(pk) : QVariant();
@@ -890,7 +920,7 @@ void ManagedObjectContext::rollback() {
     for (ManagedObject* o : deleted_)
         if (o->state_ == ManagedObject::State::Saved) refresh.push_back(o);
     for (auto& o : dropped) {
-        registered_.erase(keyOf(o->id_));
+        registered_.erase(keyOf(o.get()));
         inserted_.remove(o.get());
         deleted_.remove(o.get());
         o->deleted_ = false;
@@ -996,7 +1026,7 @@ bool ManagedObjectContext::prefetchPath(const std::vector<ManagedObject*>& recor
         const quint32 mark = ++walkMark_;
         next.clear();
         auto reach = [&](const QVariant& v) {
-            if (v.metaType() != QMetaType::fromType<ObjectRef>()) return;
+            if (metaTypeOf(v) != QMetaType::fromType<ObjectRef>()) return;
             // Relationship slots hold records of this context only.
             auto* t = static_cast<ManagedObject*>(static_cast<const ObjectRef*>(v.constData())->get());
             if (t && t->walkMark_ != mark && t->context_ == this) {
@@ -1023,7 +1053,7 @@ bool ManagedObjectContext::prefetchPath(const std::vector<ManagedObject*>& recor
                 if (!loadToManyOfAll(entity, index, group, error)) return false;
                 for (ManagedObject* o : group) {
                     const QVariant& slot = o->values_[size_t(index)];
-                    if (slot.typeId() == QMetaType::QVariantList)
+                    if (typeIdOf(slot) == QMetaType::QVariantList)
                         for (const QVariant& m : *static_cast<const QVariantList*>(slot.constData())) reach(m);
                 }
             } else {
@@ -1046,7 +1076,7 @@ bool ManagedObjectContext::fireFaults(const std::vector<ManagedObject*>& objects
             byEntity.push_back({o->entity_, {}});
             it = byEntity.end() - 1;
         }
-        it->second.push_back(o->id_.primaryKey());
+        it->second.push_back(o->primaryKey_);
     }
     for (const auto& [entity, keys] : byEntity) {
         auto rows = coordinator_->fetchRowsWithKeys(entity, keys, error);
@@ -1073,7 +1103,7 @@ bool ManagedObjectContext::loadToManyOfAll(const EntityDescription* entity, int 
         if (o->loaded_[rel]) continue;
         o->walkMark_ = mark;
         sources.push_back(o);
-        keys.push_back(o->id_.primaryKey());
+        keys.push_back(o->primaryKey_);
     }
     if (sources.empty()) return true;
     const RelationshipDescription* r = relationshipAt(entity, index);
@@ -1087,7 +1117,7 @@ bool ManagedObjectContext::loadToManyOfAll(const EntityDescription* entity, int 
     qint64 previous = 0;
     QVariantList* list = nullptr;
     std::unordered_map<qint64, ManagedObject*> byKey;
-    for (ManagedObject* o : sources) byKey.emplace(o->id_.primaryKey(), o);
+    for (ManagedObject* o : sources) byKey.emplace(o->primaryKey_, o);
     for (auto& [source, row] : *rows) {
         if (!list || source != previous) {
             list = &lists[source];
@@ -1097,9 +1127,9 @@ bool ManagedObjectContext::loadToManyOfAll(const EntityDescription* entity, int 
         if (isMemberInMemory(m, inv, byKey.at(source))) list->append(objectValue(m));
     }
     for (ManagedObject* o : sources) {
-        auto it = lists.find(o->id_.primaryKey());
+        auto it = lists.find(o->primaryKey_);
         o->values_[size_t(index)] = it == lists.end() ? QVariantList() : std::move(it->second);
-        o->loaded_[rel] = true;
+        o->loaded_.set(rel, true);
     }
     return true;
 }
@@ -1115,7 +1145,7 @@ bool ManagedObjectContext::resolveToOneOfAll(const EntityDescription* entity, in
         for (ManagedObject* o : objects) {
             if (o->fault_) continue;
             const QVariant& slot = o->values_[size_t(index)];
-            if (slot.typeId() != QMetaType::LongLong) continue;
+            if (typeIdOf(slot) != QMetaType::LongLong) continue;
             if (!registered_.count(Key{dest->rootEntity(), slot.toLongLong()})) missing.push_back(slot.toLongLong());
         }
         if (!missing.empty()) {
@@ -1167,7 +1197,7 @@ std::optional<qint64> ManagedObjectContext::countOfToMany(const ManagedObject* o
         }
         it = toManyCounts_.insert_or_assign({entity, index}, ToManyCounts{generation, std::move(*counts)}).first;
     }
-    auto count = it->second.counts.find(object->id_.primaryKey());
+    auto count = it->second.counts.find(object->primaryKey_);
     return count == it->second.counts.end() ? 0 : count->second;
 }
 
@@ -1191,9 +1221,9 @@ void ManagedObjectContext::updateCountsAfterSave(const std::vector<ManagedObject
         for (const auto* list : {&inserts, &updates})
             for (ManagedObject* o : *list)
                 if (o->entity_ == entity && o->loaded_.size() > rel && o->loaded_[rel])
-                    counts.counts[o->id_.primaryKey()] = o->values_[size_t(index)].toList().size();
+                    counts.counts[o->primaryKey_] = o->values_[size_t(index)].toList().size();
         for (ManagedObject* o : deletes)
-            if (o->entity_ == entity) counts.counts.erase(o->id_.primaryKey());
+            if (o->entity_ == entity) counts.counts.erase(o->primaryKey_);
         ++it;
     }
 }
@@ -1235,7 +1265,7 @@ void collectEqualities(const Predicate& p, const EntityDescription* entity,
     case AttributeType::Integer32:
     case AttributeType::Integer64:
     case AttributeType::Boolean:
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return;
+        if (typeIdOf(value) == QMetaType::Double || typeIdOf(value) == QMetaType::Float) return;
         break;
     default:
         return;

@@ -159,6 +159,8 @@ private:
         }
     };
     static Key keyOf(const ManagedObjectID& id);
+    static Key keyOf(const ManagedObject* object);
+    const QString* storeIdentifier() const;
 
     ManagedObject* registerFault(const EntityDescription* entity, qint64 primaryKey);
     ManagedObject* objectForRow(PersistentStoreCoordinator::Row& row);
@@ -217,6 +219,7 @@ private:
     std::vector<ManagedObject*> noticeOrder_;
     std::map<std::pair<const EntityDescription*, int>, ToManyCounts> toManyCounts_;
     quint32 walkMark_ = 0;
+    mutable const QString* storeIdentifier_ = nullptr;
     // Moves whenever something a finished bulk load loaded may need loading
     // again (a new fault, a changed link, a refresh); with it, the paths
     // walked for a set of records (by a fingerprint of the set).

@@ -85,6 +85,14 @@ struct PersistentStoreCoordinator::Store {
         std::vector<int> columnProperty;  // per table column: property index or -1
         std::vector<int> propertyColumn;  // per property: column index or -1
         QString entityList;               // "(n, m, ...)" of this entity and its descendants
+        bool wholeTable = false;          // ... which are all the entities of its table
+        // " AND <column> IN (n, m, ...)", or nothing when every row of the
+        // table is of this entity or a descendant. The "+" keeps SQLite from
+        // reading the rows through the entity index, a poor choice when
+        // another condition or the order picks them.
+        QString entityCondition(const QString& column) const {
+            return wholeTable ? QString() : " AND +" + column + " IN " + entityList;
+        }
     };
     std::map<const EntityDescription*, Table> tables;  // by root
     std::map<const EntityDescription*, EntityInfo> entities;
@@ -157,8 +165,13 @@ struct PersistentStoreCoordinator::Store {
                 info.propertyColumn[size_t(p)] = int(c);
             }
             QStringList numbers;
-            for (const EntityDescription* d : all)
-                if (d->isKindOfEntity(e)) numbers << QString::number(entities[d].number);
+            info.wholeTable = true;
+            for (const EntityDescription* d : all) {
+                if (d->isKindOfEntity(e))
+                    numbers << QString::number(entities[d].number);
+                else if (d->rootEntity() == e->rootEntity())
+                    info.wholeTable = false;
+            }
             info.entityList = '(' + numbers.join(", ") + ')';
         }
     }
@@ -190,7 +203,9 @@ struct PersistentStoreCoordinator::Store {
         auto [join, isSource] = joinTable(e, r);
         const QString mine = isSource ? "j.Z_SRC" : "j.Z_DST";
         const QString theirs = isSource ? "j.Z_DST" : "j.Z_SRC";
-        return {" FROM " + quoted(join) + " j JOIN " + destTable + " d ON d.Z_PK = " + theirs, mine,
+        // CROSS JOIN: the links first, found by their source, then each
+        // member by its key (SQLite would rather start from the members).
+        return {" FROM " + quoted(join) + " j CROSS JOIN " + destTable + " d ON d.Z_PK = " + theirs, mine,
                 "j.Z_ORDER, j.rowid", &dinfo};
     }
 
@@ -712,8 +727,8 @@ std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> Persiste
     std::lock_guard lock(mutex_);
     if (!hasStoreLocked(error)) return std::nullopt;
     const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
-    const QString sql = "SELECT d.Z_PK, d.Z_ENT" + layout.from + " WHERE " + layout.source + " = ? AND d.Z_ENT IN " +
-                        layout.dest->entityList + " ORDER BY " + layout.order;
+    const QString sql = "SELECT d.Z_PK, d.Z_ENT" + layout.from + " WHERE " + layout.source + " = ?" +
+                        layout.dest->entityCondition("d.Z_ENT") + " ORDER BY " + layout.order;
     int rc = 0;
     Statement st(store_->db, sql, &rc);
     std::vector<std::pair<const EntityDescription*, qint64>> out;
@@ -768,7 +783,7 @@ PersistentStoreCoordinator::fetchToManyRows(const EntityDescription* entity, con
     std::vector<std::pair<qint64, Row>> out;
     for (const KeyPiece& piece : keyPieces(sourceKeys)) {
         const QString sql = "SELECT " + layout.source + ", " + Store::columnList(table, "d") + layout.from +
-                            " WHERE " + pieceCondition(layout.source, piece) + " AND d.Z_ENT IN " + layout.dest->entityList +
+                            " WHERE " + pieceCondition(layout.source, piece) + layout.dest->entityCondition("d.Z_ENT") +
                             " ORDER BY " + layout.source + ", " + layout.order;
         int rc = 0;
         Statement st(store_->db, sql, &rc);
@@ -794,7 +809,7 @@ std::optional<std::unordered_map<qint64, qint64>> PersistentStoreCoordinator::co
     if (!hasStoreLocked(error)) return std::nullopt;
     const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
     const QString sql = "SELECT " + layout.source + ", COUNT(*)" + layout.from + " WHERE " + layout.source +
-                        " IS NOT NULL AND d.Z_ENT IN " + layout.dest->entityList + " GROUP BY " + layout.source;
+                        " IS NOT NULL" + layout.dest->entityCondition("d.Z_ENT") + " GROUP BY " + layout.source;
     int rc = 0;
     Statement st(store_->db, sql, &rc);
     std::unordered_map<qint64, qint64> counts;

@@ -51,17 +51,17 @@ QString textOf(const QVariant& v) { return textValue(v); }
 // touch its shared count for every object a filter tests), else converted
 // into `buffer`.
 QStringView textIn(const QVariant& v, QString& buffer) {
-    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    if (typeIdOf(v) == QMetaType::QString) return *static_cast<const QString*>(v.constData());
     buffer = textValue(v);
     return buffer;
 }
 
 bool isList(const QVariant& v) {
-    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+    return typeIdOf(v) == QMetaType::QVariantList || typeIdOf(v) == QMetaType::QStringList;
 }
 
 QVariantList listOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QVariantList) return *static_cast<const QVariantList*>(v.constData());
+    if (typeIdOf(v) == QMetaType::QVariantList) return *static_cast<const QVariantList*>(v.constData());
     return v.toList();
 }
 
@@ -87,7 +87,7 @@ std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseIn
         const int c = textIn(a, x).compare(textIn(b, y), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+    if (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime) {
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         if (!x.isValid() || !y.isValid()) return std::nullopt;
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -99,7 +99,7 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     const bool na = isNullValue(a), nb = isNullValue(b);
     if (na || nb) return na && nb;
     if ((isNumber(a) && isNumber(b)) || (isText(a) && isText(b))
-        || (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime))
+        || (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime))
         return orderValues(a, b, caseInsensitive) == 0;
     if (isList(a) && isList(b)) {
         const QVariantList x = listOf(a), y = listOf(b);
@@ -108,7 +108,7 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
             if (!equalValues(x[i], y[i], caseInsensitive)) return false;
         return true;
     }
-    if (a.typeId() == b.typeId()) return a == b;
+    if (typeIdOf(a) == typeIdOf(b)) return a == b;
     // A record against another kind of value (its store identifier, say):
     // equal when the record says so, or when it converts to that kind through
     // a converter its owner registered with QMetaType and the result is equal.
@@ -117,9 +117,9 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
         const QVariant& other = isObjectValue(a) ? b : a;
         if (const KeyValueCoding* record = objectFromValue(object); record && record->isEqualToValue(other))
             return true;
-        if (!QMetaType::hasRegisteredConverterFunction(object.metaType(), other.metaType())) return false;
+        if (!QMetaType::hasRegisteredConverterFunction(metaTypeOf(object), metaTypeOf(other))) return false;
         QVariant converted = object;
-        return converted.convert(other.metaType()) && converted == other;
+        return converted.convert(metaTypeOf(other)) && converted == other;
     }
     return false;
 }
@@ -226,7 +226,7 @@ QString quoted(const QString& s) {
 
 QString formatValue(const QVariant& v) {
     if (isNullValue(v)) return QStringLiteral("nil");
-    switch (v.typeId()) {
+    switch (typeIdOf(v)) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::Double:
@@ -283,7 +283,7 @@ PredicateExpression PredicateExpression::constant(const QVariant& value) {
     PredicateExpression e;
     e.kind_ = Kind::Constant;
     // Lists of strings become lists of values so that IN and BETWEEN see one shape.
-    e.value_ = value.typeId() == QMetaType::QStringList ? QVariant(value.toList()) : value;
+    e.value_ = typeIdOf(value) == QMetaType::QStringList ? QVariant(value.toList()) : value;
     return e;
 }
 
@@ -564,7 +564,7 @@ bool Predicate::evaluate(const QVariant& object) const {
     if (modifier_ == Modifier::Any) {
         if (isNullValue(left)) return false;
         if (!isList(left)) return compareOne(op_, left, right, ci, pattern_.get());
-        if (left.typeId() == QMetaType::QVariantList) {
+        if (typeIdOf(left) == QMetaType::QVariantList) {
             for (const QVariant& item : *static_cast<const QVariantList*>(left.constData()))
                 if (compareOne(op_, item, right, ci, pattern_.get())) return true;
             return false;

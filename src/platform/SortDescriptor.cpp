@@ -33,8 +33,8 @@ Rank rankOf(const QVariant& v) {
     if (isNullValue(v)) return NullRank;
     if (isNumberValue(v)) return NumberRank;
     if (isTextValue(v)) return TextRank;
-    if (v.typeId() == QMetaType::QDateTime) return DateRank;
-    if (v.typeId() == QMetaType::QByteArray) return DataRank;
+    if (typeIdOf(v) == QMetaType::QDateTime) return DateRank;
+    if (typeIdOf(v) == QMetaType::QByteArray) return DataRank;
     return isObjectValue(v) ? ObjectRank : OtherRank;
 }
 
@@ -71,7 +71,7 @@ int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a
     case DateRank: return threeWay(a.toDateTime(), b.toDateTime());
     case DataRank: return threeWay(a.toByteArray(), b.toByteArray());
     case ObjectRank: return threeWay(a.value<ObjectRef>(), b.value<ObjectRef>());
-    case OtherRank: return threeWay(a.typeId(), b.typeId());
+    case OtherRank: return threeWay(typeIdOf(a), typeIdOf(b));
     }
     return 0;
 }
@@ -140,7 +140,7 @@ struct Unboxed {
 
 Unboxed unboxNumber(const QVariant& v) {
     Unboxed n;
-    switch (v.typeId()) {
+    switch (typeIdOf(v)) {
     case QMetaType::Double:
     case QMetaType::Float:
         n.kind = Unboxed::Floating;
@@ -206,46 +206,67 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     // comparison made the sort wait on memory); for the numeric order the
     // buffer holds each text's byte key, so comparing is a memcmp. Numbers
     // and dates are held unboxed.
+    // Sixteen bytes each, so that the sort's random reads stay in cache.
     struct Key {
-        Rank rank;
-        qsizetype offset = 0, length = 0;  // text in a buffer
-        Unboxed number;                    // a number, or a date's milliseconds
-        QVariant value;                    // any other value
+        union {
+            qint64 i;  // a signed number, a date's milliseconds, a text's offset, another value's index
+            quint64 u;
+            double d;
+        };
+        quint32 length = 0;  // a text's
+        quint8 rank = NullRank;
+        Unboxed::Kind kind = Unboxed::Signed;
+        Key() : i(0) {}
+        Unboxed number() const {
+            Unboxed n;
+            n.kind = kind;
+            n.u = u;
+            return n;
+        }
+        qsizetype offset() const { return qsizetype(i); }
     };
     std::vector<Key> keys(static_cast<size_t>(n * k));
+    std::vector<QVariant> others;  // values of other kinds
     QVector<CompiledKeyPath> paths;
     for (const SortDescriptor& d : descriptors) paths.push_back(CompiledKeyPath(d.keyPath_));
     QString texts;
     QByteArray numericKeys;
+    QVariant buffered;
     for (qsizetype i = 0; i < n; ++i)
         for (qsizetype d = 0; d < k; ++d) {
             Key& key = keys[size_t(i * k + d)];
-            key.value = paths[d].valueFrom(objects[i]);
-            key.rank = rankOf(key.value);
+            // In place where the objects keep it: no copy for most values.
+            const QVariant& value = paths[d].valueFrom(objects[i], buffered);
+            key.rank = quint8(rankOf(value));
             if (key.rank == NumberRank) {
-                key.number = unboxNumber(key.value);
-                key.value = QVariant();
+                const Unboxed number = unboxNumber(value);
+                key.kind = number.kind;
+                key.u = number.u;
                 continue;
             }
             if (key.rank == DateRank) {
                 // Invalid dates come before every valid one, as QDateTime orders them.
-                const QDateTime date = key.value.toDateTime();
-                key.number.i = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-                key.value = QVariant();
+                const QDateTime date = value.toDateTime();
+                key.i = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
                 continue;
             }
-            if (key.rank != TextRank) continue;
-            const QString text = textValue(key.value);
+            if (key.rank != TextRank) {
+                key.i = qint64(others.size());
+                others.push_back(value);
+                continue;
+            }
+            QString converted;
+            const QString& text = typeIdOf(value) == QMetaType::QString ? *static_cast<const QString*>(value.constData())
+                                                                         : (converted = textValue(value));
             if (descriptors[d].comparator_ == Comparator::Numeric) {
-                key.offset = numericKeys.size();
+                key.i = numericKeys.size();
                 appendNumericSortKey(text, numericKeys);
-                key.length = numericKeys.size() - key.offset;
+                key.length = quint32(numericKeys.size() - key.i);
             } else {
-                key.offset = texts.size();
-                key.length = text.size();
+                key.i = texts.size();
+                key.length = quint32(text.size());
                 texts += text;
             }
-            key.value = QVariant();  // a buffer holds it now
         }
     const QStringView buffer(texts);
     const char* numericBuffer = numericKeys.constData();
@@ -257,17 +278,18 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     auto compareKeys = [&](Comparator comparator, const Key& a, const Key& b) {
         if (a.rank != b.rank) return threeWay(int(a.rank), int(b.rank));
         switch (a.rank) {
-        case NumberRank: return compareUnboxed(a.number, b.number);
-        case DateRank: return threeWay(a.number.i, b.number.i);
+        case NumberRank: return compareUnboxed(a.number(), b.number());
+        case DateRank: return threeWay(a.i, b.i);
         case TextRank: break;
-        default: return compareByComparator(comparator, a.value, b.value, nullptr);
+        case NullRank: return 0;
+        default: return compareByComparator(comparator, others[size_t(a.i)], others[size_t(b.i)], nullptr);
         }
         if (comparator == Comparator::Numeric) {
-            const int c = std::memcmp(numericBuffer + a.offset, numericBuffer + b.offset,
+            const int c = std::memcmp(numericBuffer + a.offset(), numericBuffer + b.offset(),
                                       size_t(std::min(a.length, b.length)));
             return c != 0 ? threeWay(c, 0) : threeWay(a.length, b.length);
         }
-        return compareTexts(comparator, buffer.mid(a.offset, a.length), buffer.mid(b.offset, b.length),
+        return compareTexts(comparator, buffer.mid(a.offset(), a.length), buffer.mid(b.offset(), b.length),
                             collator ? &*collator : nullptr);
     };
     // Each entry carries a prefix of its first key: the kind in the top
@@ -285,12 +307,12 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         // Ranks first, so that values of other kinds keep their place.
         quint64 prefix = quint64(key.rank) << 56;
         if (key.rank == TextRank && numericText) {
-            for (qsizetype b = 0; b < 7 && b < key.length; ++b)
-                prefix |= quint64(quint8(numericBuffer[key.offset + b])) << (48 - 8 * b);
+            for (qsizetype b = 0; b < 7 && b < qsizetype(key.length); ++b)
+                prefix |= quint64(quint8(numericBuffer[key.offset() + b])) << (48 - 8 * b);
         } else if (key.rank == NumberRank) {
-            prefix |= orderKey(key.number) >> 8;
+            prefix |= orderKey(key.number()) >> 8;
         } else if (key.rank == DateRank) {
-            prefix |= (quint64(key.number.i) ^ (quint64(1) << 63)) >> 8;
+            prefix |= (quint64(key.i) ^ (quint64(1) << 63)) >> 8;
         }
         if (!descriptors[0].ascending_) prefix = ~prefix;
         order[size_t(i)] = {prefix, i};
