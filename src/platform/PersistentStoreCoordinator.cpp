@@ -18,6 +18,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 #include <sqlite3.h>
 
@@ -777,14 +778,24 @@ PersistentStoreCoordinator::fetchToManyRows(const EntityDescription* entity, con
     std::lock_guard lock(mutex_);
     if (!hasStoreLocked(error)) return std::nullopt;
     const EntityDescription* dest = entity->destinationEntity(r);
-    // The same members in the same order as fetchToMany gives for each source.
+    // The same members in the same order as fetchToMany gives for each
+    // source. Links in a join table come in any order and are put in order
+    // here: SQLite would sort them in a temporary tree, which costs more.
     const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
+    const bool joined = usesJoinTable(entity, r);
+    const QString orderColumns = joined ? QStringLiteral("j.Z_ORDER, j.rowid, ") : QString();
+    const int first = joined ? 3 : 1;
     const Store::Table& table = *layout.dest->table;
     std::vector<std::pair<qint64, Row>> out;
+    struct Place {
+        qint64 source, order, link;
+        size_t index;
+    };
+    std::vector<Place> places;
     for (const KeyPiece& piece : keyPieces(sourceKeys)) {
-        const QString sql = "SELECT " + layout.source + ", " + Store::columnList(table, "d") + layout.from +
-                            " WHERE " + pieceCondition(layout.source, piece) + layout.dest->entityCondition("d.Z_ENT") +
-                            " ORDER BY " + layout.source + ", " + layout.order;
+        QString sql = "SELECT " + layout.source + ", " + orderColumns + Store::columnList(table, "d") + layout.from +
+                      " WHERE " + pieceCondition(layout.source, piece) + layout.dest->entityCondition("d.Z_ENT");
+        if (!joined) sql += " ORDER BY " + layout.source + ", " + layout.order;
         int rc = 0;
         Statement st(store_->db, sql, &rc);
         if (rc == SQLITE_OK) {
@@ -792,13 +803,31 @@ PersistentStoreCoordinator::fetchToManyRows(const EntityDescription* entity, con
             while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
                 const qint64 source = sqlite3_column_int64(st.stmt, 0);
                 if (!pieceHas(piece, source)) continue;
-                if (auto row = Store::readRow(*store_, table, st.stmt, dest, 1)) out.emplace_back(source, std::move(*row));
+                auto row = Store::readRow(*store_, table, st.stmt, dest, first);
+                if (!row) continue;
+                if (joined) {
+                    // As SQLite orders them: a link without an order first.
+                    const qint64 order = sqlite3_column_type(st.stmt, 1) == SQLITE_NULL
+                                             ? std::numeric_limits<qint64>::min()
+                                             : sqlite3_column_int64(st.stmt, 1);
+                    places.push_back({source, order, sqlite3_column_int64(st.stmt, 2), out.size()});
+                }
+                out.emplace_back(source, std::move(*row));
             }
         }
         if (rc != SQLITE_DONE) {
             setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
             return std::nullopt;
         }
+    }
+    if (joined) {
+        std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+            return std::tie(a.source, a.order, a.link) < std::tie(b.source, b.order, b.link);
+        });
+        std::vector<std::pair<qint64, Row>> ordered;
+        ordered.reserve(out.size());
+        for (const Place& p : places) ordered.push_back(std::move(out[p.index]));
+        out = std::move(ordered);
     }
     return out;
 }
