@@ -8,7 +8,8 @@
 // sort needs. "Again" runs repeat the work on a context that has loaded it.
 // Filters run in memory over the fetched comics, as the filter chain runs
 // them; the fetch variants go through a fetch request. Every run reports the
-// resident memory after it ("rss_MB") and the process's peak ("peak_MB").
+// resident memory after it ("rss_MB") and the process's peak ("peak_MB");
+// "First" runs also what their own context holds ("context_MB").
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -63,15 +64,19 @@ void reportMemory(benchmark::State& state) {
 }
 
 // Runs `work` once per iteration on a new context; only `work` is timed.
+// "context_MB": what the context holds after the work, all comics included.
 template <typename Work>
 void onNewContext(benchmark::State& state, Work work) {
     for (auto _ : state) {
         state.PauseTiming();
+        releaseFreedMemory();
+        const double before = residentMegabytes();
         auto library = openGeneratedLibrary();
         state.ResumeTiming();
         const double n = double(work(*library));
         state.PauseTiming();
         state.counters["result"] = n;
+        state.counters["context_MB"] = residentMegabytes() - before;
         reportMemory(state);
         library.reset();
         releaseFreedMemory();
