@@ -21,6 +21,7 @@
 #include <QHash>
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vlm {
 
@@ -293,6 +294,11 @@ size_t distinctHash(const QVariant& v) {
 class DistinctValues {
 public:
     void add(const QVariant& v) {
+        // Objects, the browser's case, by identity alone.
+        if (metaTypeOf(v) == QMetaType::fromType<ObjectRef>()) {
+            if (objects_.insert(static_cast<const ObjectRef*>(v.constData())->get()).second) out_.append(v);
+            return;
+        }
         const size_t h = distinctHash(v);
         auto [first, last] = seen_.equal_range(h);
         if (std::any_of(first, last, [&](const auto& entry) { return sameDistinctValue(out_[entry.second], v); }))
@@ -304,7 +310,8 @@ public:
 
 private:
     QVariantList out_;
-    std::unordered_multimap<size_t, qsizetype> seen_;  // hash -> index in out_
+    std::unordered_set<const KeyValueCoding*> objects_;
+    std::unordered_multimap<size_t, qsizetype> seen_;  // other values: hash -> index in out_
 };
 
 // The distinct values of `path` over the elements, as mapElements(list,
