@@ -24,15 +24,16 @@
 #include "library/ComicAppDelegate.h"
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
-#include "librarywindow/PrefsController.h"
+#include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/window/PrefsController.h"
 #include "platform/FetchRequest.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
-#include "reader/ComicCanvasView.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
-#include "reader/ComicWindowController.h"
-#include "reader/LibraryComicServices.h"
+#include "reader/views/ComicCanvasView.h"
+#include "reader/logic/ComicDocument.h"
+#include "reader/logic/ComicDocumentController.h"
+#include "reader/window/ComicWindowController.h"
+#include "reader/logic/LibraryComicServices.h"
 
 namespace {
 
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
 
     vlm::registerLibraryValueTransformers();
     vlm::ComicAppDelegate::initialize();
+    vlm::BuiltInGroups::install();
     vlm::PrefsController& preferences = vlm::PrefsController::sharedInstance();
 
     // A refusal at start-up (a newer store, a declined upgrade) ends the run

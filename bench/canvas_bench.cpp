@@ -11,9 +11,9 @@
 
 #include "platform/KeyValue.h"
 #include "platform/URLCache.h"
-#include "reader/ComicCanvasView.h"
-#include "reader/ComicColorCorrection.h"
-#include "reader/ZEPH_CIImage_Extensions.h"
+#include "reader/views/ComicCanvasView.h"
+#include "reader/logic/ComicColorCorrection.h"
+#include "reader/logic/ZEPH_CIImage_Extensions.h"
 
 #include <QApplication>
 #include <QBuffer>

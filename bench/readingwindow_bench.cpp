@@ -20,11 +20,11 @@
 #include "platform/OperationQueue.h"
 #include "platform/URLCache.h"
 #include "archives/ZipWriter.h"
-#include "reader/ComicCanvasView.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
-#include "reader/ComicWindowController.h"
-#include "reader/LibraryComicServices.h"
+#include "reader/views/ComicCanvasView.h"
+#include "reader/logic/ComicDocument.h"
+#include "reader/logic/ComicDocumentController.h"
+#include "reader/window/ComicWindowController.h"
+#include "reader/logic/LibraryComicServices.h"
 
 #include <QApplication>
 #include <QBuffer>

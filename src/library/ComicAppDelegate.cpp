@@ -110,10 +110,18 @@ std::function<void(ManagedObjectContext&)>& defaultGroupsPopulator() {
     static std::function<void(ManagedObjectContext&)> populate;
     return populate;
 }
+std::function<void(ManagedObjectContext&)>& defaultGroupsCompleter() {
+    static std::function<void(ManagedObjectContext&)> complete;
+    return complete;
+}
 }  // namespace
 
 void ComicAppDelegate::setDefaultGroupsPopulator(std::function<void(ManagedObjectContext&)> populate) {
     defaultGroupsPopulator() = std::move(populate);
+}
+
+void ComicAppDelegate::setDefaultGroupsCompleter(std::function<void(ManagedObjectContext&)> complete) {
+    defaultGroupsCompleter() = std::move(complete);
 }
 
 void ComicAppDelegate::initialize() { registerDefaultSettings(UserDefaultsController::shared()); }
@@ -242,6 +250,11 @@ ManagedObjectContext* ComicAppDelegate::buildContext() {
     if (fromEarlierGeneration && !isNew && hasNoLists(*context_)) {
         const auto populate = hooks_.populateGroups ? hooks_.populateGroups : defaultGroupsPopulator();
         if (populate) populate(*context_);
+    }
+    // A library upgraded from an older store may lack some of the built-in lists.
+    if (!isNew) {
+        const auto complete = hooks_.completeGroups ? hooks_.completeGroups : defaultGroupsCompleter();
+        if (complete) complete(*context_);
     }
     // Cover files kept for an undo of the last run are no longer reachable.
     if (modelName_ == LibraryModel::name() && !context_->hasChanges())

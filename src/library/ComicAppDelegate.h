@@ -41,6 +41,8 @@ public:
         std::function<void()> showHelp;
         // Creates the built-in lists in a new library and saves the context.
         std::function<void(ManagedObjectContext&)> populateGroups;
+        // Adds the built-in lists an existing library lacks (saving when it adds any).
+        std::function<void(ManagedObjectContext&)> completeGroups;
         // The window shown while a new library is filled; none runs headless.
         std::function<std::unique_ptr<ProgressWindow>()> progressWindow;
     };
@@ -57,6 +59,8 @@ public:
     // What creates the built-in lists of a new library when the hooks name
     // nothing (installed by the lists' owner at start-up).
     static void setDefaultGroupsPopulator(std::function<void(ManagedObjectContext&)> populate);
+    // What adds missing built-in lists to an existing library when the hooks name nothing.
+    static void setDefaultGroupsCompleter(std::function<void(ManagedObjectContext&)> complete);
 
     // `modelName` is the model the store is opened with (tests use their own).
     explicit ComicAppDelegate(Hooks hooks = {}, QString modelName = applicationModelName());

@@ -8,23 +8,13 @@
 
 #include "library/QtPrompter.h"
 #include "library/ScriptedPrompter.h"
+#include "support/ModalDialogs.h"
 
 namespace vlm {
 namespace {
 
 // Acts on the message box as soon as it is up.
-void whenAlertShows(std::function<void(QMessageBox*)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, act] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            act(box);
-        }
-    });
-    timer->start();
-}
+void whenAlertShows(std::function<void(QMessageBox*)> act) { test::whenModalShows<QMessageBox>(std::move(act)); }
 
 Alert upgradeAlert() {
     Alert alert;

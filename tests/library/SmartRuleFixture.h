@@ -1,5 +1,5 @@
-// Helpers of the list tests: a time zone set for a scope, the comics a
-// predicate matches.
+// Helpers of the list tests: the comics a predicate matches (the time zone
+// for a scope is in the shared test support).
 #pragma once
 
 #include <QByteArray>
@@ -7,21 +7,9 @@
 #include <QVariantList>
 
 #include "platform/Predicate.h"
+#include "support/TestSupport.h"
 
 namespace vlm::test {
-
-// Sets TZ (and tzset) for the object's lifetime, then restores it.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone);
-    ~ScopedTimeZone();
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    QByteArray saved_;
-    bool hadValue_ = false;
-};
 
 // The "id" of every object the predicate holds for, in order.
 QStringList comicsMatching(const Predicate& predicate, const QVariantList& comics);

@@ -1,22 +1,8 @@
 #include "SmartRuleFixture.h"
 
 #include <QVariantMap>
-#include <ctime>
 
 namespace vlm::test {
-
-ScopedTimeZone::ScopedTimeZone(const char* zone) {
-    hadValue_ = qEnvironmentVariableIsSet("TZ");
-    saved_ = qgetenv("TZ");
-    qputenv("TZ", zone);
-    tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-    if (hadValue_) qputenv("TZ", saved_);
-    else qunsetenv("TZ");
-    tzset();
-}
 
 QStringList comicsMatching(const Predicate& predicate, const QVariantList& comics) {
     QStringList ids;

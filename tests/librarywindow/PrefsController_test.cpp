@@ -11,7 +11,7 @@
 
 #include "library/DefaultSettings.h"
 #include "library/SettingsKeys.h"
-#include "librarywindow/PrefsController.h"
+#include "librarywindow/window/PrefsController.h"
 #include "platform/Archiver.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/ManagedObjectModel.h"

@@ -9,7 +9,7 @@
 #include "DrawerLibrary.h"
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObject.h"
-#include "reader/ComicBookmarks.h"
+#include "reader/window/ComicBookmarks.h"
 
 namespace vlm {
 namespace {

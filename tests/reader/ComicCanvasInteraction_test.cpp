@@ -7,10 +7,10 @@
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/UserDefaults.h"
-#include "reader/CentreClipView.h"
-#include "reader/ComicCanvasInteraction.h"
-#include "reader/ComicCanvasView.h"
-#include "reader/ZEPHScrollView.h"
+#include "reader/views/CentreClipView.h"
+#include "reader/views/ComicCanvasInteraction.h"
+#include "reader/views/ComicCanvasView.h"
+#include "reader/views/ZEPHScrollView.h"
 #include "PrivateHome.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // labels: canvas
 #include <gtest/gtest.h>
 
-#include "reader/ComicCanvasLayout.h"
+#include "reader/logic/ComicCanvasLayout.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // labels: reader
 #include <gtest/gtest.h>
 
-#include "reader/ComicCanvasPage.h"
+#include "reader/logic/ComicCanvasPage.h"
 
 #include <QBuffer>
 #include <QImage>

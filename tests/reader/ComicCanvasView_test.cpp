@@ -4,7 +4,7 @@
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
 #include "archives/ZEPHArchivePDF.h"
-#include "reader/ComicCanvasView.h"
+#include "reader/views/ComicCanvasView.h"
 #include "support/TestSupport.h"
 #include "PrivateHome.h"
 

@@ -11,7 +11,7 @@
 #include "platform/ManagedObject.h"
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
-#include "reader/ComicCoverThumbnail.h"
+#include "reader/logic/ComicCoverThumbnail.h"
 #include "support/TestSupport.h"
 
 namespace vlm {

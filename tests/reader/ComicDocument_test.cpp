@@ -21,9 +21,9 @@
 #include "platform/NotificationCenter.h"
 #include "platform/NotificationNames.h"
 #include "platform/OperationQueue.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
-#include "reader/VLMPageLoaderJob.h"
+#include "reader/logic/ComicDocument.h"
+#include "reader/logic/ComicDocumentController.h"
+#include "reader/logic/VLMPageLoaderJob.h"
 #include "support/TestSupport.h"
 
 using namespace vlm;

@@ -9,7 +9,7 @@
 
 #include "ReaderTestLibrary.h"
 #include "archives/ZEPHArchiveManager.h"
-#include "reader/ComicPageFiles.h"
+#include "reader/logic/ComicPageFiles.h"
 
 namespace vlm {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "DrawerLibrary.h"
 #include "platform/ManagedObject.h"
-#include "reader/ComicPageOrder.h"
+#include "reader/logic/ComicPageOrder.h"
 
 namespace vlm {
 namespace {

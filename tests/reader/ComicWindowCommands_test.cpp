@@ -8,10 +8,10 @@
 #include "library/SettingsKeys.h"
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
-#include "reader/ComicDocumentToolbar.h"
-#include "reader/ComicPageList.h"
-#include "reader/ComicViewCommands.h"
-#include "reader/ComicWindowController.h"
+#include "reader/window/ComicDocumentToolbar.h"
+#include "reader/logic/ComicPageList.h"
+#include "reader/window/ComicViewCommands.h"
+#include "reader/window/ComicWindowController.h"
 
 #include <QAction>
 #include <QCoreApplication>

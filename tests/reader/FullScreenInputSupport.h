@@ -15,7 +15,7 @@
 #include "platform/ManagedObjectContext.h"
 #include "platform/PersistentStoreCoordinator.h"
 #include "platform/UserDefaults.h"
-#include "reader/ReaderCommandTarget.h"
+#include "reader/logic/ReaderCommandTarget.h"
 
 namespace vlm::test {
 

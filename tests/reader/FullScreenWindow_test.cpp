@@ -5,7 +5,7 @@
 #include "library/SettingsKeys.h"
 #include "platform/DelayedCall.h"
 #include "platform/UserDefaults.h"
-#include "reader/FullScreenWindow.h"
+#include "reader/window/FullScreenWindow.h"
 #include "PrivateHome.h"
 
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/Archiver.h"
-#include "reader/ComicColorCorrection.h"
-#include "reader/ZEPH_CIImage_Extensions.h"
+#include "reader/logic/ComicColorCorrection.h"
+#include "reader/logic/ZEPH_CIImage_Extensions.h"
 
 #include <QColor>
 #include <QImage>

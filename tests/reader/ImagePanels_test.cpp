@@ -6,9 +6,9 @@
 #include "platform/Archiver.h"
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
-#include "reader/FullScreenWindow.h"
-#include "reader/ImageCorrectionWindowController.h"
-#include "reader/ImageInfoWindowController.h"
+#include "reader/window/FullScreenWindow.h"
+#include "reader/window/ImageCorrectionWindowController.h"
+#include "reader/window/ImageInfoWindowController.h"
 #include "PrivateHome.h"
 
 #include <QColor>

@@ -6,9 +6,9 @@
 #include "library/ComicAppDelegate.h"
 #include "library/LibraryModel.h"
 #include "platform/ManagedObjectContext.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
-#include "reader/LibraryComicServices.h"
+#include "reader/logic/ComicDocument.h"
+#include "reader/logic/ComicDocumentController.h"
+#include "reader/logic/LibraryComicServices.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -9,8 +9,8 @@
 
 #include "FullScreenInputSupport.h"
 #include "library/SettingsKeys.h"
-#include "reader/IIOMotionSensor.h"
-#include "reader/MotionSensorInput.h"
+#include "reader/logic/IIOMotionSensor.h"
+#include "reader/logic/MotionSensorInput.h"
 #include "support/TestSupport.h"
 
 namespace vlm {

@@ -9,12 +9,12 @@
 
 #include "FullScreenInputSupport.h"
 #include "library/SettingsKeys.h"
-#include "reader/OSDFadeState.h"
-#include "reader/OSDProgressSlider.h"
-#include "reader/OSDProgressSliderCell.h"
-#include "reader/OSDRoundedView.h"
-#include "reader/OSDTransparentWindow.h"
-#include "reader/OSDWindowController.h"
+#include "reader/logic/OSDFadeState.h"
+#include "reader/views/OSDProgressSlider.h"
+#include "reader/logic/OSDProgressSliderCell.h"
+#include "reader/views/OSDRoundedView.h"
+#include "reader/window/OSDTransparentWindow.h"
+#include "reader/window/OSDWindowController.h"
 
 namespace vlm {
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/PersistentStoreCoordinator.h"
-#include "reader/ComicLibraryServices.h"
+#include "reader/logic/ComicLibraryServices.h"
 
 namespace vlm::test {
 

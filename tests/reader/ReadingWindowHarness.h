@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "library/ComicAppDelegate.h"
-#include "reader/ComicDocumentController.h"
+#include "reader/logic/ComicDocumentController.h"
 #include "support/TestSupport.h"
 
 namespace vlm {

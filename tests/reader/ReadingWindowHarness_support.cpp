@@ -6,9 +6,9 @@
 
 #include "ReaderTestLibrary.h"
 #include "library/LibraryModel.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicWindowController.h"
-#include "reader/LibraryComicServices.h"
+#include "reader/logic/ComicDocument.h"
+#include "reader/window/ComicWindowController.h"
+#include "reader/logic/LibraryComicServices.h"
 
 namespace vlm::test {
 

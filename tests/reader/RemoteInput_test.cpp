@@ -10,10 +10,10 @@
 #include "FullScreenInputSupport.h"
 #include "library/SettingsKeys.h"
 #include "platform/KeyValue.h"
-#include "reader/KeyboardRemoteSource.h"
-#include "reader/RemoteButtonHandler.h"
-#include "reader/RemoteClickInterpreter.h"
-#include "reader/RemoteControlInput.h"
+#include "reader/views/KeyboardRemoteSource.h"
+#include "reader/logic/RemoteButtonHandler.h"
+#include "reader/logic/RemoteClickInterpreter.h"
+#include "reader/logic/RemoteControlInput.h"
 
 namespace vlm {
 namespace {

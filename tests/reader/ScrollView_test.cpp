@@ -5,8 +5,8 @@
 #include "platform/NotificationNames.h"
 #include "platform/UserDefaults.h"
 #include "library/SettingsKeys.h"
-#include "reader/CentreClipView.h"
-#include "reader/ZEPHScrollView.h"
+#include "reader/views/CentreClipView.h"
+#include "reader/views/ZEPHScrollView.h"
 #include "support/TestSupport.h"
 #include "PrivateHome.h"
 

@@ -13,8 +13,8 @@
 #include "DrawerLibrary.h"
 #include "platform/Archiver.h"
 #include "platform/ManagedObject.h"
-#include "reader/ComicPagesTableModel.h"
-#include "reader/TSRThumbnailTableView.h"
+#include "reader/logic/ComicPagesTableModel.h"
+#include "reader/views/TSRThumbnailTableView.h"
 
 namespace vlm {
 namespace {

@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
+#include <ctime>
 
 namespace vlm::test {
 
@@ -61,6 +62,19 @@ ToolResult runTool(const QStringList& args, int timeoutMs) {
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* zone) {
+    hadValue_ = qEnvironmentVariableIsSet("TZ");
+    saved_ = qgetenv("TZ");
+    qputenv("TZ", zone);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (hadValue_) qputenv("TZ", saved_);
+    else qunsetenv("TZ");
+    tzset();
 }
 
 }  // namespace vlm::test

@@ -27,6 +27,19 @@ private:
     QList<QPair<QByteArray, QByteArray>> saved_;
 };
 
+// Sets TZ (and tzset) for the object's lifetime, then restores it.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    QByteArray saved_;
+    bool hadValue_ = false;
+};
+
 // ../shared/fixtures/<relative> (the read-only archives written by other programs).
 QString sharedFixture(const QString& relative);
 // A path below the source tree, e.g. "resources/db_default_genres.txt".

@@ -1,6 +1,9 @@
 // labels: lists tools
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QImage>
+
 #include "support/TestSupport.h"
 
 namespace vlm {
@@ -27,6 +30,35 @@ TEST(ListCommands, SmartRulePrintsTheTranslatedPredicate) {
             EXPECT_EQ(result.out.trimmed(), QByteArray(row.output));
         }
     }
+}
+
+// Three folder comics, two of them imported into a reading list.
+TEST(ListCommands, ListsPrintsTheThreeSectionsWithTheirComics) {
+    test::TempHome home;
+    EXPECT_EQ(test::runTool({"lists"}).exitCode, 1) << "no library yet";
+    QImage page(20, 30, QImage::Format_RGB32);
+    page.fill(Qt::red);
+    QStringList folders;
+    for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+        const QString folder = home.file(QString("comics/") + name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(page.save(folder + "/01.png"));
+        folders << folder;
+    }
+    ASSERT_EQ(test::runTool({"store-init"}).exitCode, 0);
+    ASSERT_EQ(test::runTool(QStringList{"import"} + folders.mid(0, 2) + QStringList{"--list", "Two"}).exitCode, 0);
+    ASSERT_EQ(test::runTool({"import", folders[2]}).exitCode, 0);
+    const auto r = test::runTool({"lists"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.toStdString(),
+              "LIBRARY\n"
+              "  Comics (3)\n"
+              "SMART LISTS\n"
+              "  Recently Added (3)\n"
+              "  Recently Read (0)\n"
+              "READING LISTS\n"
+              "  Two (2)\n");
+    EXPECT_EQ(test::runTool({"lists", "extra"}).exitCode, 2);
 }
 
 }  // namespace

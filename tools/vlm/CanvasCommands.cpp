@@ -7,7 +7,7 @@
 
 #include "VlmCommand.h"
 #include "platform/KeyValue.h"
-#include "reader/ComicCanvasView.h"
+#include "reader/views/ComicCanvasView.h"
 
 namespace vlm::tool {
 namespace {

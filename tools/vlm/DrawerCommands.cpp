@@ -15,9 +15,9 @@
 #include "library/ComicBookUtils.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
-#include "reader/ComicBookmarks.h"
-#include "reader/ComicPageFiles.h"
-#include "reader/ComicPageOrder.h"
+#include "reader/window/ComicBookmarks.h"
+#include "reader/logic/ComicPageFiles.h"
+#include "reader/logic/ComicPageOrder.h"
 
 namespace vlm::tool {
 namespace {

@@ -5,9 +5,9 @@
 #include "library/DefaultSettings.h"
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
-#include "reader/IIOMotionSensor.h"
-#include "reader/MotionSensorInput.h"
-#include "reader/RemoteButtonHandler.h"
+#include "reader/logic/IIOMotionSensor.h"
+#include "reader/logic/MotionSensorInput.h"
+#include "reader/logic/RemoteButtonHandler.h"
 
 namespace vlm::tool {
 namespace {

@@ -8,13 +8,24 @@
 // ("yyyy-MM-dd" in the local time zone, or an ISO date and time); for
 // "isInTheLast" and "isNotInTheLast" a count and a unit (days, weeks, months
 // or 0, 1, 2).
+//
+// vlm lists: the source list's three sections as the library window shows
+// them, each list with the number of comics it shows. Opening the library
+// adds the built-in lists it lacks, as the application does at start-up;
+// nothing else is written.
 #include <QDateTime>
 #include <QFileInfo>
+#include <QSet>
 
+#include "HeadlessLibrary.h"
 #include "VlmCommand.h"
+#include "library/Group.h"
+#include "library/SmartGroup.h"
 #include "library/SmartGroupRules.h"
 #include "library/LibraryModel.h"
 #include "library/SmartRule.h"
+#include "librarywindow/logic/SmartGroupPredicate.h"
+#include "librarywindow/logic/SourceListSections.h"
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
@@ -132,8 +143,53 @@ int query(const QStringList& args) {
     return 0;
 }
 
+// The number of comics applying `group` shows.
+qint64 comicsShown(Group& group, const std::vector<ManagedObject*>& comics) {
+    if (group.priority() == Group::kLibraryPriority) return qint64(comics.size());
+    if (auto* smart = dynamic_cast<SmartGroup*>(&group)) {
+        const PredicatePtr predicate = SmartGroupPredicate::predicateToApply(*smart);
+        qint64 n = 0;
+        for (ManagedObject* comic : comics)
+            if (predicate->evaluate(comic->selfValue())) ++n;
+        return n;
+    }
+    QSet<ManagedObject*> members;
+    for (ManagedObject* member : group.members())
+        if (ManagedObject* comic = member->objectForKey(QStringLiteral("comicBook"))) members.insert(comic);
+    return members.size();
+}
+
+int lists(const QStringList& args) {
+    if (!args.isEmpty()) return usage("lists");
+    const QString path = applicationSupportFolder() + QStringLiteral("/Vellumine.sqlstore");
+    if (!QFileInfo(path).isFile()) {
+        err() << "vlm: there is no library at " << path << Qt::endl;
+        return 1;
+    }
+    HeadlessLibrary library;
+    ManagedObjectContext* context = library.context();
+    if (!context) return 1;
+    Error error;
+    const auto groups = context->executeFetchRequest(FetchRequest(QStringLiteral("Group")), &error);
+    if (!groups) return fail(error);
+    const auto comics = context->executeFetchRequest(FetchRequest(QStringLiteral("ComicBook")), &error);
+    if (!comics) return fail(error);
+
+    QVector<Group*> all;
+    for (ManagedObject* object : *groups)
+        if (auto* group = dynamic_cast<Group*>(object)) all.push_back(group);
+    for (const SourceListRow& row : SourceListSections::rows(SourceListSections::arranged(all))) {
+        if (row.isHeading()) out() << row.title << '\n';
+        else out() << "  " << row.title << " (" << comicsShown(*row.group, *comics) << ")\n";
+    }
+    out().flush();
+    return 0;
+}
+
 }  // namespace
 
+VLM_COMMAND("lists", "", "print the library's lists as the source list shows them, with their numbers of comics",
+            lists);
 VLM_COMMAND("query", "PREDICATE", "print the titles of the library's comics that match a predicate", query);
 VLM_COMMAND("smart-rule", "ATTRIBUTE OPERATOR VALUE...",
             "print the predicate of a smart-list rule", smartRule);

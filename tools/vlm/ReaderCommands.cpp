@@ -8,9 +8,9 @@
 #include "VlmCommand.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
-#include "reader/ComicDocument.h"
-#include "reader/ComicDocumentController.h"
-#include "reader/LibraryComicServices.h"
+#include "reader/logic/ComicDocument.h"
+#include "reader/logic/ComicDocumentController.h"
+#include "reader/logic/LibraryComicServices.h"
 
 namespace vlm::tool {
 namespace {

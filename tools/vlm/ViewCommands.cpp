@@ -9,8 +9,8 @@
 #include "library/DefaultSettings.h"
 #include "platform/KeyValue.h"
 #include "platform/UserDefaults.h"
-#include "reader/ComicDocumentToolbar.h"
-#include "reader/ComicViewCommands.h"
+#include "reader/window/ComicDocumentToolbar.h"
+#include "reader/window/ComicViewCommands.h"
 
 namespace vlm::tool {
 namespace {

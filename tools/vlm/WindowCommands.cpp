@@ -8,7 +8,7 @@
 #include "ArchiveOpen.h"
 #include "VlmCommand.h"
 #include "library/ComicBookUtils.h"
-#include "reader/ComicPageRange.h"
+#include "reader/logic/ComicPageRange.h"
 
 namespace vlm::tool {
 namespace {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "VlmCommand.h"
+#include "librarywindow/logic/BuiltInGroups.h"
 
 namespace vlm::tool {
 
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumine"));
     QApplication::setOrganizationName(QStringLiteral("Vellumine"));
+    // Every library a command opens gets the built-in lists it lacks.
+    vlm::BuiltInGroups::install();
 
     QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty()) args << QStringLiteral("help");
