@@ -115,7 +115,12 @@ public:
     // this context are skipped; a step that is not a stored relationship
     // (an attribute, a derived key, an "@" operator's result) ends the walk.
     // False with an error when the store cannot be read; what was loaded
-    // before stays loaded, and later reads load the rest one by one.
+    // before stays loaded, and later reads load the rest one by one. Asking
+    // again for the same records and paths with nothing unloaded or relinked
+    // since costs one pass over the records given, so a filter may call it
+    // before every pass; Predicate::keyPaths() names what a predicate reads.
+    // Example, before filtering the library's comics in memory:
+    //   context->prefetchKeyPaths(comics, predicate->keyPaths());
     bool prefetchKeyPaths(const std::vector<ManagedObject*>& objects, const QStringList& keyPaths,
                           Error* error = nullptr);
     bool prefetchKeyPaths(const QVariantList& objects, const QStringList& keyPaths, Error* error = nullptr);
