@@ -8,6 +8,7 @@
 // following pages added and deleted (saved or not, and undone) but not hidden.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "platform/ManagedObjectContext.h"
 #include "platform/SortDescriptor.h"
 #include "platform/UndoManager.h"
+#include "support/TestSupport.h"
 
 namespace vlm {
 namespace {
@@ -326,6 +328,30 @@ TEST(LibraryBulkLoading, PageCountsFollowAddedAndDeletedPages) {
         }
         EXPECT_EQ(numPages(*c, 5), 3);  // a comic no step touched
     }
+}
+
+// --- The probe's generated library ---------------------------------------
+
+TEST(LibraryGenerator, ProbeWritesALibraryTheApplicationOpens) {
+    test::TempHome home;
+    const QString store = home.file(".local/share/Vellumine/Vellumine.sqlstore");
+    auto made = test::runTool({"make-library", store, "--comics", "12", "--pages", "2", "--lists", "2", "--members", "4"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    EXPECT_TRUE(made.out.contains("with 12 comics and 24 pages"));
+    // Opened as at start-up: the current version, nothing to upgrade.
+    auto opened = test::runTool({"store-init"});
+    ASSERT_EQ(opened.exitCode, 0) << opened.err.toStdString();
+    EXPECT_TRUE(opened.out.contains("version: 5\n"));
+    EXPECT_TRUE(opened.out.contains("created: no\n"));
+    EXPECT_TRUE(opened.out.contains("ComicBook: 12\n"));
+    EXPECT_TRUE(opened.out.contains("ComicPage: 24\n"));
+    EXPECT_TRUE(opened.out.contains("ManualGroupMember: 8\n"));
+
+    // Bad requests: something already there, a negative or unknown option.
+    EXPECT_EQ(test::runTool({"make-library", store}).exitCode, 1);
+    EXPECT_EQ(test::runTool({"make-library", home.file("x.sqlstore"), "--comics", "-3"}).exitCode, 2);
+    EXPECT_EQ(test::runTool({"make-library", home.file("x.sqlstore"), "--colour", "3"}).exitCode, 2);
+    EXPECT_FALSE(QFileInfo::exists(home.file("x.sqlstore")));
 }
 
 }  // namespace
