@@ -973,8 +973,8 @@ void ManagedObjectContext::releaseSavedObjects(const std::vector<ManagedObject*>
         // Dropping the values breaks the links between the released records;
         // their storage goes too, so that what stays registered is small.
         std::vector<QVariant>().swap(o->values_);
-        std::vector<bool>().swap(o->loaded_);
-        keys.push_back(keyOf(o->id_));
+        o->loaded_.clear();
+        keys.push_back(keyOf(o));
     }
     for (const Key& key : keys) {
         auto it = registered_.find(key);
