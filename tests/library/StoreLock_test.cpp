@@ -58,8 +58,9 @@ TEST(StoreLock, CommandsThatWriteTheLibraryTakeTheSameLock) {
     {
         Library running;
         ASSERT_NE(running.delegate->managedObjectContext(), nullptr);
-        for (const QStringList& args : {QStringList{"store-init"}, QStringList{"upgrade", storePath()},
-                                        QStringList{"import", home.path()}}) {
+        for (const QStringList& args :
+             {QStringList{"store-init"}, QStringList{"upgrade", storePath()}, QStringList{"import", home.path()},
+              QStringList{"make-library", storePath(), "--comics", "1"}}) {
             const auto result = test::runTool(args);
             EXPECT_EQ(result.exitCode, 1) << args.join(' ').toStdString();
             EXPECT_TRUE(result.err.contains("The library is in use")) << result.err.toStdString();

@@ -75,6 +75,9 @@ int makeLibrary(const QStringList& args) {
         if (!target || !ok || value < 0) return usage("make-library");
         *target = value;
     }
+    // Not written while a program works on a library there.
+    const auto lock = ComicAppDelegate::lockStore(path);
+    if (!lock) return 1;
     Error error;
     if (!LibraryGenerator::write(path, options, &error)) return fail(error);
     out() << "wrote library " << QDir::toNativeSeparators(path) << " with " << options.comics << " comics and "
