@@ -13,6 +13,7 @@
 #include "library/LibraryGenerator.h"
 #include "library/LibraryModel.h"
 #include "library/Prompter.h"
+#include "library/StderrPrompter.h"
 #include "library/ScriptedProgressSession.h"
 #include "library/VLMMigrationHelper.h"
 #include "platform/ManagedObjectContext.h"
@@ -76,6 +77,8 @@ int makeLibrary(const QStringList& args) {
         *target = value;
     }
     // Not written while a program works on a library there.
+    StderrPrompter prompter;
+    ScopedPrompter scope(&prompter);
     const auto lock = ComicAppDelegate::lockStore(path);
     if (!lock) return 1;
     Error error;
