@@ -40,6 +40,9 @@ public:
     bool setData(const QByteArray& bytes);
 
     QByteArray cachedData() const;
+    // Whether bytes are kept in memory (perhaps of an earlier value, which
+    // cachedData() does not answer), told without loading the record.
+    bool hasCachedData() const { return hasCache_ && !cachedData_.isEmpty(); }
     // Empty bytes drop the cache (the cover grid frees memory so).
     void setCachedData(const QByteArray& bytes);
     const QString& cachedUuid() const { return cachedUuid_; }

@@ -249,6 +249,34 @@ ManagedObject* ManagedObjectContext::objectRegisteredForID(const ManagedObjectID
     return it == registered_.end() ? nullptr : it->second.get();
 }
 
+ManagedObjectID ManagedObjectContext::objectIDForToOne(const ManagedObject* object, const QString& key) const {
+    if (!object || object->context_ != this) return {};
+    const int index = object->entity_->propertyIndex(key);
+    const int attributes = int(object->entity_->attributes().size());
+    if (index < attributes) return {};
+    const RelationshipDescription& r = object->entity_->relationships()[size_t(index - attributes)];
+    if (r.isToMany) return {};
+    fireFault(object);
+    const QVariant& slot = object->values_[size_t(index)];
+    if (slot.typeId() != QMetaType::LongLong) {
+        const auto* target = dynamic_cast<const ManagedObject*>(objectFromValue(slot));
+        return target ? target->objectID() : ManagedObjectID();
+    }
+    const EntityDescription* dest = coordinator_->entityOfRecord(object->entity_->destinationEntity(r), slot.toLongLong());
+    return dest ? ManagedObjectID::permanent(dest, coordinator_->storeIdentifier(), slot.toLongLong()) : ManagedObjectID();
+}
+
+QVariant ManagedObjectContext::storedValueOfRecord(const ManagedObjectID& id, const QString& attribute) const {
+    const EntityDescription* entity = id.entity();
+    const int index = entity ? entity->propertyIndex(attribute) : -1;
+    if (index < 0 || index >= int(entity->attributes().size())) return {};
+    if (const ManagedObject* o = objectRegisteredForID(id)) return o->valueForKey(attribute);
+    if (id.isTemporaryID()) return {};
+    Error error;
+    const auto row = coordinator_->fetchRow(entity, id.primaryKey(), &error);
+    return row && size_t(index) < row->values.size() ? row->values[size_t(index)] : QVariant();
+}
+
 ManagedObject* ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
     if (id.isNull()) return nullptr;
     if (ManagedObject* o = objectRegisteredForID(id)) return o;

@@ -76,6 +76,14 @@ public:
     // The registered object only: never loads or creates anything.
     ManagedObject* objectRegisteredForID(const ManagedObjectID& id) const;
     bool isRegistered(const ManagedObject* object) const;
+    // Reading a record without registering it, for long lists that look at
+    // one value of each related record once. The identifier of the record
+    // a to-one relationship names (null for none or another key), without
+    // loading that record; and one stored attribute of a record: the
+    // registered object's value when there is one, else the store's (null
+    // when the record or attribute is not there).
+    ManagedObjectID objectIDForToOne(const ManagedObject* object, const QString& key) const;
+    QVariant storedValueOfRecord(const ManagedObjectID& id, const QString& attribute) const;
 
     std::vector<ManagedObject*> registeredObjects() const;
     std::vector<ManagedObject*> insertedObjects() const;

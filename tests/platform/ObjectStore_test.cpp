@@ -527,3 +527,40 @@ TEST(ObjectStore, FetchesExcludeRecordsByIdentifier) {
     EXPECT_EQ(titles(fetch(c, "Book", "NOT (SELF IN %@)", {QVariant(done)})), QStringList{"two"});
     EXPECT_EQ(titles(fetch(c, "Book", "SELF IN %@", {QVariant(done)})), (QStringList{"one", "three"}));
 }
+
+TEST(ObjectStore, RelatedRecordsReadWithoutRegisteringThem) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.sqlite");
+    {
+        StoreStack s(path);
+        ASSERT_TRUE(s.ok);
+        ManagedObject* book = s.context->insertNewObject("Book");
+        ManagedObject* info = s.context->insertNewObject("Info");
+        info->setValueForKey("path", "/comics/a.cbz");
+        book->setValueForKey("info", refOf(info));
+        book->setValueForKey("title", "A");
+        s.context->insertNewObject("Book")->setValueForKey("title", "B");
+        ASSERT_TRUE(save(*s.context));
+    }
+    StoreStack s(path);
+    auto books = fetch(*s.context, "Book", "title == 'A'");
+    auto none = fetch(*s.context, "Book", "title == 'B'");
+    ASSERT_EQ(books.size(), 1u);
+    ManagedObject* book = books.front();
+    const ManagedObjectID infoID = s.context->objectIDForToOne(book, "info");
+    ASSERT_FALSE(infoID.isNull());
+    EXPECT_EQ(infoID.entityName(), "Info");
+    EXPECT_EQ(s.context->objectRegisteredForID(infoID), nullptr) << "named, not loaded";
+    EXPECT_EQ(s.context->storedValueOfRecord(infoID, "path"), "/comics/a.cbz");
+    EXPECT_EQ(s.context->objectRegisteredForID(infoID), nullptr) << "read, not registered";
+    EXPECT_TRUE(s.context->objectIDForToOne(none.front(), "info").isNull());
+    EXPECT_TRUE(s.context->objectIDForToOne(book, "title").isNull()) << "not a relationship";
+    EXPECT_TRUE(s.context->objectIDForToOne(book, "tags").isNull()) << "to-many";
+    EXPECT_FALSE(s.context->storedValueOfRecord(infoID, "owner").isValid()) << "relationships are not attributes";
+
+    // A registered record answers with its unsaved value.
+    ManagedObject* info = book->objectForKey("info");
+    info->setValueForKey("path", "/comics/moved.cbz");
+    EXPECT_EQ(s.context->objectIDForToOne(book, "info"), infoID);
+    EXPECT_EQ(s.context->storedValueOfRecord(infoID, "path"), "/comics/moved.cbz");
+}
