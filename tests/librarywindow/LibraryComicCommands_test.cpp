@@ -509,6 +509,17 @@ TEST(LibraryComicCommands, RemovingFromAReadingListClosesTheGaps) {
     EXPECT_EQ(library.commands().doClearComicsFromManualList().removed, 1);
     EXPECT_EQ(memberOrders(list), (QStringList{"1 1", "2 5"}));
 
+    // An import that added comics to a list renumbers the shown comics only when the list is shown.
+    ManualGroup* other = readingList(library, {});
+    library.arranged = {comics[4], comics[0]};
+    const int refreshes = library.refreshes;
+    library.commands().updateDisplayOrderOfComicsForGroup(other);
+    EXPECT_EQ(library.refreshes, refreshes);
+    EXPECT_EQ(comics[4]->valueForKey("displayOrder").toInt(), 2);
+    library.commands().updateDisplayOrderOfComicsForGroup(list);
+    EXPECT_EQ(library.refreshes, refreshes + 1);
+    EXPECT_EQ(comics[4]->valueForKey("displayOrder").toInt(), 1);
+
     // Outside a reading list neither runs.
     library.group = nullptr;
     EXPECT_EQ(library.commands().doRemoveComicsFromManualList(), 0);
