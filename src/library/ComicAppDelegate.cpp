@@ -20,6 +20,7 @@
 #include "platform/Localized.h"
 #include "platform/MainThread.h"
 #include "platform/ManagedObjectContext.h"
+#include "platform/UndoManager.h"
 #include "platform/ManagedObjectModel.h"
 #include "platform/PersistentStoreCoordinator.h"
 #include "platform/StandardFolders.h"
@@ -259,6 +260,8 @@ ManagedObjectContext* ComicAppDelegate::buildContext() {
     // Cover files kept for an undo of the last run are no longer reachable.
     if (modelName_ == LibraryModel::name() && !context_->hasChanges())
         BinaryBlob::removeUnreferencedFiles(*context_);
+    // The window's Undo and Redo work on this manager; the set-up above is no step of theirs.
+    context_->setUndoManager(std::make_shared<UndoManager>());
     return context_.get();
 }
 

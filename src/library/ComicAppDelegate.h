@@ -7,7 +7,9 @@
 // "version" with the application's (refusing newer stores and versions no
 // upgrade step exists for, upgrading a version 4 store after the user
 // agrees), opens the store, and fills a new store with the first-run
-// reference data. The version probe opens the file read-only. Every
+// reference data, and gives the context an undo manager for the window's
+// Undo and Redo (after the set-up, whose records are no step of the user's).
+// The version probe opens the file read-only. Every
 // question and refusal goes through the shared prompter; a store that
 // cannot be opened is reported once per run, asynchronously, whatever the
 // number of requests. Declining an upgrade or any refusal ends the run

@@ -16,6 +16,17 @@ void IndexSet::add(qint64 index) { addRange(index, 1); }
 void IndexSet::addRange(qint64 first, qint64 length) {
     if (first < 0 || length <= 0 || first > std::numeric_limits<qint64>::max() - length) return;
     qint64 end = first + length;
+    // Indexes added in ascending order (rows of a table, one after another)
+    // extend the last run or follow it, without copying the others.
+    if (runs_.empty() || first > runs_.back().first + runs_.back().second) {
+        runs_.emplace_back(first, length);
+        return;
+    }
+    if (first >= runs_.back().first) {
+        auto& last = runs_.back();
+        last.second = std::max(last.first + last.second, end) - last.first;
+        return;
+    }
     std::vector<std::pair<qint64, qint64>> out;
     out.reserve(runs_.size() + 1);
     bool placed = false;

@@ -13,12 +13,18 @@
 //   undo can bring them back; records the delete rules touched are updated.
 // - Records cut loose (reset, rollback of an insert, the context's end) lose
 //   their values, which breaks the reference cycles between records.
+// - While a record waits for the next ObjectsDidChange notice on a context
+//   with a turn guard, one end-of-turn timer is pending (endOfTurnPending_).
 #include "platform/ManagedObjectContext.h"
 
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QDebug>
+#include <QTimer>
 #include <algorithm>
 
 #include "platform/Localized.h"
+#include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ValueCompare.h"
 
@@ -69,7 +75,9 @@ void appendUnique(std::vector<T>& v, const T& x) {
 }  // namespace
 
 ManagedObjectContext::ManagedObjectContext(std::shared_ptr<PersistentStoreCoordinator> coordinator)
-    : coordinator_(std::move(coordinator)), thread_(QThread::currentThread()), life_(std::make_shared<char>(0)) {}
+    : coordinator_(std::move(coordinator)), thread_(QThread::currentThread()), life_(std::make_shared<char>(0)) {
+    if (QCoreApplication::instance() && isMainThread()) turnGuard_ = std::make_unique<QObject>();
+}
 
 ManagedObjectContext::~ManagedObjectContext() {
     life_.reset();
@@ -84,6 +92,15 @@ ManagedObjectContext::Key ManagedObjectContext::keyOf(const ManagedObjectID& id)
 
 std::shared_ptr<ManagedObject> ManagedObjectContext::strong(const ManagedObject* object) const {
     return std::static_pointer_cast<ManagedObject>(const_cast<ManagedObject*>(object)->shared_from_this());
+}
+
+void ManagedObjectContext::scheduleEndOfTurnNotice() {
+    if (endOfTurnPending_ || !turnGuard_ || !QAbstractEventDispatcher::instance()) return;
+    endOfTurnPending_ = true;
+    QTimer::singleShot(0, turnGuard_.get(), [this] {
+        endOfTurnPending_ = false;
+        processPendingChanges();
+    });
 }
 
 bool ManagedObjectContext::undoEnabled() const { return undo_ && undo_->isUndoRegistrationEnabled(); }
@@ -353,9 +370,13 @@ void ManagedObjectContext::markUpdated(ManagedObject* o, int index) {
         o->updated_ = true;
         updated_.insert(o);
     }
-    if (o->state_ == ManagedObject::State::Saved && !noticeUpdated_.contains(o)) {
+    // A record inserted since the last notice is announced as inserted, with
+    // whatever values it has by then; once that notice is out, its changes
+    // are announced like those of any record, saved or not.
+    if (!noticeUpdated_.contains(o) && !noticeInserted_.contains(o)) {
         noticeUpdated_.insert(o);
         noticeOrder_.push_back(o);
+        scheduleEndOfTurnNotice();
     }
 }
 
@@ -551,6 +572,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) 
     insertedOrder_.push_back(raw);
     noticeInserted_.insert(raw);
     noticeOrder_.push_back(raw);
+    scheduleEndOfTurnNotice();
     raw->awakeFromInsert();
     registerUndo([this, o] { deleteObject(o.get()); });
     return raw;
@@ -577,6 +599,7 @@ void ManagedObjectContext::deleteRecursively(ManagedObject* o, std::vector<Manag
     if (!noticeDeleted_.contains(o)) {
         noticeDeleted_.insert(o);
         noticeOrder_.push_back(o);
+        scheduleEndOfTurnNotice();
     }
     deleted.push_back(o);
     registerUndo([this, s] { undeleteObject(s); });
@@ -628,6 +651,7 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
             insertedOrder_.push_back(o.get());
             noticeInserted_.insert(o.get());
             noticeOrder_.push_back(o.get());
+            scheduleEndOfTurnNotice();
         } else if (!o->changedSinceSave_.empty()) {
             o->updated_ = true;
             updated_.insert(o.get());
@@ -662,6 +686,7 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
         insertedOrder_.push_back(o.get());
         noticeInserted_.insert(o.get());
         noticeOrder_.push_back(o.get());
+        scheduleEndOfTurnNotice();
     }
     registerUndo([this, o] { deleteObject(o.get()); });
 }

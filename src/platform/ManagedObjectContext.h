@@ -9,11 +9,15 @@
 // inserts, changes and deletions before filtering, sorting and limiting in
 // memory.
 //
-// Notices: processPendingChanges() (called by save and fetch as well) posts
-// ObjectsDidChange with the records inserted, updated and deleted since the
-// previous notice and each updated record's changed keys; a save posts
-// DidSave with what was written. Both go through the default
-// NotificationCenter with the context as the object.
+// Notices: processPendingChanges() posts ObjectsDidChange with the records
+// inserted, updated and deleted since the previous notice and each updated
+// record's changed keys; a save posts DidSave with what was written. Both go
+// through the default NotificationCenter with the context as the object.
+// Save and fetch process pending changes first, and a context made on the
+// main thread also does so at the end of every turn of the main loop in
+// which it changed (a zero timer posted by the turn's first change), so its
+// observers hear of every change before the loop waits for the next event.
+// Contexts of other threads notify only when asked.
 //
 // Undo: with an undo manager attached, every insert, delete and change
 // registers its opposite; inverse upkeep and delete rules are undone with
@@ -158,6 +162,8 @@ private:
     std::shared_ptr<ManagedObject> strong(const ManagedObject* object) const;
     void registerUndo(std::function<void()> action);
     bool undoEnabled() const;
+    // Called whenever a record joins the next notice.
+    void scheduleEndOfTurnNotice();
 
     std::shared_ptr<PersistentStoreCoordinator> coordinator_;
     std::shared_ptr<UndoManager> undo_;
@@ -170,6 +176,10 @@ private:
     QSet<ManagedObject*> noticeInserted_, noticeUpdated_, noticeDeleted_;
     std::vector<ManagedObject*> noticeOrder_;
     std::shared_ptr<char> life_;  // undo actions run only while the context lives
+    // Set on the main thread only: the end-of-turn timer's receiver, which
+    // takes a pending timer with it when the context goes.
+    std::unique_ptr<QObject> turnGuard_;
+    bool endOfTurnPending_ = false;
 };
 
 }  // namespace vlm

@@ -16,6 +16,7 @@
 #include "platform/ManagedObjectContext.h"
 #include "platform/PersistentStoreCoordinator.h"
 #include "platform/StandardFolders.h"
+#include "platform/UndoManager.h"
 #include "support/TestSupport.h"
 
 namespace vlm {
@@ -101,6 +102,8 @@ TEST(StoreSetup, FirstStartCreatesTheLibraryWithItsReferenceData) {
     EXPECT_EQ(MigrationUtilities::getMetadataForKey("version", s.store()).value_or(QVariant()).toString(), "5");
     EXPECT_TRUE(s.prompter.alerts().isEmpty());
     EXPECT_TRUE(s.delegate().didCreateStore());
+    ASSERT_NE(context->undoManager(), nullptr);
+    EXPECT_FALSE(context->undoManager()->canUndo());  // the set-up is no step to undo
 
     for (const auto& [entity, list] : std::vector<std::pair<QString, QString>>{{"Genre", "genres"},
                                                                               {"Publisher", "publishers"},

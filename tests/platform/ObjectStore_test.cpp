@@ -1,6 +1,7 @@
 // labels: store
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -403,6 +404,47 @@ TEST(ObjectStore, ChangeAndSaveNotifications) {
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].userInfo.value(InsertedObjectsKey).toList(), QVariantList{refOf(fresh)});
     EXPECT_EQ(saves[0].userInfo.value(DeletedObjectsKey).toList(), QVariantList{refOf(gone)});
+}
+
+TEST(ObjectStore, MainThreadContextNotifiesAtTheEndOfEachTurn) {
+    StoreStack s;
+    auto& c = *s.context;
+    ManagedObject* book = c.insertNewObject("Book");
+    ASSERT_TRUE(save(c));
+    std::vector<Notification> changes;
+    ScopedObservers observers;
+    observers.add(ManagedObjectContextObjectsDidChangeNotification, &c, [&](const Notification& n) {
+        changes.push_back(n);
+        // A change made while the notice is heard goes into the next turn's notice.
+        if (changes.size() == 1) book->setValueForKey("note", "heard");
+    });
+
+    book->setValueForKey("title", "t");
+    book->setValueForKey("rating", 1);
+    EXPECT_TRUE(changes.empty());  // held back while the turn lasts
+    QCoreApplication::processEvents();
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0].userInfo.value(ChangedKeysKey).toList().value(0).toStringList(),
+              (QStringList{"title", "rating"}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_EQ(changes[1].userInfo.value(ChangedKeysKey).toList().value(0).toStringList(), QStringList{"note"});
+
+    // A turn without changes posts nothing; an explicit call still notifies at once.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 2u);
+    c.deleteObject(book);
+    c.processPendingChanges();
+    EXPECT_EQ(changes.size(), 3u);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes.size(), 3u);
+
+    // The end-of-turn timer goes with its context.
+    {
+        StoreStack other;
+        other.context->insertNewObject("Book");
+    }
+    QCoreApplication::processEvents();
 }
 
 TEST(ObjectStore, RollbackOfAnImportSizedChange) {

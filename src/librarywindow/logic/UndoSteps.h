@@ -5,8 +5,10 @@
 // opens a group, and on leaving lets the context process its pending changes
 // inside the group before closing it. UndoRegistrationPause keeps changes
 // out of undo altogether (start-up data, a list's layout, the refreshed
-// rules of the built-in smart lists). Both are scoped to one statement block
-// on the context's thread.
+// rules of the built-in smart lists). UndoManagerDetachment takes the
+// manager away for a while (removing comics from the library), so what is
+// done meanwhile cannot be undone while the steps before it stay. All are
+// scoped to one statement block on the context's thread.
 #pragma once
 
 #include <QString>
@@ -49,6 +51,21 @@ public:
     UndoRegistrationPause& operator=(const UndoRegistrationPause&) = delete;
 
 private:
+    std::shared_ptr<UndoManager> undo_;
+};
+
+class UndoManagerDetachment {
+public:
+    explicit UndoManagerDetachment(ManagedObjectContext& context)
+        : context_(context), undo_(context.sharedUndoManager()) {
+        context_.setUndoManager(nullptr);
+    }
+    ~UndoManagerDetachment() { context_.setUndoManager(undo_); }
+    UndoManagerDetachment(const UndoManagerDetachment&) = delete;
+    UndoManagerDetachment& operator=(const UndoManagerDetachment&) = delete;
+
+private:
+    ManagedObjectContext& context_;
     std::shared_ptr<UndoManager> undo_;
 };
 

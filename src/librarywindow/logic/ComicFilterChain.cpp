@@ -1,0 +1,407 @@
+// Invariants:
+// - Column c is loaded only while the browser is active and, for c > 0,
+//   column c - 1 has a choice; a column that is not loaded has no rows and
+//   no choice.
+// - comicsFilterPredicate_ is the AND of browserFilters_ (none when empty)
+//   and is oComicsController's filter.
+// - group_ is the applied list while its record lives (groupHold_).
+#include "librarywindow/logic/ComicFilterChain.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "library/ComicBook.h"
+#include "library/Group.h"
+#include "library/ManualGroup.h"
+#include "library/SmartGroup.h"
+#include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/logic/ComicDisplayOrders.h"
+#include "librarywindow/logic/SmartGroupPredicate.h"
+#include "librarywindow/logic/StatusColumnLayout.h"
+#include "librarywindow/logic/UndoSteps.h"
+#include "platform/DelayedCall.h"
+#include "platform/Localized.h"
+#include "platform/ManagedObjectContext.h"
+
+namespace vlm {
+
+namespace {
+
+const QString kComicBook = QStringLiteral("ComicBook");
+const QString kMembers = QStringLiteral("members");
+const QString kComicsFilterPredicate = QStringLiteral("comicsFilterPredicate");
+const QString kBrowserVisibleFlag = QStringLiteral("browserVisibleFlag");
+const QString kSearchUpdate = QStringLiteral("updateLibraryPredicateFromSearchField");
+constexpr double kTypingPause = 0.2;
+
+// The distinct records at `key` of the comics that `filter` (if any) lets
+// through, in the order first met.
+QVariantList distinctRecords(const QVariantList& comics, const QString& key, const PredicatePtr& filter) {
+    std::unordered_set<const KeyValueCoding*> seen;
+    QVariantList out;
+    for (const QVariant& comic : comics) {
+        if (filter && !filter->evaluate(comic)) continue;
+        const KeyValueCoding* c = objectFromValue(comic);
+        if (!c) continue;
+        const QVariant record = c->valueForKey(key);
+        if (const KeyValueCoding* r = objectFromValue(record); r && seen.insert(r).second) out.append(record);
+    }
+    return out;
+}
+
+}  // namespace
+
+ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* parent)
+    : QObject(parent),
+      context_(context),
+      allComics_(std::make_unique<ArrayController>()),
+      source_(std::make_unique<ArrayController>()),
+      library_(std::make_unique<ArrayController>()),
+      comics_(std::make_unique<ArrayController>()),
+      genres_(std::make_unique<ArrayController>()),
+      publishers_(std::make_unique<ArrayController>()),
+      series_(std::make_unique<ArrayController>()) {
+    allComics_->setEntity(&context_, kComicBook);
+    source_->setManagedObjectContext(&context_);
+    source_->setContentController(allComics_.get());
+    library_->setManagedObjectContext(&context_);
+    library_->setContentController(source_.get());
+    comics_->setManagedObjectContext(&context_);
+    comics_->setContentController(library_.get());
+    comics_->setSortDescriptors(BuiltInGroups::defaultComicSortDescriptors());
+    for (ArrayController* c : {source_.get(), library_.get(), comics_.get()}) c->setPrefetchHook(prefetchForFilter);
+
+    const QString keys[] = {QStringLiteral("genre"), QStringLiteral("publisher"), QStringLiteral("series")};
+    ArrayController* controllers[] = {genres_.get(), publishers_.get(), series_.get()};
+    for (int c = 0; c < 3; ++c) {
+        columns_[c].controller = controllers[c];
+        columns_[c].key = keys[c];
+        controllers[c]->setManagedObjectContext(&context_);
+        controllers[c]->setSortDescriptors({SortDescriptor(QStringLiteral("name"), true,
+                                                           QStringLiteral("compareNumerically:"))});
+    }
+    connect(library_.get(), &ArrayController::arrangedObjectsChanged, this, [this] {
+        if (browserActive_) refreshBrowserColumns();
+    });
+    observers_.add(ManagedObjectContextObjectsDidChangeNotification, &context_,
+                   [this](const Notification& notice) { contextChanged(notice); });
+}
+
+ComicFilterChain::~ComicFilterChain() { DelayedCall::cancelAll(this); }
+
+void ComicFilterChain::prefetchForFilter(const QVariantList& comics, const Predicate& filter) {
+    // The seam for the store's bulk loading of what a predicate reads
+    // (to-many relationships of many comics in one query). Without it the
+    // filter loads those records comic by comic, with the same result.
+    Q_UNUSED(comics);
+    Q_UNUSED(filter);
+}
+
+// ---------------------------------------------------------------------------
+// Lists
+
+void ComicFilterChain::userSelectedGroup(Group* list) {
+    DelayedCall::cancel(this, kSearchUpdate);
+    searchText_.clear();
+    updateLibraryPredicateFromSearchField();
+    applyPredicateFromGroup(list);
+}
+
+QVariantList ComicFilterChain::readingListComics() const {
+    auto* list = dynamic_cast<ManualGroup*>(group_);
+    if (!list) return {};
+    std::vector<ManagedObject*> members = list->members();
+    std::stable_sort(members.begin(), members.end(), [](const ManagedObject* a, const ManagedObject* b) {
+        return a->valueForKey(QStringLiteral("displayOrder")).toLongLong() <
+               b->valueForKey(QStringLiteral("displayOrder")).toLongLong();
+    });
+    QVariantList comics;
+    comics.reserve(qsizetype(members.size()));
+    for (ManagedObject* member : members) {
+        const QVariant comic = member->valueForKey(QStringLiteral("comicBook"));
+        if (objectFromValue(comic)) comics.append(comic);
+    }
+    return comics;
+}
+
+void ComicFilterChain::applyPredicateFromGroup(Group* list) {
+    // What applying stores (a smart list's refreshed rules) is no edit of the user's.
+    const UndoRegistrationPause noUndo(context_);
+    group_ = list;
+    groupHold_ = list ? list->weak_from_this() : std::weak_ptr<KeyValueCoding>();
+    const bool readingList = isShowingReadingList();
+
+    if (readingList) {
+        source_->setContent(readingListComics());
+        source_->setFilterPredicate({});
+        StatusColumnLayout::copyDisplayOrdersToComics(*list);
+        // A reading list is shown whole, whatever was searched before.
+        applySearchFilter({});
+    } else {
+        // Every comic of the library, kept up to date by the context's
+        // notices, so that coming back to it fetches nothing.
+        auto* smart = dynamic_cast<SmartGroup*>(list);
+        source_->setContentController(allComics_.get());
+        source_->setFilterPredicate(smart ? SmartGroupPredicate::predicateToApply(*smart) : PredicatePtr());
+    }
+
+    QVariantList remembered;
+    if (list) {
+        for (const ManagedObjectID& id : list->selectedMembers())
+            if (ManagedObject* comic = context_.objectWithID(id)) remembered.append(comic->selfValue());
+        list->setSelectedMembers({});
+    }
+    const auto stored = list ? list->sortDescriptors() : std::nullopt;
+    comics_->setSortDescriptors(stored && !stored->isEmpty() ? *stored : BuiltInGroups::defaultComicSortDescriptors());
+    // The first of these reads runs the chain's one pass for the new list.
+    if (!remembered.isEmpty()) comics_->setSelectedObjects(remembered);
+    if (readingList)
+        setIncreasingDisplayOrderForComics(comics_->arrangedObjects());
+    else
+        emit displayOrdersChanged();  // the status column shows the status again
+}
+
+bool ComicFilterChain::isShowingReadingList() const { return StatusColumnLayout::isOrderedByHand(group_); }
+
+void ComicFilterChain::setIncreasingDisplayOrderForComics(const QVariantList& comics) {
+    QList<ManagedObject*> records;
+    records.reserve(comics.size());
+    for (const QVariant& v : comics)
+        if (auto* comic = objectFromValue<ManagedObject>(v)) records.append(comic);
+    ComicDisplayOrders::setIncreasingDisplayOrderForComics(records);
+    emit displayOrdersChanged();
+}
+
+void ComicFilterChain::sortComics() {
+    comics_->rearrangeObjects();
+    auto* list = dynamic_cast<ManualGroup*>(group_);
+    if (list && !list->isDefault() && list->isEditable())
+        setIncreasingDisplayOrderForComics(comics_->arrangedObjects());
+}
+
+void ComicFilterChain::readingListMembersChanged() {
+    source_->setContent(readingListComics());
+    StatusColumnLayout::copyDisplayOrdersToComics(*group_);
+    emit displayOrdersChanged();
+}
+
+void ComicFilterChain::contextChanged(const Notification& notice) {
+    if (!group_) return;
+    if (groupHold_.expired()) {
+        group_ = nullptr;
+        return;
+    }
+    for (const QVariant& v : notice.userInfo.value(DeletedObjectsKey).toList())
+        if (objectFromValue(v) == group_) {
+            group_ = nullptr;
+            if (source_->contentSource() == ArrayController::ContentSource::List) source_->setContent({});
+            return;
+        }
+    if (!isShowingReadingList()) return;
+    const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
+    const QVariantList keys = notice.userInfo.value(ChangedKeysKey).toList();
+    for (qsizetype i = 0; i < updated.size(); ++i)
+        if (objectFromValue(updated[i]) == group_ && keys.value(i).toStringList().contains(kMembers)) {
+            readingListMembersChanged();
+            return;
+        }
+}
+
+// ---------------------------------------------------------------------------
+// Search
+
+void ComicFilterChain::setSearchText(const QString& text) {
+    searchText_ = text;
+    DelayedCall::performCoalesced(this, kSearchUpdate, {}, kTypingPause,
+                                  [this] { updateLibraryPredicateFromSearchField(); });
+}
+
+void ComicFilterChain::setSearchScope(SearchScope scope) {
+    scope_ = scope;
+    updateLibraryPredicateFromSearchField();
+}
+
+void ComicFilterChain::updateLibraryPredicateFromSearchField() {
+    DelayedCall::cancel(this, kSearchUpdate);
+    PredicatePtr predicate = predicateFromScopeBar(searchText_, searchScopeItem(scope_).identifier);
+    if (predicate && lastSearchFormat_ && predicate->format() == *lastSearchFormat_) return;
+    applySearchFilter(predicate);
+}
+
+void ComicFilterChain::applySearchFilter(PredicatePtr predicate) {
+    lastSearchFormat_ = predicate ? std::optional<QString>(predicate->format()) : std::nullopt;
+    library_->setFilterPredicate(std::move(predicate));
+}
+
+// ---------------------------------------------------------------------------
+// Browser
+
+void ComicFilterChain::activateBrowserPane() {
+    loadColumn(GenreColumn, false);
+    browserSelectRow(GenreColumn, UndefinedRow);
+    setBrowserVisibleFlag(true);
+}
+
+void ComicFilterChain::deactivateBrowserPane() {
+    for (Column& column : columns_) {
+        column.loaded = false;
+        column.choice = -1;
+        column.chosen = QVariant();
+        column.controller->setContent({});
+    }
+    browserFilters_.clear();
+    setComicsFilterPredicate({});
+    setBrowserVisibleFlag(false);
+    emit browserColumnsChanged();
+}
+
+void ComicFilterChain::loadColumn(int column, bool mayUseShown) {
+    // Genres come from every comic of the search; publishers from the comics
+    // of the chosen genre (from every comic for the "Undefined" and "All"
+    // rows); series from those of the chosen genre and publisher.
+    QVector<PredicatePtr> narrowing;
+    if (column == PublisherColumn && columns_[GenreColumn].choice >= FirstNamedRow)
+        narrowing = {browserFilters_.value(columns_[GenreColumn].key)};
+    else if (column == SeriesColumn)
+        narrowing = {browserFilters_.value(columns_[GenreColumn].key), browserFilters_.value(columns_[PublisherColumn].key)};
+    narrowing.removeAll(PredicatePtr());
+    bool chosenLater = false;
+    for (int later = column; later <= SeriesColumn; ++later)
+        chosenLater = chosenLater || browserFilters_.contains(columns_[later].key);
+    const bool shownAreThem = mayUseShown && !chosenLater;
+
+    QVariantList comics;
+    PredicatePtr filter;
+    if (narrowing.isEmpty()) {
+        comics = library_->arrangedObjects();
+    } else if (shownAreThem) {
+        // Exactly the comics shown: the comics link filters them anyway.
+        comics = comics_->arrangedObjects();
+    } else {
+        comics = library_->arrangedObjects();
+        filter = narrowing.size() == 1 ? narrowing.front() : Predicate::andPredicate(narrowing);
+    }
+    Column& c = columns_[column];
+    c.controller->setContent(distinctRecords(comics, c.key, filter));
+    c.loaded = true;
+}
+
+void ComicFilterChain::refreshBrowserColumns() {
+    for (int column = GenreColumn; column <= SeriesColumn; ++column) {
+        Column& c = columns_[column];
+        if (!c.loaded) break;
+        // Called while the search link announces its pass, before the
+        // comics link has taken it in: the shown comics are not yet new.
+        loadColumn(column, false);
+        if (c.choice >= FirstNamedRow) {
+            // The chosen record keeps its choice while it is still listed.
+            const int row = c.controller->rowOfObject(objectFromValue(c.chosen));
+            c.choice = row < 0 ? -1 : row + FirstNamedRow;
+        }
+        if (c.choice < 0) {
+            for (int later = column + 1; later <= SeriesColumn; ++later) {
+                columns_[later].loaded = false;
+                columns_[later].choice = -1;
+                columns_[later].controller->setContent({});
+            }
+            break;
+        }
+    }
+    emit browserColumnsChanged();
+}
+
+int ComicFilterChain::browserNumberOfRowsInColumn(int column) {
+    if (column < GenreColumn || column > SeriesColumn || !columns_[column].loaded) return 0;
+    return columns_[column].controller->count() + FirstNamedRow;
+}
+
+QString ComicFilterChain::browserTitleOfColumn(int column) const {
+    switch (column) {
+    case GenreColumn: return L("Genre");
+    case PublisherColumn: return L("Publisher");
+    case SeriesColumn: return L("Series");
+    default: return {};
+    }
+}
+
+QString ComicFilterChain::browserTitleOfRow(int column, int row) {
+    if (row < 0 || row >= browserNumberOfRowsInColumn(column)) return {};
+    if (row == UndefinedRow) return QStringLiteral("%1 %2").arg(L("Undefined"), browserTitleOfColumn(column));
+    ArrayController& c = *columns_[column].controller;
+    if (row == AllRow) {
+        static const char* const plurals[] = {"Genres", "Publishers", "Series"};
+        return QStringLiteral("--- %1 (%2 %3) ---").arg(L("All"), QString::number(c.count()), L(plurals[column]));
+    }
+    return vlm::valueForKeyPath(c.arrangedObjects().value(row - FirstNamedRow), QStringLiteral("name")).toString();
+}
+
+PredicatePtr ComicFilterChain::predicateForRow(int column, int row) {
+    const QString path = columns_[column].key + QStringLiteral(".name");
+    // Row 0: comics without such a record ("***" matches any name, none included).
+    if (row == UndefinedRow) return Predicate::parse(QStringLiteral("NOT (%K LIKE[c] %@)"), {path, "***"});
+    if (row == AllRow) return Predicate::parse(QStringLiteral("(%K LIKE[c] %@)"), {path, "***"});
+    return Predicate::parse(QStringLiteral("(%K == %@)"), {path, browserTitleOfRow(column, row)});
+}
+
+bool ComicFilterChain::browserSelectRow(int column, int row) {
+    if (row < 0 || row >= browserNumberOfRowsInColumn(column)) return false;
+    Column& c = columns_[column];
+    c.choice = row;
+    c.chosen = row >= FirstNamedRow ? c.controller->arrangedObjects().value(row - FirstNamedRow) : QVariant();
+    // A choice drops the filters of this column and the later ones.
+    for (int later = column; later <= SeriesColumn; ++later) browserFilters_.remove(columns_[later].key);
+    for (int later = column + 1; later <= SeriesColumn; ++later) {
+        columns_[later].loaded = false;
+        columns_[later].choice = -1;
+        columns_[later].chosen = QVariant();
+        columns_[later].controller->setContent({});
+    }
+    browserFilters_.insert(c.key, predicateForRow(column, row));
+    setComicsFilterPredicate(predicateFromBrowserFilters());
+    if (column < SeriesColumn) loadColumn(column + 1, true);
+    emit browserColumnsChanged();
+    return true;
+}
+
+int ComicFilterChain::browserSelectedRow(int column) {
+    return column >= GenreColumn && column <= SeriesColumn ? columns_[column].choice : -1;
+}
+
+int ComicFilterChain::browserRowNamed(int column, const QString& name) {
+    const int rows = browserNumberOfRowsInColumn(column);
+    for (int row = FirstNamedRow; row < rows; ++row)
+        if (browserTitleOfRow(column, row) == name) return row;
+    return -1;
+}
+
+PredicatePtr ComicFilterChain::predicateFromBrowserFilters() const {
+    QVector<PredicatePtr> parts;
+    for (const PredicatePtr& p : browserFilters_)
+        if (p) parts.append(p);
+    if (parts.isEmpty()) return nullptr;
+    return parts.size() == 1 ? parts.front() : Predicate::andPredicate(parts);
+}
+
+void ComicFilterChain::setComicsFilterPredicate(PredicatePtr predicate) {
+    willChangeValueForKey(kComicsFilterPredicate);
+    comicsFilterPredicate_ = std::move(predicate);
+    comics_->setFilterPredicate(comicsFilterPredicate_);
+    didChangeValueForKey(kComicsFilterPredicate);
+    emit comicsFilterPredicateChanged();
+}
+
+void ComicFilterChain::setBrowserVisibleFlag(bool flag) {
+    willChangeValueForKey(kBrowserVisibleFlag);
+    browserActive_ = flag;
+    didChangeValueForKey(kBrowserVisibleFlag);
+    emit browserVisibleFlagChanged();
+}
+
+QVariant ComicFilterChain::valueForKey(const QString& key) const {
+    if (key == kBrowserVisibleFlag) return browserActive_;
+    if (key == kComicsFilterPredicate)
+        return comicsFilterPredicate_ ? QVariant::fromValue(comicsFilterPredicate_) : QVariant();
+    return {};
+}
+
+}  // namespace vlm

@@ -1,0 +1,78 @@
+// The undo step of an edit written into files holds two actions of ours
+// around the context's own: one registered first, which runs last when the
+// step is undone or redone and writes the files once the values are back,
+// and one registered last, which runs first and registers the first kind
+// again for the opposite stack, so that every later undo and redo ends with
+// the files written.
+#include "librarywindow/logic/ComicMetadataEdit.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include "archives/ZEPHArchiveManager.h"
+#include "library/ComicBookJSONExtensions.h"
+#include "library/ComicBookUtils.h"
+#include "platform/ManagedObject.h"
+#include "platform/ManagedObjectContext.h"
+#include "platform/UndoManager.h"
+
+namespace vlm {
+
+namespace {
+
+const QString kStamp = QStringLiteral("lastModifiedMetadata");
+
+void registerWriteLast(UndoManager* undo, const QVariantList& comics);
+
+// Runs first when its step is undone or redone.
+void registerWriteFirst(UndoManager* undo, const QVariantList& comics) {
+    undo->registerUndo([undo, comics] { registerWriteLast(undo, comics); });
+}
+
+// Runs last when its step is undone or redone.
+void registerWriteLast(UndoManager* undo, const QVariantList& comics) {
+    undo->registerUndo([undo, comics] {
+        ComicMetadataEdit::writeFiles(comics);
+        registerWriteFirst(undo, comics);
+    });
+}
+
+}  // namespace
+
+void ComicMetadataEdit::writeFiles(const QVariantList& comics) {
+    // Whole seconds, as the file's record keeps them.
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), QTimeZone::utc());
+    for (const QVariant& v : comics) {
+        auto* comic = objectFromValue<ManagedObject>(v);
+        if (!comic || !comic->managedObjectContext() || comic->isDeleted()) continue;
+        QDateTime stamp = now;
+        const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
+        const ZEPHArchivePtr archive = path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
+        if (archive && archive->canWriteMetadata())
+            if (const std::optional<QString> record = archive->metadata())
+                if (const auto fileStamp = ComicBookJSONExtensions::lastModifiedTimeOfJSONString(*record);
+                    fileStamp && fileStamp->isValid() && stamp <= *fileStamp)
+                    stamp = fileStamp->addSecs(1);
+        comic->setValueForKey(kStamp, stamp);
+        if (archive && archive->canWriteMetadata()) ComicBookUtils::syncMetadataWithModel(comic);
+    }
+}
+
+void ComicMetadataEdit::perform(ManagedObjectContext& context, const std::vector<ManagedObject*>& comics,
+                                const std::function<void()>& edit) {
+    const QVariantList held = ManagedObjectContext::values(comics);
+    UndoManager* undo = context.undoManager();
+    if (undo && !undo->isUndoRegistrationEnabled()) undo = nullptr;
+    if (undo) {
+        undo->beginUndoGrouping();
+        registerWriteLast(undo, held);
+    }
+    edit();
+    writeFiles(held);
+    if (undo) {
+        registerWriteFirst(undo, held);
+        undo->endUndoGrouping();
+    }
+}
+
+}  // namespace vlm

@@ -1,0 +1,211 @@
+// A list of objects for a view: content from a source, narrowed by a filter
+// predicate, put in order by sort descriptors (the arranged objects), with
+// a selection. Main thread only.
+//
+// Content comes from one source at a time:
+// - a list given by the caller (setContent; addObject and removeObject);
+// - another controller's arranged objects (setContentController): a chain,
+//   each link filtering what the one before it arranged;
+// - every record of an entity in a context (setEntity): fetched on the
+//   first pass and by fetch(); records the context inserts later join;
+// - a to-many key of a record (setContentObject): read again whenever the
+//   record's change notice names the key; addObject and removeObject change
+//   the relationship.
+//
+// Passes. Setting the content, the filter or the sort descriptors marks the
+// controller and posts one pass for the end of the turn (and a look for the
+// links after it), so whatever is set in one turn costs one pass per link. Reading the arranged objects, the selection or
+// anything made from them runs a pending pass at once (first the passes of
+// the controllers before it in a chain). A pass
+// - sorts only what it has not sorted before: it keeps every object it
+//   sorted, in order (the sorted cache), and takes the new content's order
+//   from there, merging a few newcomers in; so a pass whose content is part
+//   of what was sorted (a narrower search in the link before) never sorts,
+//   and the cache is dropped only by new sort descriptors, rearrangeObjects()
+//   or a change of a value the sort reads;
+// - tests the filter only on objects the last pass did not test with the
+//   same filter, or whose values changed since;
+// - keeps the selected objects selected, by identity, as long as they are
+//   arranged; an empty selection stays empty (nothing selects itself).
+//
+// Records. The controller observes no arranged object: what it learns of
+// records comes from the change notices of its context
+// (setManagedObjectContext; the entity and to-many sources set it too).
+// Deleted records leave the content, the arranged objects and the selection
+// at once. A changed record is tested and placed again by the next pass;
+// the controller does not move it by itself (rearrangeObjects() does).
+//
+// Announcements, as Qt signals and as key-value changes of the keys
+// "content", "filterPredicate", "sortDescriptors", "arrangedObjects" and
+// "selectionIndexes" (also "selectedObjects", which follows the last two):
+// each when its value changed, except "sortDescriptors", announced on every
+// set, also of an equal list. Observe "arrangedObjects" itself, never a path
+// through it: a path through a list observes every element.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+#include <functional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/IndexSet.h"
+#include "platform/KeyValue.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Predicate.h"
+#include "platform/SortDescriptor.h"
+
+namespace vlm {
+
+class ManagedObject;
+class ManagedObjectContext;
+struct Notification;
+
+class ArrayController : public QObject, public KeyValueCoding {
+    Q_OBJECT
+public:
+    enum class ContentSource { List, Controller, Entity, ToManyKey };
+
+    explicit ArrayController(QObject* parent = nullptr);
+    ~ArrayController() override;
+
+    // --- Content -------------------------------------------------------
+    ContentSource contentSource() const { return source_; }
+    // A list of objects (ObjectRefs).
+    void setContent(const QVariantList& objects);
+    // The arranged objects of `controller` (null: no content).
+    void setContentController(ArrayController* controller);
+    ArrayController* contentController() const { return upstream_; }
+    // Every record of `entityName` (with its sub-entities) in `context`.
+    void setEntity(ManagedObjectContext* context, const QString& entityName);
+    QString entityName() const { return entityName_; }
+    // Fetches the entity's records again (entity source only).
+    void fetch();
+    // The records of `object`'s to-many `key`.
+    void setContentObject(ManagedObject* object, const QString& key);
+    ManagedObject* contentObject() const { return contentObject_; }
+    // The content as the next pass takes it.
+    QVariantList content() const;
+    // Adds to or removes from a list or to-many content; false for other
+    // sources and for an object the relationship refuses.
+    bool addObject(const QVariant& object);
+    bool removeObject(const QVariant& object);
+
+    // The context whose change notices the controller follows (null: none).
+    void setManagedObjectContext(ManagedObjectContext* context);
+    ManagedObjectContext* managedObjectContext() const { return context_; }
+
+    // --- Filter and order ------------------------------------------------
+    PredicatePtr filterPredicate() const { return filter_; }
+    void setFilterPredicate(PredicatePtr predicate);
+    const QVector<SortDescriptor>& sortDescriptors() const { return sort_; }
+    void setSortDescriptors(const QVector<SortDescriptor>& descriptors);
+    // Tests and sorts the whole content again at the next pass.
+    void rearrangeObjects();
+    // Called before the filter is tested on objects it has not seen, with
+    // those objects: the place to load in one go what the filter reads.
+    void setPrefetchHook(std::function<void(const QVariantList& objects, const Predicate& filter)> hook) {
+        prefetch_ = std::move(hook);
+    }
+
+    // --- Arranged objects --------------------------------------------------
+    const QVariantList& arrangedObjects();
+    int count() { return int(arrangedObjects().size()); }
+    // Null outside the list.
+    KeyValueCoding* objectAt(int row);
+    // The object's row, or -1.
+    int rowOfObject(const KeyValueCoding* object);
+    // Whether a pass is waiting here or before this link.
+    bool hasPendingPass() const;
+
+    // --- Selection ---------------------------------------------------------
+    IndexSet selectionIndexes();
+    // Rows past the end are dropped. False when nothing changed.
+    bool setSelectionIndexes(const IndexSet& rows);
+    // The selected objects in row order.
+    QVariantList selectedObjects();
+    // Objects that are not arranged are left out.
+    bool setSelectedObjects(const QVariantList& objects);
+
+    // --- Key-value access ----------------------------------------------------
+    QVariant valueForKey(const QString& key) const override;
+    bool setValueForKey(const QString& key, const QVariant& value) override;
+    QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
+
+signals:
+    void contentChanged();
+    void filterPredicateChanged();
+    void sortDescriptorsChanged();
+    void arrangedObjectsChanged();
+    void selectionIndexesChanged();
+
+private:
+    using ObjectSet = std::unordered_set<const KeyValueCoding*>;
+
+    // Announces a change of the content made by `change`, and marks the controller.
+    void changeContent(const std::function<void()>& change);
+    // Leaves the current source for `source`, with no content yet.
+    void useSource(ContentSource source);
+    void markDirty(bool contentChanged);
+    // Posts a look at the end of the turn, here and in the links after this one.
+    void postPass();
+    void ensureArranged();
+    void arrange();
+    QVariantList currentContent();
+    void readContentObject();
+    void coverContentInCache(const QVariantList& content, const ObjectSet& contentSet);
+    QVariantList filtered(const QVariantList& candidates, const ObjectSet* members);
+    bool passesFilter(const QVariant& object);
+    bool remembered(const KeyValueCoding* object) const;
+    // Puts the new arranged objects (null: unchanged) and selection in place and announces them.
+    void commit(QVariantList* arranged, const IndexSet& selection);
+    IndexSet rowsOf(const QVariantList& objects);
+    void rebuildRows();
+    void contextChanged(const Notification& notice);
+    void removeRecords(const ObjectSet& gone);
+    bool sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent) const;
+
+    ContentSource source_ = ContentSource::List;
+    QVariantList content_;  // list, entity and to-many sources
+    QPointer<ArrayController> upstream_;
+    QMetaObject::Connection upstreamConnection_;
+    QList<QPointer<ArrayController>> downstream_;
+    QString entityName_;
+    bool fetched_ = false;
+    ManagedObject* contentObject_ = nullptr;
+    QString contentKey_;
+
+    ManagedObjectContext* context_ = nullptr;
+    ScopedObservers observers_;
+
+    PredicatePtr filter_;
+    QVector<SortDescriptor> sort_;
+    std::function<void(const QVariantList&, const Predicate&)> prefetch_;
+
+    // The last pass's content, each object once, and its objects; the sorted cache.
+    QVariantList lastContent_;
+    ObjectSet contentSet_;
+    bool contentSetValid_ = false;
+    QVariantList cache_;
+    ObjectSet cacheSet_;
+    bool cacheValid_ = false;
+    // Set while a pass tests its filter: the objects whose answer the last pass knew.
+    const ObjectSet* tested_ = nullptr;
+    ObjectSet stale_;  // values changed since the last pass
+    bool filterChanged_ = true;
+
+    QVariantList arranged_;
+    std::unordered_map<const KeyValueCoding*, int> rows_;
+    bool rowsValid_ = false;
+    IndexSet selection_;
+
+    bool dirty_ = false;
+    bool contentDirty_ = true;
+    bool passPosted_ = false;
+    bool arranging_ = false;
+};
+
+}  // namespace vlm

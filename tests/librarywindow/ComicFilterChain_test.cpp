@@ -1,0 +1,322 @@
+// labels: librarywindow
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSignalSpy>
+
+#include "ListsLibrary.h"
+#include "library/ComicBook.h"
+#include "library/ManualGroup.h"
+#include "library/SmartGroup.h"
+#include "library/SmartRuleCollection.h"
+#include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/logic/ComicTableColumns.h"
+#include "platform/UndoManager.h"
+#include "support/QtPrinters.h"
+
+namespace vlm {
+namespace {
+
+QStringList titlesOf(const QVariantList& comics) {
+    QStringList out;
+    for (const QVariant& v : comics) out << valueForKeyPath(v, "title").toString();
+    return out;
+}
+
+const QString kOdd = QStringLiteral("Odd \"100%\" \\*? %@");
+const QString kOddSeries = QStringLiteral("Odd's \"50%\" \\ series");
+
+// The library of these tests:
+//   title        series     publisher  genre    comments        writers          tags     rating
+//   Batman 1     Batman     DC         Hero     dark knight     Bob Kane         cape     5
+//   Batman 10    Batman     DC         Hero                     Bob Kane         cape     3
+//   Batman 2     Batman     DC         Hero                     Frank Miller     noir     4
+//   Sandman      Sandman    Vertigo    Fantasy  dreams; bat?    Neil Gaiman      dream    5
+//   Maus                    Pantheon            holocaust       Art Spiegelman   history  4
+//   Akira        Akira      Kodansha   SciFi                    Katsuhiro Otomo  manga    5
+//   kOdd         kOddSeries            Hero     100% sure                                 1
+struct Library : test::ListsLibrary {
+    Library() {
+        add("Batman 1", "Batman", "DC", "Hero", "dark knight", "Bob Kane", "cape", 5, "1");
+        add("Batman 10", "Batman", "DC", "Hero", "", "Bob Kane", "cape", 3, "10");
+        add("Batman 2", "Batman", "DC", "Hero", "", "Frank Miller", "noir", 4, "2");
+        add("Sandman", "Sandman", "Vertigo", "Fantasy", "dreams; bat?", "Neil Gaiman", "dream", 5, "1");
+        add("Maus", "", "Pantheon", "", "holocaust", "Art Spiegelman", "history", 4, "");
+        add("Akira", "Akira", "Kodansha", "SciFi", "", "Katsuhiro Otomo", "manga", 5, "1");
+        add(kOdd, kOddSeries, "", "Hero", "100% sure", "", "", 1, "");
+        save();
+    }
+    void add(const QString& title, const QString& series, const QString& publisher, const QString& genre,
+             const QString& comments, const QString& writer, const QString& tag, int rating, const QString& issue) {
+        QVariantMap values{{"rating", rating}};
+        if (!comments.isEmpty()) values.insert("comments", comments);
+        if (!issue.isEmpty()) values.insert("issueLabel", issue);
+        const std::pair<const char*, QString> references[] = {
+            {"Series", series}, {"Publisher", publisher}, {"Genre", genre}};
+        for (const auto& [entity, name] : references)
+            if (!name.isEmpty()) values.insert(QString::fromLatin1(entity).toLower(), named(entity, name)->selfValue());
+        ManagedObject* c = comic(title, values);
+        if (!writer.isEmpty()) credit(c, writer);
+        if (!tag.isEmpty()) this->tag(c, {tag});
+        byTitle.insert(title, c);
+    }
+    ManagedObject* comicTitled(const QString& title) const { return byTitle.value(title); }
+    void save() { ASSERT_TRUE(context().save()); }
+    QHash<QString, ManagedObject*> byTitle;
+};
+
+QStringList shown(ComicFilterChain& chain) { return titlesOf(chain.oComicsController().arrangedObjects()); }
+
+TEST(ComicFilterChain, SearchScopesKeepTheTextAnArgument) {
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    struct Row {
+        SearchScope scope;
+        QString text;
+        QStringList titles;
+    } rows[] = {
+        {SearchScope::Title, "BAT", {"Batman 1", "Batman 2", "Batman 10"}},
+        {SearchScope::Series, "man", {"Batman 1", "Batman 2", "Batman 10", "Sandman"}},
+        {SearchScope::Publisher, "dc", {"Batman 1", "Batman 2", "Batman 10"}},
+        {SearchScope::Comments, "bat", {"Sandman"}},
+        {SearchScope::Person, "miller", {"Batman 2"}},
+        {SearchScope::Person, "k?ne", {"Batman 1", "Batman 10"}},  // typed wildcards keep their meaning
+        {SearchScope::Tags, "ang", {"Akira"}},
+        {SearchScope::All, "bat", {"Batman 1", "Batman 2", "Batman 10", "Sandman"}},
+        {SearchScope::All, "otomo", {"Akira"}},
+        {SearchScope::Title, "\"100%\" \\*? %@", {kOdd}},
+        {SearchScope::Comments, "%", {kOdd}},
+        {SearchScope::Series, "'s \"50%\" \\", {kOdd}},
+        {SearchScope::Title, "%@", {kOdd}},
+        {SearchScope::Title, "", {"Akira", "Batman 1", "Batman 2", "Batman 10", "Maus", kOdd, "Sandman"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.toStdString() + " in " + searchScopeItem(row.scope).name.toStdString());
+        chain.setSearchScope(row.scope);
+        chain.setSearchText(row.text);
+        chain.updateLibraryPredicateFromSearchField();
+        EXPECT_EQ(shown(chain), row.titles);
+    }
+
+    const QString hostile = QStringLiteral("\" % \\ * ? ) OR (1 == 1");
+    for (const SearchScopeItem& item : searchScopeItems()) {
+        SCOPED_TRACE(item.name.toStdString());
+        PredicatePtr p = predicateFromScopeBar(hostile, item.identifier);
+        ASSERT_TRUE(p);
+        Error error;
+        PredicatePtr again = Predicate::parse(p->format(), {}, &error);
+        ASSERT_TRUE(again) << error.describe().toStdString();
+        EXPECT_EQ(again->format(), p->format());
+        if (item.scope == SearchScope::All) {
+            EXPECT_EQ(p->kind(), Predicate::Kind::Compound);
+            EXPECT_EQ(p->subpredicates().size(), 6);
+        } else {
+            const bool pattern = item.scope == SearchScope::Person || item.scope == SearchScope::Tags;
+            EXPECT_EQ(p->kind(), Predicate::Kind::Comparison);
+            EXPECT_EQ(p->constantValue().toString(), pattern ? "*" + hostile + "*" : hostile);
+        }
+    }
+    EXPECT_FALSE(predicateFromScopeBar("", searchScopeItem(SearchScope::All).identifier));
+}
+
+TEST(ComicFilterChain, TypingIsAppliedAfterThePauseAndTheSameTextAgainAfterClearing) {
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.setSearchScope(SearchScope::Title);
+    chain.setSearchText("b");
+    chain.setSearchText("ba");
+    chain.setSearchText("bat");
+    EXPECT_FALSE(chain.oComicLibraryController().filterPredicate());
+    QSignalSpy filtered(&chain.oComicLibraryController(), &ArrayController::filterPredicateChanged);
+    ASSERT_TRUE(filtered.wait(2000));
+    EXPECT_EQ(filtered.count(), 1);  // once, for the last text
+    EXPECT_EQ(shown(chain).size(), 3);
+
+    chain.setSearchText("");
+    chain.updateLibraryPredicateFromSearchField();
+    EXPECT_EQ(shown(chain).size(), 7);
+    chain.setSearchText("bat");
+    chain.updateLibraryPredicateFromSearchField();
+    EXPECT_EQ(shown(chain).size(), 3);
+    chain.setSearchScope(SearchScope::Comments);  // a new scope applies at once
+    EXPECT_EQ(shown(chain), QStringList{"Sandman"});
+}
+
+TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {
+    Library lib;
+    const QList<ManagedObject*> picked{lib.comicTitled("Maus"), lib.comicTitled("Akira"), lib.comicTitled("Batman 2")};
+    ManualGroup* reading = lib.readingList("Read", picked);
+    ManualGroup* inOrder = lib.readingList("In order", picked);
+    inOrder->setSortDescriptors(QVector<SortDescriptor>{SortDescriptor("displayOrder")});
+    SmartGroup* five = lib.smartList("Five", Predicate::parse("rating == 5"));
+    SmartRule rule("title", "contains", {{"string1", "man"}});
+    SmartGroup* old = lib.smartList("Old", nullptr);
+    old->setPredicate(QVariant::fromValue(SmartRuleCollection(1, {rule})));
+    SmartGroup* broken = lib.smartList("Broken", nullptr);
+    broken->setValueForKey("predicateData", QByteArray("not an archive"));
+    const QDateTime now = QDateTime::currentDateTime();
+    SmartGroup* recent = lib.smartList("Recently Added", BuiltInGroups::recentlyAddedPredicate(now), 2000);
+    lib.comicTitled("Maus")->setValueForKey("dateAdded", now.addDays(-10));
+    lib.comicTitled("Akira")->setValueForKey("dateAdded", now.addDays(-20));
+    lib.comicTitled("Sandman")->setValueForKey("dateAdded", now.addDays(-40));
+    lib.save();
+    auto undo = std::make_shared<UndoManager>();
+    lib.context().setUndoManager(undo);
+
+    ComicFilterChain chain(lib.context());
+    struct Row {
+        const char* name;
+        Group* list;
+        QStringList titles;
+        QList<int> displayOrders;  // of the shown comics, for reading lists
+    } rows[] = {
+        {"library", nullptr, {"Akira", "Batman 1", "Batman 2", "Batman 10", "Maus", kOdd, "Sandman"}, {}},
+        {"reading list", reading, {"Akira", "Batman 2", "Maus"}, {1, 2, 3}},
+        {"reading list in its own order", inOrder, {"Maus", "Akira", "Batman 2"}, {1, 2, 3}},
+        {"smart list", five, {"Akira", "Batman 1", "Sandman"}, {}},
+        {"rules of an older version", old, {"Batman 1", "Batman 2", "Batman 10", "Sandman"}, {}},
+        {"unreadable rules", broken, {}, {}},
+        {"built-in: the last 28 days", recent, {"Akira", "Maus"}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        chain.setSearchScope(SearchScope::Title);
+        chain.setSearchText("a");
+        chain.updateLibraryPredicateFromSearchField();
+        QCoreApplication::processEvents();
+        QSignalSpy arranged(&chain.oComicsController(), &ArrayController::arrangedObjectsChanged);
+        chain.userSelectedGroup(row.list);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(arranged.count(), 1);  // one pass for the whole list
+        EXPECT_EQ(shown(chain), row.titles);
+        EXPECT_TRUE(chain.searchText().isEmpty());
+        QList<int> orders;
+        if (chain.isShowingReadingList())
+            for (const QVariant& c : chain.oComicsController().arrangedObjects())
+                orders << objectFromValue<ComicBook>(c)->displayOrder().toInt();
+        EXPECT_EQ(orders, row.displayOrders);
+        EXPECT_FALSE(undo->canUndo());  // applying a list is no edit
+    }
+    EXPECT_TRUE(recent->filterPredicate()->format().startsWith("dateAdded > "));  // stored anew
+
+    // A reading list's members come and go while it is shown; the comics
+    // selected when a list was left are selected when it comes back.
+    chain.userSelectedGroup(reading);
+    reading->addComicBooks({lib.comicTitled("Sandman")});
+    lib.context().deleteObject(reading->memberForComicBook(lib.comicTitled("Maus")));
+    lib.context().processPendingChanges();
+    EXPECT_EQ(shown(chain), (QStringList{"Akira", "Batman 2", "Sandman"}));
+    reading->setSelectedMembers({lib.comicTitled("Sandman")->objectID(), lib.comicTitled("Akira")->objectID()});
+    chain.userSelectedGroup(five);
+    chain.userSelectedGroup(reading);
+    EXPECT_EQ(titlesOf(chain.oComicsController().selectedObjects()), (QStringList{"Akira", "Sandman"}));
+    EXPECT_TRUE(reading->selectedMembers().isEmpty());
+}
+
+TEST(ComicFilterChain, BrowserColumnsNarrowTheComics) {
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    auto rowsOf = [&](int column) {
+        QStringList out;
+        for (int row = 0; row < chain.browserNumberOfRowsInColumn(column); ++row)
+            out << chain.browserTitleOfRow(column, row);
+        return out;
+    };
+    EXPECT_EQ(chain.browserNumberOfRowsInColumn(ComicFilterChain::GenreColumn), 0);
+
+    // Activating lists the genres and chooses row 0: the comics without one.
+    chain.activateBrowserPane();
+    EXPECT_TRUE(chain.browserVisibleFlag());
+    EXPECT_EQ(rowsOf(ComicFilterChain::GenreColumn),
+              (QStringList{"Undefined Genre", "--- All (3 Genres) ---", "Fantasy", "Hero", "SciFi"}));
+    EXPECT_EQ(shown(chain), QStringList{"Maus"});
+    EXPECT_EQ(rowsOf(ComicFilterChain::PublisherColumn),
+              (QStringList{"Undefined Publisher", "--- All (4 Publishers) ---", "DC", "Kodansha", "Pantheon",
+                           "Vertigo"}));
+
+    struct Row {
+        int column;
+        QString choice;  // a name, or the row's title
+        QStringList titles;
+        QStringList nextColumn;
+    } rows[] = {
+        {ComicFilterChain::GenreColumn, "--- All (3 Genres) ---",
+         {"Akira", "Batman 1", "Batman 2", "Batman 10", kOdd, "Sandman"},
+         {"Undefined Publisher", "--- All (4 Publishers) ---", "DC", "Kodansha", "Pantheon", "Vertigo"}},
+        {ComicFilterChain::GenreColumn, "Hero", {"Batman 1", "Batman 2", "Batman 10", kOdd},
+         {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {ComicFilterChain::PublisherColumn, "Undefined Publisher", {kOdd},
+         {"Undefined Series", "--- All (1 Series) ---", kOddSeries}},
+        {ComicFilterChain::SeriesColumn, kOddSeries, {kOdd}, {}},
+        {ComicFilterChain::PublisherColumn, "DC", {"Batman 1", "Batman 2", "Batman 10"},
+         {"Undefined Series", "--- All (1 Series) ---", "Batman"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.choice.toStdString());
+        int index = chain.browserRowNamed(row.column, row.choice);
+        for (int r = 0; index < 0 && r < ComicFilterChain::FirstNamedRow; ++r)
+            if (chain.browserTitleOfRow(row.column, r) == row.choice) index = r;
+        ASSERT_TRUE(chain.browserSelectRow(row.column, index));
+        EXPECT_EQ(shown(chain), row.titles);
+        if (row.column < ComicFilterChain::SeriesColumn) {
+            EXPECT_EQ(rowsOf(row.column + 1), row.nextColumn);
+        }
+    }
+
+    // A search while the browser is active works the columns out again and
+    // keeps the choices that are still listed.
+    chain.setSearchScope(SearchScope::Title);
+    chain.setSearchText("2");
+    chain.updateLibraryPredicateFromSearchField();
+    EXPECT_EQ(shown(chain), QStringList{"Batman 2"});
+    EXPECT_EQ(rowsOf(ComicFilterChain::GenreColumn), (QStringList{"Undefined Genre", "--- All (1 Genres) ---", "Hero"}));
+    EXPECT_EQ(chain.browserSelectedRow(ComicFilterChain::GenreColumn), 2);
+    EXPECT_EQ(chain.browserSelectedRow(ComicFilterChain::PublisherColumn), 2);
+
+    chain.deactivateBrowserPane();
+    EXPECT_FALSE(chain.comicsFilterPredicate());
+    EXPECT_EQ(chain.browserNumberOfRowsInColumn(ComicFilterChain::GenreColumn), 0);
+    EXPECT_EQ(shown(chain), (QStringList{"Batman 2"}));
+}
+
+TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
+    const QString n = "compareNumerically:";
+    const QVector<SortDescriptor> d = BuiltInGroups::defaultComicSortDescriptors();
+    EXPECT_EQ(d, (QVector<SortDescriptor>{SortDescriptor("title", true, n), SortDescriptor("series.name", true, n),
+                                          SortDescriptor("volume"), SortDescriptor("issueLabel", true, n)}));
+    struct Row {
+        const char* column;
+        bool ascending;
+        bool readingList;
+        std::optional<QVector<SortDescriptor>> sort;
+    } rows[] = {
+        {"title", false, false, QVector<SortDescriptor>{SortDescriptor("title", false, n)} + d.mid(1)},
+        {"series", false, false,
+         QVector<SortDescriptor>{SortDescriptor("series.name", false, n), SortDescriptor("volume"),
+                                 SortDescriptor("issueLabel", true, n)}},
+        {"volume", true, false,
+         QVector<SortDescriptor>{SortDescriptor("volume"), SortDescriptor("series.name"),
+                                 SortDescriptor("issueLabel", true, n)}},
+        {"issueLabel", false, false,
+         QVector<SortDescriptor>{SortDescriptor("issueLabel", false, n), SortDescriptor("series.name"),
+                                 SortDescriptor("volume")}},
+        {"rating", false, false, QVector<SortDescriptor>{SortDescriptor("rating", false)} + d},
+        {"numPages", true, false, QVector<SortDescriptor>{SortDescriptor("numPages")} + d},
+        {"status", false, true, QVector<SortDescriptor>{SortDescriptor("displayOrder")} + d},
+        {"status", true, false, std::nullopt},
+        {"noSuchColumn", true, false, std::nullopt},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.column);
+        EXPECT_EQ(sortDescriptorsForHeaderClick(row.column, row.ascending, row.readingList), row.sort);
+    }
+    EXPECT_EQ(permanentTableColumnIdentifiers(), (QStringList{"status", "title"}));
+    for (const QString& id : defaultHiddenTableColumnIdentifiers()) EXPECT_TRUE(comicTableColumn(id)) << id.toStdString();
+}
+
+}  // namespace
+}  // namespace vlm

@@ -1,0 +1,346 @@
+// labels: librarywindow
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include "StoreTestModel.h"
+#include "platform/ArrayController.h"
+#include "platform/ManagedObjectContext.h"
+#include "support/QtPrinters.h"
+
+namespace vlm {
+namespace {
+
+using test::StoreStack;
+
+QStringList titlesOf(const QVariantList& objects) {
+    QStringList out;
+    for (const QVariant& v : objects) out << valueForKeyPath(v, "title").toString();
+    return out;
+}
+
+PredicatePtr predicate(const QString& format, const QVariantList& args = {}) {
+    Error error;
+    PredicatePtr p = Predicate::parse(format, args, &error);
+    EXPECT_TRUE(p) << error.describe().toStdString();
+    return p;
+}
+
+const QVector<SortDescriptor> byTitle{SortDescriptor("title", true, "compareNumerically:")};
+const QVector<SortDescriptor> byRatingThenTitle{SortDescriptor("rating", false),
+                                                SortDescriptor("title", true, "compareNumerically:")};
+
+// The saved library of the table below, in this insertion order:
+//   title      rating  in tag t
+//   Alpha        5       yes
+//   beta         2       yes
+//   Gamma 10     4       yes
+//   Gamma 9      4       yes
+//   delta        1       yes
+//   Omega        3       no
+struct Library {
+    StoreStack store;
+    ManagedObject* tag = nullptr;
+    QHash<QString, ManagedObject*> books;
+
+    Library() {
+        ManagedObjectContext& c = *store.context;
+        tag = c.insertNewObject("Tag");
+        tag->setValueForKey("name", "t");
+        const std::pair<const char*, int> rows[] = {{"Alpha", 5}, {"beta", 2},  {"Gamma 10", 4},
+                                                    {"Gamma 9", 4}, {"delta", 1}, {"Omega", 3}};
+        for (const auto& [title, rating] : rows) {
+            ManagedObject* b = c.insertNewObject("Book");
+            b->setValueForKey("title", title);
+            b->setValueForKey("rating", rating);
+            if (QString(title) != "Omega") tag->addObject("books", b);
+            books.insert(title, b);
+        }
+        Error e;
+        EXPECT_TRUE(c.save(&e)) << e.describe().toStdString();
+    }
+    ManagedObjectContext& context() { return *store.context; }
+    QVariantList all() {
+        QVariantList out;
+        for (const char* t : {"Alpha", "beta", "Gamma 10", "Gamma 9", "delta", "Omega"}) out << books[t]->selfValue();
+        return out;
+    }
+};
+
+enum class Source { List, Chain, Entity, ToMany };
+
+TEST(ArrayController, ContentSourcesFilterSortAndSelection) {
+    struct Row {
+        const char* name;
+        Source source;
+        const char* filter;
+        QStringList selected;
+        QStringList byTitle, reSorted, afterDelete, afterInsert;
+    } rows[] = {
+        {"list", Source::List, "", {"beta", "Gamma 10"},
+         {"Alpha", "beta", "delta", "Gamma 9", "Gamma 10", "Omega"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega", "beta", "delta"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega", "delta"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega", "delta"}},
+        {"chain", Source::Chain, "rating >= 2", {"beta", "Gamma 10"},
+         {"Alpha", "beta", "Gamma 9", "Gamma 10", "Omega"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega", "beta"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega"}},
+        {"entity: inserts join", Source::Entity, "rating >= 2", {"beta", "Gamma 10"},
+         {"Alpha", "beta", "Gamma 9", "Gamma 10", "Omega"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega", "beta"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Omega"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Epsilon", "Omega"}},
+        {"to-many key: members join", Source::ToMany, "", {"beta", "Gamma 10"},
+         {"Alpha", "beta", "delta", "Gamma 9", "Gamma 10"},
+         {"Alpha", "Gamma 9", "Gamma 10", "beta", "delta"},
+         {"Alpha", "Gamma 9", "Gamma 10", "delta"},
+         {"Alpha", "Gamma 9", "Gamma 10", "Epsilon", "delta"}},
+        {"empty selection stays empty", Source::Entity, "title BEGINSWITH[c] \"g\"", {},
+         {"Gamma 9", "Gamma 10"}, {"Gamma 9", "Gamma 10"}, {"Gamma 9", "Gamma 10"}, {"Gamma 9", "Gamma 10"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Library lib;
+        ArrayController upstream, controller;
+        switch (row.source) {
+        case Source::List:
+            controller.setManagedObjectContext(&lib.context());
+            controller.setContent(lib.all());
+            break;
+        case Source::Chain:
+            upstream.setManagedObjectContext(&lib.context());
+            upstream.setContent(lib.all());
+            controller.setManagedObjectContext(&lib.context());
+            controller.setContentController(&upstream);
+            break;
+        case Source::Entity: controller.setEntity(&lib.context(), "Book"); break;
+        case Source::ToMany: controller.setContentObject(lib.tag, "books"); break;
+        }
+        if (*row.filter) controller.setFilterPredicate(predicate(row.filter));
+        controller.setSortDescriptors(byTitle);
+        EXPECT_EQ(titlesOf(controller.arrangedObjects()), row.byTitle);
+
+        QVariantList selected;
+        for (const QString& t : row.selected) selected << lib.books[t]->selfValue();
+        controller.setSelectedObjects(selected);
+        auto expectSelection = [&](const QStringList& arranged, const QStringList& titles) {
+            EXPECT_EQ(titlesOf(controller.selectedObjects()), titles);
+            IndexSet rowsOfTitles;
+            for (const QString& t : titles) rowsOfTitles.add(arranged.indexOf(t));
+            EXPECT_EQ(controller.selectionIndexes(), rowsOfTitles);
+        };
+        QStringList inOrder = row.selected;
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [&](const QString& a, const QString& b) { return row.byTitle.indexOf(a) < row.byTitle.indexOf(b); });
+        expectSelection(row.byTitle, inOrder);
+
+        // A re-sort keeps the same records selected.
+        controller.setSortDescriptors(byRatingThenTitle);
+        EXPECT_EQ(titlesOf(controller.arrangedObjects()), row.reSorted);
+        std::sort(inOrder.begin(), inOrder.end(), [&](const QString& a, const QString& b) {
+            return row.reSorted.indexOf(a) < row.reSorted.indexOf(b);
+        });
+        expectSelection(row.reSorted, inOrder);
+
+        // A deleted record leaves every stage and the selection as soon as the notice comes.
+        QSignalSpy arrangedChanged(&controller, &ArrayController::arrangedObjectsChanged);
+        lib.context().deleteObject(lib.books["beta"]);
+        lib.context().processPendingChanges();
+        EXPECT_EQ(arrangedChanged.count(), row.reSorted.contains("beta") ? 1 : 0);
+        EXPECT_EQ(titlesOf(controller.arrangedObjects()), row.afterDelete);
+        EXPECT_FALSE(titlesOf(controller.content()).contains("beta"));
+        EXPECT_FALSE(titlesOf(upstream.arrangedObjects()).contains("beta"));
+        inOrder.removeAll("beta");
+        expectSelection(row.afterDelete, inOrder);
+
+        ManagedObject* fresh = lib.context().insertNewObject("Book");
+        fresh->setValueForKey("title", "Epsilon");
+        fresh->setValueForKey("rating", 3);
+        lib.tag->addObject("books", fresh);
+        lib.context().processPendingChanges();
+        EXPECT_EQ(titlesOf(controller.arrangedObjects()), row.afterInsert);
+        expectSelection(row.afterInsert, inOrder);
+    }
+}
+
+// An item that counts how often each of its keys is read.
+class CountingItem : public KeyValueDictionary {
+public:
+    using KeyValueDictionary::KeyValueDictionary;
+    QVariant valueForKey(const QString& key) const override {
+        ++reads[key];
+        return KeyValueDictionary::valueForKey(key);
+    }
+    mutable QHash<QString, int> reads;
+};
+
+struct CountingContent {
+    std::vector<std::shared_ptr<CountingItem>> items;
+    CountingContent() {
+        // The sort reads "rank", which orders as the titles do; the test reads only titles.
+        const std::tuple<const char*, const char*, int> rows[] = {{"d", "a", 4}, {"b", "b", 2}, {"e", "a", 5},
+                                                                  {"a", "b", 1}, {"c", "a", 3}, {"f", "b", 6}};
+        for (const auto& [title, genre, rank] : rows)
+            items.push_back(
+                std::make_shared<CountingItem>(QVariantMap{{"title", title}, {"genre", genre}, {"rank", rank}}));
+    }
+    QVariantList values() const {
+        QVariantList out;
+        for (const auto& i : items) out << objectValue(i);
+        return out;
+    }
+    int reads(const QString& key) const {
+        int n = 0;
+        for (const auto& i : items) n += i->reads.value(key);
+        return n;
+    }
+};
+
+TEST(ArrayController, OnePassPerTurnAndNoSortForAFilter) {
+    CountingContent content;
+    ArrayController controller;
+    QSignalSpy arranged(&controller, &ArrayController::arrangedObjectsChanged);
+    int heard = 0;
+    controller.addObserver(&heard, "arrangedObjects", [&](const KeyValueChange&) { ++heard; });
+
+    controller.setContent(content.values());
+    controller.setFilterPredicate(predicate("genre == %@", {"a"}));
+    controller.setSortDescriptors({SortDescriptor("rank")});
+    EXPECT_EQ(arranged.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arranged.count(), 1);
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"c", "d", "e"}));
+    EXPECT_EQ(content.reads("rank"), 6);  // one sort, each rank read once
+
+    // Reading the arranged objects runs the pending pass; the turn's end adds none.
+    controller.setFilterPredicate(predicate("genre == %@", {"b"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"a", "b", "f"}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(arranged.count(), 2);
+    EXPECT_EQ(content.reads("rank"), 6);  // a search that only filters never sorts
+
+    // Equal sort descriptors are announced, and cost no pass.
+    QSignalSpy sortAnnounced(&controller, &ArrayController::sortDescriptorsChanged);
+    controller.setSortDescriptors({SortDescriptor("rank")});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sortAnnounced.count(), 1);
+    EXPECT_EQ(arranged.count(), 2);
+
+    // A sorted link after a filtering one: narrowing and widening the filter
+    // before it sorts nothing; rearrangeObjects sorts again.
+    ArrayController search, sorted;
+    search.setContent(content.values());
+    sorted.setContentController(&search);
+    sorted.setSortDescriptors({SortDescriptor("rank")});
+    EXPECT_EQ(sorted.count(), 6);
+    const int afterFirstSort = content.reads("rank");
+    search.setFilterPredicate(predicate("genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()), (QStringList{"c", "d", "e"}));
+    search.setFilterPredicate({});
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()), (QStringList{"a", "b", "c", "d", "e", "f"}));
+    EXPECT_EQ(content.reads("rank"), afterFirstSort);
+    sorted.rearrangeObjects();
+    EXPECT_EQ(sorted.count(), 6);
+    EXPECT_EQ(content.reads("rank"), afterFirstSort + 6);
+    controller.removeObserver(&heard);
+}
+
+TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {
+    Library lib;
+    auto* series = lib.context().insertNewObject("Series");
+    series->setValueForKey("name", "M");
+    lib.books["Omega"]->setValueForKey("series", series->selfValue());
+    lib.context().processPendingChanges();
+
+    ArrayController search, sorted;
+    search.setEntity(&lib.context(), "Book");
+    sorted.setContentController(&search);
+    sorted.setManagedObjectContext(&lib.context());
+    sorted.setSortDescriptors(byRatingThenTitle);
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()),
+              (QStringList{"Alpha", "Gamma 9", "Gamma 10", "Omega", "beta", "delta"}));
+
+    lib.books["delta"]->setValueForKey("rating", 5);
+    lib.context().processPendingChanges();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()).last(), "delta");  // not moved by the change itself
+
+    // A narrower search places it anew, as a fresh sort would.
+    search.setFilterPredicate(predicate("rating >= 4"));
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()), (QStringList{"Alpha", "delta", "Gamma 9", "Gamma 10"}));
+    search.setFilterPredicate({});
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()),
+              (QStringList{"Alpha", "delta", "Gamma 9", "Gamma 10", "Omega", "beta"}));
+
+    // A related record read by the sort: the series' new name takes effect at the next pass.
+    auto* other = lib.context().insertNewObject("Series");
+    other->setValueForKey("name", "A");
+    lib.books["Alpha"]->setValueForKey("series", other->selfValue());
+    lib.context().processPendingChanges();
+    sorted.setSortDescriptors({SortDescriptor("series.name", false), SortDescriptor("title")});
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()).mid(0, 2), (QStringList{"Omega", "Alpha"}));
+    series->setValueForKey("name", "0");
+    lib.context().processPendingChanges();
+    search.setFilterPredicate(predicate("rating >= 3"));
+    EXPECT_EQ(titlesOf(sorted.arrangedObjects()), (QStringList{"Alpha", "Omega", "Gamma 10", "Gamma 9", "delta"}));
+
+    // A filtering link tests again, on a new content, only what changed.
+    ArrayController filtering;
+    filtering.setManagedObjectContext(&lib.context());
+    filtering.setContentController(&search);
+    filtering.setFilterPredicate(predicate("rating >= 4"));
+    EXPECT_EQ(filtering.count(), 4);  // Alpha, Gamma 10, Gamma 9, delta
+    lib.books["Omega"]->setValueForKey("rating", 4);
+    lib.books["Alpha"]->setValueForKey("rating", 1);
+    lib.context().processPendingChanges();
+    search.setFilterPredicate(predicate("rating >= 1"));
+    EXPECT_EQ(titlesOf(filtering.arrangedObjects()), (QStringList{"Gamma 10", "Gamma 9", "delta", "Omega"}));
+}
+
+TEST(ArrayController, AddingAndRemovingChangeAListOrTheRelationship) {
+    Library lib;
+    ArrayController members, list, entity;
+    members.setContentObject(lib.tag, "books");
+    members.setSortDescriptors(byTitle);
+    EXPECT_TRUE(members.removeObject(lib.books["beta"]->selfValue()));
+    const std::vector<ManagedObject*> books = lib.tag->objectsForKey("books");
+    EXPECT_EQ(std::count(books.begin(), books.end(), lib.books["beta"]), 0);
+    EXPECT_TRUE(members.addObject(lib.books["Omega"]->selfValue()));
+    EXPECT_EQ(titlesOf(members.arrangedObjects()), (QStringList{"Alpha", "delta", "Gamma 9", "Gamma 10", "Omega"}));
+    EXPECT_FALSE(members.addObject(lib.context().insertNewObject("Series")->selfValue()));  // refused by the relationship
+
+    list.setContent({lib.books["Alpha"]->selfValue()});
+    EXPECT_TRUE(list.addObject(lib.books["beta"]->selfValue()));
+    EXPECT_TRUE(list.removeObject(lib.books["Alpha"]->selfValue()));
+    EXPECT_EQ(titlesOf(list.arrangedObjects()), QStringList{"beta"});
+    entity.setEntity(&lib.context(), "Book");
+    EXPECT_FALSE(entity.addObject(lib.books["beta"]->selfValue()));
+}
+
+TEST(ArrayController, PlainValuesAndKeyValueAccess) {
+    ArrayController controller;
+    controller.setValueForKey("content", QVariantList{"b", "a", "C"});
+    controller.setValueForKey("filterPredicate", QVariant::fromValue(predicate("SELF != %@", {"b"})));
+    controller.setValueForKey("sortDescriptors",
+                              QVariantList{QVariant::fromValue(SortDescriptor("", true, "caseInsensitiveCompare:"))});
+    EXPECT_EQ(controller.valueForKey("arrangedObjects").toList(), (QVariantList{"a", "C"}));
+    EXPECT_TRUE(controller.setSelectedObjects({"C", "b"}));
+    EXPECT_EQ(controller.valueForKey("selectionIndexes").value<IndexSet>(), IndexSet{1});
+
+    int heard = 0;
+    controller.addObserver(&heard, "selectedObjects", [&](const KeyValueChange&) { ++heard; });
+    controller.setSortDescriptors({SortDescriptor("", false, "caseInsensitiveCompare:")});
+    EXPECT_EQ(controller.valueForKey("arrangedObjects").toList(), (QVariantList{"C", "a"}));
+    EXPECT_EQ(controller.valueForKey("selectedObjects").toList(), QVariantList{"C"});
+    EXPECT_EQ(controller.selectionIndexes(), IndexSet{0});
+    EXPECT_EQ(heard, 1);
+    EXPECT_FALSE(controller.setSelectionIndexes(IndexSet{0, 7}));  // past the end: dropped, so unchanged
+    controller.removeObserver(&heard);
+}
+
+}  // namespace
+}  // namespace vlm
