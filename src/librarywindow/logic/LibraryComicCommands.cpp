@@ -1,6 +1,5 @@
 #include "librarywindow/logic/LibraryComicCommands.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -21,6 +20,7 @@
 #include "library/SettingsKeys.h"
 #include "librarywindow/logic/ComicBookNeighbours.h"
 #include "librarywindow/logic/ComicDisplayOrders.h"
+#include "librarywindow/logic/ComicMetadataEdit.h"
 #include "librarywindow/logic/ComicRecovery.h"
 #include "librarywindow/logic/ComicTableRules.h"
 #include "librarywindow/logic/DesktopServices.h"
@@ -78,23 +78,6 @@ QString canonical(const QString& path) {
     const QString c = QFileInfo(path).canonicalFilePath();
     return c.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : c;
 }
-
-// Takes the context's undo manager away while it lives, so that nothing done
-// meanwhile can be undone; the steps registered before stay.
-class UndoManagerDetached {
-public:
-    explicit UndoManagerDetached(ManagedObjectContext& context)
-        : context_(context), manager_(context.sharedUndoManager()) {
-        context_.setUndoManager(nullptr);
-    }
-    ~UndoManagerDetached() { context_.setUndoManager(manager_); }
-    UndoManagerDetached(const UndoManagerDetached&) = delete;
-    UndoManagerDetached& operator=(const UndoManagerDetached&) = delete;
-
-private:
-    ManagedObjectContext& context_;
-    std::shared_ptr<UndoManager> manager_;
-};
 
 }  // namespace
 
@@ -468,7 +451,7 @@ LibraryComicCommands::Removal LibraryComicCommands::removeFromLibrary(ManualGrou
     QStringList failures;
     Error saveError;
     {
-        const UndoManagerDetached detached(context_);
+        const UndoManagerDetachment detached(context_);
         for (ManagedObject* comic : comics) {
             if (!isLive(comic)) continue;
             if (open.contains(comic)) {
@@ -569,13 +552,10 @@ void LibraryComicCommands::doSetMyRating(int rating) {
     if (rating < 0 || rating > 5) return;
     const QList<ManagedObject*> comics = selected();
     if (comics.isEmpty()) return;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    for (ManagedObject* comic : comics) {
-        comic->setValueForKey(s("rating"), qint64(rating));
-        comic->setValueForKey(s("lastModifiedMetadata"), now);
-        // The library is now the newer side: the record goes into the file.
-        ComicBookUtils::syncMetadataWithModel(comic);
-    }
+    // One undo step, written into the files again when undone or redone.
+    ComicMetadataEdit::perform(context_, std::vector<ManagedObject*>(comics.begin(), comics.end()), [&] {
+        for (ManagedObject* comic : comics) comic->setValueForKey(s("rating"), qint64(rating));
+    });
     context_.processPendingChanges();
 }
 
