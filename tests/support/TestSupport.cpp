@@ -1,12 +1,11 @@
 #include "support/TestSupport.h"
 
-#include <sqlite3.h>
-
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
 #include <ctime>
+#include <sqlite3.h>
 
 namespace vlm::test {
 
