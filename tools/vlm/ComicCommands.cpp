@@ -129,8 +129,8 @@ int locate(const QStringList& args) {
 
     // Where every comic was, to tell which ones the locating moved.
     QHash<ManagedObject*, QString> before;
-    for (ManagedObject* comic :
-         context->executeFetchRequest(FetchRequest(QStringLiteral("ComicBook"))).value_or(std::vector<ManagedObject*>{}))
+    const auto all = context->executeFetchRequest(FetchRequest(QStringLiteral("ComicBook")));
+    for (ManagedObject* comic : all.value_or(std::vector<ManagedObject*>{}))
         before.insert(comic, comic->valueForKeyPath(QStringLiteral("docInfo.fastUrl")).toString());
     {
         ProbeCommands probe(*context);

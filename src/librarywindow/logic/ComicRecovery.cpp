@@ -21,7 +21,8 @@ QString ComicRecovery::notFoundMessage(const QString& path) {
 ComicRecovery::RecoveryError ComicRecovery::recoveryError(const Error& error, const QString& path) {
     RecoveryError recovery;
     recovery.error = error;
-    recovery.suggestion = L("%1\n\n%2").arg(notFoundMessage(path), L("You can delete this entry or locate the correct file."));
+    recovery.suggestion =
+        L("%1\n\n%2").arg(notFoundMessage(path), L("You can delete this entry or locate the correct file."));
     recovery.options = {L("Locate"), L("Delete Entry"), L("Cancel")};
     recovery.error.recoveryOptions = recovery.options;
     return recovery;

@@ -17,7 +17,6 @@
 #include "library/FilePanels.h"
 #include "library/ManualGroup.h"
 #include "library/Prompter.h"
-#include "library/SettingsKeys.h"
 #include "librarywindow/logic/ComicBookNeighbours.h"
 #include "librarywindow/logic/ComicDisplayOrders.h"
 #include "librarywindow/logic/ComicMetadataEdit.h"
@@ -161,7 +160,9 @@ bool LibraryComicCommands::canClearComics() {
     return allowed;
 }
 
-bool LibraryComicCommands::canRemoveComicsFromList() const { return LibraryComicRules::canRemoveComicsFromList(state()); }
+bool LibraryComicCommands::canRemoveComicsFromList() const {
+    return LibraryComicRules::canRemoveComicsFromList(state());
+}
 
 bool LibraryComicCommands::canConvertComicToCBZ() const { return LibraryComicRules::canConvertComicToCBZ(state()); }
 
@@ -389,14 +390,16 @@ void LibraryComicCommands::doShowComicInfoPanel() {
 
 // --- removing -------------------------------------------------------------------------
 
-Error LibraryComicCommands::trashRefusal(const ManagedObject* comic, const QString& path, const QString& libraryFolder) {
+Error LibraryComicCommands::trashRefusal(const ManagedObject* comic, const QString& path,
+                                         const QString& libraryFolder) {
     Error refusal;
     const auto refuse = [&](int code, const QString& message) {
         setError(&refusal, kTrashRefusalDomain, code, message, path);
         return refusal;
     };
+    if (path.isEmpty()) return refuse(2, L("There is nothing at this place."));
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    if (path.isEmpty() || absolute == QLatin1String("/")) return refuse(1, L("The root folder is never moved to the Trash."));
+    if (absolute == QLatin1String("/")) return refuse(1, L("The root folder is never moved to the Trash."));
     // The item is what lies at its name in its folder: a link is moved as a link.
     const QFileInfo info(absolute);
     const QString parent = canonical(info.path());

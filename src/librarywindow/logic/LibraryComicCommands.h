@@ -42,7 +42,6 @@
 #include <memory>
 #include <optional>
 
-#include "library/ComicIndexer.h"
 #include "library/ProgressSession.h"
 #include "librarywindow/logic/LibraryComicRules.h"
 #include "platform/Error.h"
