@@ -1,5 +1,5 @@
 // The vellumine executable: sets up the application, opens the library and
-// shows its window, or, given comic paths, opens each comic in a reading
+// shows the library window, or, given comic paths, opens each comic in a reading
 // window on the default library.
 //
 // Start-up order: the named value transformers and every setting's initial
@@ -13,8 +13,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -25,10 +23,13 @@
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
+#include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
-#include "platform/FetchRequest.h"
+#include "librarywindow/window/VLMAppWindow.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
+#include "platform/UserDefaults.h"
 #include "reader/views/ComicCanvasView.h"
 #include "reader/logic/ComicDocument.h"
 #include "reader/logic/ComicDocumentController.h"
@@ -64,6 +65,28 @@ private:
     bool done_ = false;
 };
 
+// Reports when the library window's table has first painted its rows.
+class FirstTablePaintProbe : public QObject {
+public:
+    explicit FirstTablePaintProbe(const QElapsedTimer& clock) : clock_(clock) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, [this] {
+                std::printf("table on screen after %.1f ms\n", clock_.nsecsElapsed() / 1e6);
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QElapsedTimer& clock_;
+    bool done_ = false;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +105,8 @@ int main(int argc, char** argv) {
                                  QStringLiteral("[path...]"));
     const QCommandLineOption timeFirstPage(
         QStringLiteral("time-first-page"),
-        vlm::L("Print the time from launch until the first page is on screen, then quit."));
+        vlm::L("Print the time from launch until the first page (or, without comics, the library table) is on "
+               "screen, then quit."));
     parser.addOption(timeFirstPage);
     parser.process(app);
     const QStringList paths = parser.positionalArguments();
@@ -139,27 +163,25 @@ int main(int argc, char** argv) {
         return status;
     }
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Vellumine"));
-    auto* status = new QLabel(&window);
-    status->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(status);
-    QAction* preferencesAction = window.menuBar()->addMenu(vlm::L("Vellumine"))->addAction(vlm::L("Preferences..."));
+    vlm::ManagedObjectContext* context = delegate.managedObjectContext();
+    if (delegate.didTerminate()) return app.exec();
+    if (!context) return 1;  // the open failure has been reported
+    preferences.setManagedObjectContext(context);
+
+    vlm::LibraryWindowController library(delegate, *context, vlm::UserDefaults::standard(),
+                                         vlm::UserDefaultsController::shared());
+    QAction* preferencesAction =
+        library.window()->menuBar()->addMenu(vlm::L("Vellumine"))->addAction(vlm::L("Preferences..."));
     preferencesAction->setShortcut(QKeySequence::Preferences);
+    preferencesAction->setMenuRole(QAction::PreferencesRole);
     QObject::connect(preferencesAction, &QAction::triggered, [&preferences] { preferences.showWindow(); });
 
-    if (vlm::ManagedObjectContext* context = delegate.managedObjectContext()) {
-        preferences.setManagedObjectContext(context);
-        const auto comics = context->countForFetchRequest(vlm::FetchRequest(QStringLiteral("ComicBook")));
-        const qint64 count = comics.value_or(0);
-        status->setText(count == 1 ? vlm::L("1 comic in the library")
-                                   : vlm::L("%1 comics in the library").arg(count));
-    } else {
-        status->setText(vlm::L("The library could not be opened."));
-    }
-    if (delegate.didTerminate()) return app.exec();
-
-    window.resize(1024, 700);
-    window.show();
+    FirstTablePaintProbe tableProbe(launch);
+    if (parser.isSet(timeFirstPage)) library.oDatabaseTableView()->viewport()->installEventFilter(&tableProbe);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [&library, context] {
+        library.saveUserInterfacePositions();
+        context->save();
+    });
+    library.showWindow();
     return app.exec();
 }

@@ -1,22 +1,37 @@
-// Library import at scale: a folder of CBZ comics, each of 10 stored
-// 800x1200 JPEG pages of about 200 KB, imported into a new, empty library
-// with cover thumbnails, on the main thread as the application runs it.
-// Reports comics per second and the process's peak resident memory
-// (getrusage), and the resident memory right after the import, so runs of
-// different sizes show whether memory grows with the number of comics.
+// Library import at scale: a folder of CBZ comics imported into a new,
+// empty library with cover thumbnails and file icons, as the application
+// runs it (the importing thread and the import's worker threads). Reports
+// comics per second, the process's peak resident memory (getrusage), and
+// right after the import the resident memory, the heap in use and the
+// page-data cache's share of it, so runs of different sizes show whether
+// memory grows with the number of comics.
 //
-// The comics are generated once into a cache folder under the temporary
-// folder (VLM_IMPORT_BENCH_DIR overrides it) and reused by later runs. The
-// 500-comic folder holds real copies; the 2,000- and 20,000-comic folders
-// (the latter run only with VLM_IMPORT_BENCH_LARGE=1) hold hard links to 400
-// distinct files under distinct names, so each is a comic of its own to the library (ZIP comics
-// are told apart by their path) while the disk holds 400. Setting the file's
-// icon from the cover is off unless VLM_IMPORT_BENCH_ICONS=1.
+// The comics: each of 10 stored 800x1200 JPEG pages of about 200 KB (2 MB a
+// comic). Every comic is a file of its own with a size of its own, as in a
+// real collection (its first page carries JPEG comments of a length of its
+// own), so the duplicate test finds no candidates in a new library. The
+// light kind spares the disk for large runs: a smoother first page of about
+// 60 KB and nine small (80x120) pages after it, 80 KB a comic; an import
+// reads a comic's listing and first page only. Comics are generated once
+// into a cache folder under the temporary folder (VLM_IMPORT_BENCH_DIR
+// overrides it) and reused by later runs.
 //
-// Run each size in a process of its own for a meaningful peak:
+// Import/N imports N comics into a new library, ImportLight/N N light ones.
+// Reimport/N imports comics that carry a metadata record (as this program
+// leaves them) a second time into the same library, where every comic is a
+// duplicate whose record is in step, and times only that second import.
+// Environment: VLM_IMPORT_BENCH_ICONS=0 leaves the file icons off;
+// VLM_IMPORT_BENCH_WORKERS=n sets the worker threads (default: the import's
+// own choice); VLM_IMPORT_BENCH_LARGE=1 allows the 20,000 comics.
+//
+// Run each in a process of its own for a meaningful peak:
 //   import_bench --benchmark_filter=Import/500
-//   VLM_IMPORT_BENCH_LARGE=1 import_bench --benchmark_filter=Import/20000
+//   VLM_IMPORT_BENCH_WORKERS=1 import_bench --benchmark_filter=Import/500
+//   import_bench --benchmark_filter=Reimport/500
+//   import_bench --benchmark_filter=ImportLight/500
+//   VLM_IMPORT_BENCH_LARGE=1 import_bench --benchmark_filter=ImportLight/20000
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -29,6 +44,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <algorithm>
 #include <memory>
 
 #include "archives/ZipWriter.h"
@@ -36,9 +52,11 @@
 #include "library/DefaultSettings.h"
 #include "library/LibraryModel.h"
 #include "library/ScriptedProgressSession.h"
+#include "library/ScriptedPrompter.h"
 #include "library/SettingsKeys.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/PersistentStoreCoordinator.h"
+#include "platform/URLCache.h"
 #include "platform/UserDefaults.h"
 
 using namespace vlm;
@@ -47,23 +65,24 @@ namespace {
 
 constexpr int kPages = 10;
 constexpr int kDistinctPages = 12;
-constexpr int kDistinctComics = 400;
+
+enum class Corpus { Standard, Tagged, Light };
 
 QString cacheRoot() {
     const QString dir = qEnvironmentVariable("VLM_IMPORT_BENCH_DIR");
     return dir.isEmpty() ? QDir::tempPath() + QStringLiteral("/vlm-import-bench") : dir;
 }
 
-// A page of about 200 KB: a gradient with coloured noise, as a scanned page
-// compresses.
-QByteArray makePage(int seed) {
-    QImage image(800, 1200, QImage::Format_RGB32);
+// A page: a gradient with coloured noise, as a scanned page compresses
+// (about 200 KB at 800x1200 with noise 34, 60 KB with noise 6).
+QByteArray makePage(int seed, int width, int height, int noise) {
+    QImage image(width, height, QImage::Format_RGB32);
     QRandomGenerator random(quint32(seed) + 1);
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const int noise = int(random.bounded(56));
-            line[x] = qRgb((x / 4 + seed * 20 + noise) & 0xFF, (y / 5 + noise) & 0xFF, ((x + y) / 8 + seed * 7) & 0xFF);
+            const int n = int(random.bounded(noise));
+            line[x] = qRgb((x / 4 + seed * 20 + n) & 0xFF, (y / 5 + n) & 0xFF, ((x + y) / 8 + seed * 7) & 0xFF);
         }
     }
     QByteArray bytes;
@@ -73,50 +92,86 @@ QByteArray makePage(int seed) {
     return bytes;
 }
 
-const QList<QByteArray>& pages() {
-    static const QList<QByteArray> list = [] {
+enum class PageKind { Full, Light, Small };
+
+const QList<QByteArray>& pages(PageKind kind) {
+    const auto make = [](int width, int height, int noise) {
         QList<QByteArray> l;
-        for (int i = 0; i < kDistinctPages; ++i) l << makePage(i);
+        for (int i = 0; i < kDistinctPages; ++i) l << makePage(i, width, height, noise);
         return l;
-    }();
+    };
+    static const QList<QByteArray> full = make(800, 1200, 34);
+    static const QList<QByteArray> light = make(800, 1200, 6);
+    static const QList<QByteArray> small = make(80, 120, 34);
+    return kind == PageKind::Full ? full : kind == PageKind::Light ? light : small;
+}
+
+// The page with comment segments of `length` bytes in all after its start
+// marker (a segment holds at most 65,533).
+QByteArray withComment(const QByteArray& jpeg, int length) {
+    QByteArray segments;
+    while (length > 0) {
+        const int part = std::min(length, 65533);
+        const int size = part + 2;  // the length field counts itself
+        segments.append("\xFF\xFE", 2).append(char(size >> 8)).append(char(size & 0xFF)).append(QByteArray(part, 'v'));
+        length -= part;
+    }
+    return jpeg.left(2) + segments + jpeg.mid(2);
+}
+
+// The pages of comic n, the first with comments that make the comic's
+// uncompressed size (and so its file size) one more than comic n - 1's.
+QList<QByteArray> comicPages(int n, Corpus corpus) {
+    const auto pageOf = [&](int comic, int p) -> const QByteArray& {
+        const PageKind kind = corpus != Corpus::Light ? PageKind::Full : p == 0 ? PageKind::Light : PageKind::Small;
+        return pages(kind)[(comic + p) % kDistinctPages];
+    };
+    const auto sumOf = [&](int comic) {
+        qint64 sum = 0;
+        for (int p = 0; p < kPages; ++p) sum += pageOf(comic, p).size();
+        return sum;
+    };
+    qint64 largest = 0;
+    for (int r = 0; r < kDistinctPages; ++r) largest = std::max(largest, sumOf(r));
+    // The comments and their 4-byte segment headers fill up to the target.
+    qint64 comment = largest + 9 + n - sumOf(n) - 4;
+    for (qint64 segments = 1; comment > 65533 * segments; ++segments) comment -= 4;
+    QList<QByteArray> list;
+    for (int p = 0; p < kPages; ++p) list << (p == 0 ? withComment(pageOf(n, 0), int(comment)) : pageOf(n, p));
     return list;
 }
 
-bool writeComic(const QString& path, int n) {
+// Comics as this program leaves them after a sync: the metadata record in
+// the ZIP comment, stamped with a fixed time.
+QByteArray recordOf(int n) {
+    return QStringLiteral(R"({"appID":"Vellumine/5.0","lastModified":"2020-01-02 03:04:05 +0000",)"
+                          R"("ComicBookInfo/1.0":{"title":"Comic %1"}})")
+        .arg(n + 1)
+        .toUtf8();
+}
+
+bool writeComic(const QString& path, int n, Corpus corpus) {
     ZipWriter zip(path);
     if (!zip.open()) return false;
+    const QList<QByteArray> list = comicPages(n, corpus);
     for (int p = 0; p < kPages; ++p)
-        if (!zip.addStoredEntry(QStringLiteral("page %1.jpg").arg(p + 1, 2, 10, QLatin1Char('0')),
-                                pages()[(n + p) % kDistinctPages]))
+        if (!zip.addStoredEntry(QStringLiteral("page %1.jpg").arg(p + 1, 2, 10, QLatin1Char('0')), list[p]))
             return false;
-    // A comment of varying length gives each distinct file a size of its own.
-    return zip.close(QByteArray(n % 97, 'c'));
+    return zip.close(corpus == Corpus::Tagged ? recordOf(n) : QByteArray());
 }
 
 // The folder of `count` comics, made once; empty when it cannot be made.
-QString comicsFolder(int count) {
-    const QString folder = cacheRoot() + QStringLiteral("/comics-%1").arg(count);
+QString comicsFolder(int count, Corpus corpus) {
+    const char* suffix = corpus == Corpus::Tagged ? "-tagged" : corpus == Corpus::Light ? "-light" : "";
+    const QString folder = cacheRoot() + QStringLiteral("/comics-v3-%1%2").arg(count).arg(QLatin1String(suffix));
     const QString done = folder + QStringLiteral("/.complete");
     if (QFile::exists(done)) return folder;
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder)) return {};
     std::fprintf(stderr, "generating %d comics in %s\n", count, qPrintable(folder));
-    const bool linked = count > 1000;
-    const QString originals = cacheRoot() + QStringLiteral("/originals");
-    if (linked) {
-        QDir().mkpath(originals);
-        for (int i = 0; i < kDistinctComics; ++i) {
-            const QString path = originals + QStringLiteral("/%1.cbz").arg(i);
-            if (!QFile::exists(path) && !writeComic(path, i)) return {};
-        }
-    }
-    for (int i = 0; i < count; ++i) {
-        const QString path = folder + QStringLiteral("/Comic %1.cbz").arg(i + 1, 5, 10, QLatin1Char('0'));
-        const bool ok = linked ? ::link(QFile::encodeName(originals + QStringLiteral("/%1.cbz").arg(i % kDistinctComics)).constData(),
-                                        QFile::encodeName(path).constData()) == 0
-                               : writeComic(path, i);
-        if (!ok) return {};
-    }
+    for (int i = 0; i < count; ++i)
+        if (!writeComic(folder + QStringLiteral("/Comic %1.cbz").arg(i + 1, 5, 10, QLatin1Char('0')), i, corpus))
+            return {};
     QFile marker(done);
     if (!marker.open(QIODevice::WriteOnly)) return {};
     return folder;
@@ -137,13 +192,43 @@ long peakKB() {
     return usage.ru_maxrss;
 }
 
-void BM_Import(benchmark::State& state) {
+// A new library (and cover folder) in a temporary home.
+struct Library {
+    QTemporaryDir home;
+    std::shared_ptr<PersistentStoreCoordinator> coordinator;
+    std::unique_ptr<ManagedObjectContext> context;
+
+    bool open() {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
+        coordinator = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
+        if (!coordinator->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(),
+                                             home.filePath(QStringLiteral("Vellumine.sqlstore"))))
+            return false;
+        context = std::make_unique<ManagedObjectContext>(coordinator);
+        ComicIndexer& indexer = ComicIndexer::sharedInstance();
+        indexer.setManagedObjectContext(context.get());
+        indexer.setProgressSessionFactory([] { return std::make_unique<ScriptedProgressSession>(); });
+        indexer.setWorkerThreads(qEnvironmentVariableIntValue("VLM_IMPORT_BENCH_WORKERS"));
+        return true;
+    }
+    ~Library() {
+        ComicIndexer::sharedInstance().setManagedObjectContext(nullptr);
+        context.reset();
+        coordinator.reset();
+    }
+};
+
+void runImport(benchmark::State& state, Corpus corpus) {
+    const bool again = corpus == Corpus::Tagged;
     const int count = int(state.range(0));
     if (count > 5000 && qEnvironmentVariableIntValue("VLM_IMPORT_BENCH_LARGE") != 1) {
         state.SkipWithError("set VLM_IMPORT_BENCH_LARGE=1 to run the 20,000-comic import");
         return;
     }
-    const QString folder = comicsFolder(count);
+    // A second import of comics without a record writes one into each file
+    // (the sync): that is timed by hand. Here the files have theirs already.
+    const QString folder = comicsFolder(count, corpus);
     if (folder.isEmpty()) {
         state.SkipWithError("the comics could not be generated");
         return;
@@ -152,41 +237,51 @@ void BM_Import(benchmark::State& state) {
     ComicImportResult result;
     for (auto _ : state) {
         state.PauseTiming();
-        // A new library (and cover folder) for every run.
-        QTemporaryDir home;
-        qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral("data"))));
-        qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral("cache"))));
-        auto coordinator = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
-        if (!coordinator->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(),
-                                             home.filePath(QStringLiteral("Vellumine.sqlstore")))) {
+        auto library = std::make_unique<Library>();
+        if (!library->open()) {
             state.SkipWithError("the store could not be made");
             return;
         }
-        auto context = std::make_unique<ManagedObjectContext>(coordinator);
-        ComicIndexer& indexer = ComicIndexer::sharedInstance();
-        indexer.setManagedObjectContext(context.get());
-        indexer.setProgressSessionFactory([] { return std::make_unique<ScriptedProgressSession>(); });
+        if (again && ComicIndexer::sharedInstance().indexComicArchivesAtPaths({folder}).imported != count) {
+            state.SkipWithError("not every comic was imported the first time");
+            return;
+        }
         state.ResumeTiming();
 
-        result = indexer.indexComicArchivesAtPaths({folder});
+        result = ComicIndexer::sharedInstance().indexComicArchivesAtPaths({folder});
 
         state.PauseTiming();
         state.counters["rss_after_import_MB"] = double(residentKB()) / 1024.0;
-        indexer.setManagedObjectContext(nullptr);
-        context.reset();
-        coordinator.reset();
+        {
+            const struct mallinfo2 m = mallinfo2();
+            state.counters["heap_used_MB"] = double(m.uordblks + m.hblkhd) / 1048576.0;
+            state.counters["heap_free_MB"] = double(m.fordblks) / 1048576.0;
+            state.counters["page_cache_MB"] = double(URLCache::shared().currentMemoryUsage()) / 1048576.0;
+        }
+        library.reset();
         state.ResumeTiming();
     }
-    if (result.imported != count) {
-        state.SkipWithError("not every comic was imported");
+    if (!result.error.isNull()) {
+        state.SkipWithError(("the import failed: " + result.error.message).toStdString().c_str());
+        return;
+    }
+    if ((again ? result.duplicates : result.imported) != count) {
+        state.SkipWithError(again ? "not every comic was found again" : "not every comic was imported");
         return;
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * count);
     state.counters["comics_per_s"] = benchmark::Counter(double(count) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MB"] = double(peakKB()) / 1024.0;
     state.counters["rss_before_MB"] = double(before) / 1024.0;
+    state.counters["workers"] = ComicIndexer::sharedInstance().workerThreads();
 }
-BENCHMARK(BM_Import)->Name("Import")->Arg(500)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_Import(benchmark::State& state) { runImport(state, Corpus::Standard); }
+void BM_ImportLight(benchmark::State& state) { runImport(state, Corpus::Light); }
+void BM_Reimport(benchmark::State& state) { runImport(state, Corpus::Tagged); }
+BENCHMARK(BM_Import)->Name("Import")->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_ImportLight)->Name("ImportLight")->Arg(500)->Arg(2000)->Arg(20000)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Reimport)->Name("Reimport")->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 
@@ -199,7 +294,10 @@ int main(int argc, char** argv) {
     LibraryModel::registerModel();
     registerDefaultSettings(UserDefaultsController::shared());
     UserDefaultsController::shared().setValue(QLatin1String(settings::setCoverAsCustomIcon),
-                                              qEnvironmentVariableIntValue("VLM_IMPORT_BENCH_ICONS") == 1);
+                                              qEnvironmentVariable("VLM_IMPORT_BENCH_ICONS") != QLatin1String("0"));
+    // Errors are reported by the benchmark, never shown in a dialog.
+    ScriptedPrompter prompter;
+    ScopedPrompter scopedPrompter(&prompter);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,14 +2,20 @@
 #
 # Every folder globs its own sources, so adding a file never touches a
 # CMakeLists.txt. A subsystem library is named vlm_<folder> and links only the
-# libraries below it.
+# libraries below it. It is static, but shared in the sanitizer build: there
+# every test is an executable of its own, and a hundred executables that each
+# carry every instrumented library take tens of gigabytes.
 
 function(vlm_add_subsystem name)
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h"
     "${CMAKE_CURRENT_SOURCE_DIR}/*.c")
-  add_library(vlm_${name} STATIC ${srcs})
+  if(VLM_SANITIZE)
+    add_library(vlm_${name} SHARED ${srcs})
+  else()
+    add_library(vlm_${name} STATIC ${srcs})
+  endif()
   target_include_directories(vlm_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(vlm_${name} PUBLIC ${ARG_LINKS})
 endfunction()

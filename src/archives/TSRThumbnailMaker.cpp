@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <cmath>
 
+#include "archives/FastPngWriter.h"
 #include "archives/ImageMetadataReader.h"
 #include "platform/Localized.h"
 
@@ -144,6 +145,59 @@ QSize fittedSize(const QSize& stored, quint32 dimension) {
                  std::max(1, int(std::lround(stored.height() * scale))));
 }
 
+// A page decoded upright with its longer side at most `dimension` (never
+// enlarged), and its upright size before the reduction.
+struct Decoded {
+    QImage image;
+    QSize upright;
+};
+
+std::optional<Decoded> decodeFitted(const TSRThumbnailMaker::ImageSource& source, quint32 dimension) {
+    QBuffer buffer;
+    QImageReader reader;
+    openReader(reader, buffer, source);
+    reader.setAutoTransform(true);
+    reader.setQuality(75);  // accurate DCT and smooth scaling in the JPEG reader
+    // The scaled size applies to the stored image, before orientation; the
+    // longer side is the same either way.
+    const QSize target = fittedSize(source.size, dimension);
+    if (target != source.size) reader.setScaledSize(target);
+    QImage image = reader.read();
+    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
+    if (std::max(image.width(), image.height()) > int(dimension))  // a reader that ignored the size
+        image = image.scaled(QSize(int(dimension), int(dimension)), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    const QSize upright = reader.transformation() & QImageIOHandler::TransformationRotate90 ? source.size.transposed()
+                                                                                           : source.size;
+    return Decoded{std::move(image), upright};
+}
+
+// The picture scaled to fit a transparent square of side `dimension`,
+// centred; the placement is computed from the full upright size, the drawn
+// rectangle rounded outward to whole pixels.
+QImage squareOf(const Decoded& decoded, quint32 dimension) {
+    const float d = float(dimension);
+    const float scale = std::min(d / float(decoded.upright.width()), d / float(decoded.upright.height()));
+    const float w = float(decoded.upright.width()) * scale;
+    const float h = float(decoded.upright.height()) * scale;
+    const QRect drawn = QRectF((d - w) / 2.0f, (d - h) / 2.0f, w, h).toAlignedRect();
+
+    const int side = int(dimension);
+    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+    square.fill(Qt::transparent);
+    QPainter p(&square);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (decoded.image.size() == drawn.size()) {
+        p.drawImage(drawn.topLeft(), decoded.image);
+    } else {
+        // Scaled apart from the drawing: averaging over the source pixels
+        // rather than sampling them, which a reduction by half or more needs.
+        p.drawImage(drawn.topLeft(),
+                    decoded.image.scaled(drawn.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    }
+    p.end();
+    return square;
+}
+
 }  // namespace
 
 std::optional<TSRThumbnailMaker::ImageSource> TSRThumbnailMaker::imageSource(const QByteArray& data) {
@@ -181,22 +235,9 @@ std::optional<QByteArray> TSRThumbnailMaker::thumbnailDataForImageSource(const I
     if (!sizeAcceptable(source.size) || !formatInfo(source.format)) return std::nullopt;
     handOut(source, imageProperties, imageType);
     if (dimension == 0) return std::nullopt;
-
-    QBuffer buffer;
-    QImageReader reader;
-    openReader(reader, buffer, source);
-    reader.setAutoTransform(true);
-    reader.setQuality(75);  // accurate DCT and smooth scaling in the JPEG reader
-    // The scaled size applies to the stored image, before orientation; the
-    // longer side is the same either way.
-    const QSize target = fittedSize(source.size, dimension);
-    if (target != source.size) reader.setScaledSize(target);
-    QImage image = reader.read();
-    if (image.isNull()) return std::nullopt;
-    if (std::max(image.width(), image.height()) > int(dimension))  // a reader that ignored the size
-        image = image.scaled(QSize(int(dimension), int(dimension)), Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
-    return encode(flattenedOnWhite(image), "jpeg", 100);
+    const std::optional<Decoded> decoded = decodeFitted(source, dimension);
+    if (!decoded) return std::nullopt;
+    return encode(flattenedOnWhite(decoded->image), "jpeg", 100);
 }
 
 void TSRThumbnailMaker::getImageProperties(QVariantMap* imageProperties, QString* imageType,
@@ -210,37 +251,30 @@ std::optional<QByteArray> TSRThumbnailMaker::squareThumbnailDataForImageData(con
                                                                              quint32 dimension) {
     const auto source = imageSource(data);
     if (!source || dimension == 0 || dimension > quint32(kMaxSide)) return std::nullopt;
+    const std::optional<Decoded> decoded = decodeFitted(*source, dimension);
+    if (!decoded) return std::nullopt;
+    return fastPngData(squareOf(*decoded, dimension));
+}
 
-    QBuffer buffer;
-    QImageReader reader;
-    openReader(reader, buffer, *source);
-    reader.setAutoTransform(true);
-    reader.setQuality(75);
-    // Decoding straight at the drawn size spares a full-size decode of a big
-    // cover; the placement below is computed from the upright size.
-    const QSize fitted = fittedSize(source->size, dimension);
-    if (fitted != source->size) reader.setScaledSize(fitted);
-    const QImage image = reader.read();
-    if (image.isNull() || image.width() <= 0 || image.height() <= 0) return std::nullopt;
-
-    const QSize upright = reader.transformation() & QImageIOHandler::TransformationRotate90
-                              ? source->size.transposed()
-                              : source->size;
-    const float d = float(dimension);
-    const float scale = std::min(d / float(upright.width()), d / float(upright.height()));
-    const float w = float(upright.width()) * scale;
-    const float h = float(upright.height()) * scale;
-    const QRect drawn = QRectF((d - w) / 2.0f, (d - h) / 2.0f, w, h).toAlignedRect();
-
-    const int side = int(dimension);
-    QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
-    square.fill(Qt::transparent);
-    QPainter p(&square);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    p.drawImage(drawn, image);
-    p.end();
-    return encode(square, "png", 100);
+std::optional<TSRThumbnailMaker::CoverImages> TSRThumbnailMaker::coverImagesForImageData(const QByteArray& data,
+                                                                                         quint32 dimension,
+                                                                                         quint32 squareDimension) {
+    const auto source = imageSource(data);
+    if (!source || dimension == 0 || squareDimension > quint32(kMaxSide)) return std::nullopt;
+    // The cover is the larger of the two, so one decode at its size serves both.
+    const std::optional<Decoded> decoded = decodeFitted(*source, std::max(dimension, squareDimension));
+    if (!decoded) return std::nullopt;
+    CoverImages images;
+    const QImage& picture = decoded->image;
+    const std::optional<QByteArray> thumbnail = encode(
+        flattenedOnWhite(std::max(picture.width(), picture.height()) > int(dimension)
+                             ? picture.scaled(int(dimension), int(dimension), Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : picture),
+        "jpeg", 100);
+    if (!thumbnail) return std::nullopt;
+    images.thumbnail = *thumbnail;
+    if (squareDimension > 0) images.square = squareOf(*decoded, squareDimension);
+    return images;
 }
 
 QString ImageIOLocalizedString(const QString& key) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QSize>
 #include <QString>
 #include <QVariantMap>
@@ -53,9 +54,22 @@ public:
                                    const QByteArray& data);
 
     // A dimension x dimension PNG with the picture scaled to fit, centred, and
-    // transparent margins beside it (the icon format of the desktop).
+    // transparent margins beside it (the icon format of the desktop), written
+    // for speed (archives/FastPngWriter.h).
     static std::optional<QByteArray> squareThumbnailDataForImageData(const QByteArray& data,
                                                                      quint32 dimension);
+
+    // What a new comic takes from its first page, from one decode of it: the
+    // thumbnail of thumbnailDataForImageData at `dimension`, and, unless
+    // `squareDimension` is 0, the square of squareThumbnailDataForImageData at
+    // that side as an image (premultiplied ARGB), left for the caller to
+    // store. Absent when the bytes are no image or the thumbnail fails.
+    struct CoverImages {
+        QByteArray thumbnail;
+        QImage square;
+    };
+    static std::optional<CoverImages> coverImagesForImageData(const QByteArray& data, quint32 dimension,
+                                                              quint32 squareDimension);
 };
 
 // The display name of an image-property key or image type identifier; the

@@ -85,6 +85,7 @@ struct ZEPHArchiveZIP::Entry {
 struct ZEPHArchiveZIP::Table {
     QHash<QString, Entry> byName;  // first occurrence of each name
     quint64 uncompressedSum = 0;
+    bool complete = false;  // from a listing that read the whole directory
 };
 
 ZEPHArchivePtr makeZEPHArchiveZIP(const QString& path) { return std::make_shared<ZEPHArchiveZIP>(path); }
@@ -165,6 +166,7 @@ std::optional<ZEPHArchivedFiles> ZEPHArchiveZIP::archivedFiles(Error* error) {
         setZEPHArchiveError(error, failure, p);
         return std::nullopt;
     }
+    table->complete = true;
     {
         std::lock_guard lock(tableMutex_);
         table_ = table;
@@ -233,14 +235,20 @@ std::optional<QByteArray> ZEPHArchiveZIP::extract(const QString& name, bool salv
             bool tooLarge = false;
             for (;;) {
                 if (filled == data.size()) {
+                    // Full: normally the end of the stream follows. Probing
+                    // for it byte-wise keeps the answer at its exact size
+                    // (grown, it would hold twice that for as long as the
+                    // page-data cache keeps it).
+                    char probe = 0;
+                    n = unzReadCurrentFile(zip.f, &probe, 1);
+                    if (n <= 0) break;
                     if (data.size() >= ZEPHArchiveMaxEntryBytes) {
-                        // Full: only the end of the stream may follow.
-                        char probe = 0;
-                        n = unzReadCurrentFile(zip.f, &probe, 1);
-                        tooLarge = n > 0;
+                        tooLarge = true;
                         break;
                     }
                     data.resize(std::min<qsizetype>(ZEPHArchiveMaxEntryBytes, data.size() + kReadChunk));
+                    data[filled++] = probe;
+                    continue;
                 }
                 const unsigned want = unsigned(std::min<qsizetype>(kReadChunk, data.size() - filled));
                 n = unzReadCurrentFile(zip.f, data.data() + filled, want);
@@ -248,6 +256,7 @@ std::optional<QByteArray> ZEPHArchiveZIP::extract(const QString& name, bool salv
                 filled += n;
             }
             data.truncate(filled);
+            if (data.capacity() > data.size()) data.squeeze();
             unzCloseCurrentFile(zip.f);
             if (tooLarge) return std::nullopt;
             if (n == 0) result = std::move(data);
@@ -331,6 +340,9 @@ bool ZEPHArchiveZIP::writeMetadata(const QString& record) {
 }
 
 std::optional<QByteArray> ZEPHArchiveZIP::comicRackXMLMetadata() const {
+    // A whole listing without the entry spares opening the file once more
+    // (an empty entry, never listed, would give no record either).
+    if (const auto t = table(); t && t->complete && !t->byName.contains(ZEPHArchiveComicInfoName)) return std::nullopt;
     return extractArchivedFilename(ZEPHArchiveComicInfoName);
 }
 

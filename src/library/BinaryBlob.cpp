@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSet>
 
 #include "library/TSRUtilities.h"
@@ -30,6 +29,10 @@ bool isRegularFile(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool isAsciiHexDigit(char16_t c) {
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
 void removeFile(const QString& path) {
     if (!path.isEmpty() && isRegularFile(path)) QFile::remove(path);
 }
@@ -37,9 +40,18 @@ void removeFile(const QString& path) {
 }  // namespace
 
 bool BinaryBlob::isWellFormedUuid(const QString& uuid) {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
-    return pattern.match(uuid).hasMatch();
+    // Checked by hand: cover files are named on worker threads too, and this
+    // shares nothing between them.
+    if (uuid.size() != 36) return false;
+    for (qsizetype i = 0; i < uuid.size(); ++i) {
+        const QChar c = uuid.at(i);
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != QLatin1Char('-')) return false;
+        } else if (!isAsciiHexDigit(c.unicode())) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString BinaryBlob::folderPathForUuid(const QString& uuid) {
@@ -114,25 +126,39 @@ std::optional<QByteArray> BinaryBlob::data() const {
     return bytes;
 }
 
+std::optional<QString> BinaryBlob::writeDataFile(const QByteArray& bytes) {
+    const QString uuid = TSRUtilities::uuidString();
+    if (bytes.isEmpty()) return uuid;
+    const QString folder = folderPathForUuid(uuid);
+    const QString path = filePathForUuid(uuid);
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !FileSystem::writeAtomically(path, bytes)) return std::nullopt;
+    return uuid;
+}
+
 bool BinaryBlob::setData(const QByteArray& bytes) {
+    const std::optional<QString> uuid = writeDataFile(bytes);
+    if (!uuid) {
+        // Observers hear of the attempt all the same, as they always have.
+        willChangeValueForKey(kData);
+        didChangeValueForKey(kData);
+        return false;
+    }
+    takeData(*uuid, &bytes);
+    return true;
+}
+
+void BinaryBlob::adoptDataFile(const QString& uuid) { takeData(uuid, nullptr); }
+
+void BinaryBlob::takeData(const QString& uuid, const QByteArray* bytes) {
     willChangeValueForKey(kData);
     const QString oldUuid = currentUuid();
-    const QString newUuid = TSRUtilities::uuidString();
-    if (!bytes.isEmpty()) {
-        const QString folder = folderPathForUuid(newUuid);
-        const QString path = filePathForUuid(newUuid);
-        if (folder.isEmpty() || !QDir().mkpath(folder) || !FileSystem::writeAtomically(path, bytes)) {
-            didChangeValueForKey(kData);
-            return false;
-        }
-    }
     if (isWellFormedUuid(oldUuid)) supersededFiles_ << filePathForUuid(oldUuid);
-    ManagedObject::setValueForKey(kUuid, newUuid);
-    cachedData_ = bytes;
-    cacheUuid_ = newUuid;
-    hasCache_ = true;
+    ManagedObject::setValueForKey(kUuid, uuid);
+    // Without the bytes at hand, the file answers when they are asked for.
+    cachedData_ = bytes ? *bytes : QByteArray();
+    cacheUuid_ = uuid;
+    hasCache_ = bytes != nullptr;
     didChangeValueForKey(kData);
-    return true;
 }
 
 QByteArray BinaryBlob::cachedData() const {

@@ -38,6 +38,13 @@ public:
     // Stores a new cover (empty: none). False, with nothing changed, when
     // the file cannot be written.
     bool setData(const QByteArray& bytes);
+    // setData in two steps, for covers made off the context's thread: the
+    // file of a fresh uuid written on any thread (none for empty bytes;
+    // absent when it cannot be written), then taken as the record's value
+    // on the context's thread (its bytes are read from the file when asked
+    // for). A file never adopted is the writer's to remove.
+    static std::optional<QString> writeDataFile(const QByteArray& bytes);
+    void adoptDataFile(const QString& uuid);
 
     QByteArray cachedData() const;
     // Whether bytes are kept in memory (perhaps of an earlier value, which
@@ -67,6 +74,8 @@ public:
     void didSave() override;
 
 private:
+    void takeData(const QString& uuid, const QByteArray* bytes);
+
     QString cachedUuid_;
     mutable QByteArray cachedData_;
     mutable QString cacheUuid_;  // the uuid the cached bytes belong to

@@ -18,6 +18,7 @@
 #include "archives/TSRThumbnailMaker.h"
 #include "archives/ZEPHArchiveErrors.h"
 #include "archives/ZEPHArchiveManager.h"
+#include "archives/ZEPHPageDataCache.h"
 #include "archives/ZipWriter.h"
 #include "library/BinaryBlob.h"
 #include "library/ComicBook.h"
@@ -167,47 +168,31 @@ void ComicBookUtils::moveCoverToFrontOfArchivedFiles(ZEPHArchivedFiles& files) {
 namespace {
 
 constexpr quint32 kCoverDimension = 512;
-constexpr quint32 kCoverByteSize = 51200;
-constexpr quint32 kIconDimension = 512;
+// The freedesktop "large" thumbnail size, at which file managers show icons.
+constexpr quint32 kIconDimension = 256;
+
+bool reportedSync(ComicMetadataSync* outcome, ComicMetadataSync result) {
+    if (outcome) *outcome = result;
+    return result == ComicMetadataSync::Unchanged || result == ComicMetadataSync::ReadFromFile ||
+           result == ComicMetadataSync::WrittenToFile;
+}
 
 qint64 msecsOf(const std::optional<QDateTime>& date) {
     return date && date->isValid() ? date->toMSecsSinceEpoch() : 0;
 }
 
-// The record that new comics take from their file: the file's own, or its
-// ComicInfo.xml converted and stored in the file. Only files that can be
-// written are read, so that a record never enters the library that the file
-// could not be brought in step with.
-std::optional<QString> embeddedRecord(ZEPHArchive& archive) {
-    if (!archive.canWriteMetadata()) return std::nullopt;
-    if (std::optional<QString> record = archive.metadata()) return record;
-    const std::optional<QByteArray> xml = archive.comicRackXMLMetadata();
-    if (!xml) return std::nullopt;
-    const ComicInfoConversion converted = ComicInfoXMLConverter::convert(*xml);
+// The record that a new comic takes from its file: the file's own, or its
+// ComicInfo.xml converted (and then stored in the file). Only files that can
+// be written were read, so that a record never enters the library that the
+// file could not be brought in step with.
+std::optional<QString> embeddedRecord(ZEPHArchive& archive, const ComicFileFacts& facts) {
+    if (facts.metadata) return facts.metadata;
+    if (!facts.comicInfoXML) return std::nullopt;
+    const ComicInfoConversion converted = ComicInfoXMLConverter::convert(*facts.comicInfoXML);
     // A document that did not parse gives an empty record: nothing to take.
     if (!converted.parsed || !converted.record) return std::nullopt;
     archive.writeMetadata(*converted.record);
     return converted.record;
-}
-
-void makeCover(ZEPHArchive& archive, ManagedObject* comic, ManagedObject* firstPage, bool setCoverIcon) {
-    const std::optional<QByteArray> bytes = TSRUtilities::getDataForComicPage(firstPage, archive);
-    if (!bytes) return;
-    const std::optional<QByteArray> thumbnail = TSRThumbnailMaker::thumbnailDataForImageData(
-        *bytes, nullptr, nullptr, kCoverDimension, kCoverByteSize);
-    if (thumbnail)
-        if (auto* cover = dynamic_cast<BinaryBlob*>(comic->objectForKey(QStringLiteral("coverThumbnail"))))
-            cover->setData(*thumbnail);
-    if (!setCoverIcon) return;
-    const QString path = archive.path();
-    const bool keepDate = UserDefaultsController::shared().value(QLatin1String(settings::setCoverKeepLastModifiedDate)).toBool();
-    const QDateTime modified = QFileInfo(path).lastModified();
-    const std::optional<QByteArray> icon = TSRThumbnailMaker::squareThumbnailDataForImageData(*bytes, kIconDimension);
-    if (!icon || !TSRUtilities::setCustomIconData(*icon, path)) return;
-    if (keepDate && modified.isValid()) {
-        QFile file(path);
-        if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) file.setFileTime(modified, QFileDevice::FileModificationTime);
-    }
 }
 
 }  // namespace
@@ -224,24 +209,40 @@ bool ComicBookUtils::comicBook(const ManagedObject* comic, const ZEPHArchivedFil
     return true;
 }
 
+ComicFileFacts ComicBookUtils::comicFileFacts(ZEPHArchive& archive, bool withMetadata) {
+    ComicFileFacts facts;
+    facts.path = archive.path();
+    facts.type = archive.type();
+    facts.size = qint64(archive.size().value_or(0));
+    facts.uncompressedSize = qint64(archive.uncompressedSize().value_or(0));
+    if (withMetadata && (facts.canWriteMetadata = archive.canWriteMetadata())) {
+        facts.metadata = archive.metadata();
+        if (!facts.metadata) facts.comicInfoXML = archive.comicRackXMLMetadata();
+    }
+    return facts;
+}
+
 std::optional<ComicBook*> ComicBookUtils::findComicBookForArchive(ZEPHArchive& archive, ManagedObjectContext& context,
                                                                   ZEPHArchivedFiles* outFiles, Error* error) {
     const ZEPHArchivedFiles files = sortAndFilterFilenamesInArchive(archive);
     if (outFiles) *outFiles = files;
-    const qint64 size = qint64(archive.size().value_or(0));
-    const QString path = archive.path();
+    return findComicBookForFiles(comicFileFacts(archive, false), files, context, error);
+}
+
+std::optional<ComicBook*> ComicBookUtils::findComicBookForFiles(const ComicFileFacts& facts,
+                                                                const ZEPHArchivedFiles& files,
+                                                                ManagedObjectContext& context, Error* error) {
     // Each search is an equality of sizes the store can narrow by, so that
     // only comics of that size are read; a ZIP's two sizes are searched one
     // after the other (an OR would read the whole library every time).
     const QString bySize = QStringLiteral("(archiveSize == %@) AND (docInfo.url == %@)");
-    QList<std::pair<QString, qint64>> searches{{bySize, size}};
-    if (archive.type() == ZEPHArchiveTypeZIP) {
-        const qint64 uncompressed = qint64(archive.uncompressedSize().value_or(0));
-        searches.prepend({QStringLiteral("(archiveUncompressedSize == %@) AND (docInfo.url == %@)"), uncompressed});
-    }
+    QList<std::pair<QString, qint64>> searches{{bySize, facts.size}};
+    if (facts.type == ZEPHArchiveTypeZIP)
+        searches.prepend({QStringLiteral("(archiveUncompressedSize == %@) AND (docInfo.url == %@)"),
+                          facts.uncompressedSize});
     QSet<const ManagedObject*> seen;
     for (const auto& [format, value] : searches) {
-        const PredicatePtr predicate = Predicate::parse(format, {value, path}, error);
+        const PredicatePtr predicate = Predicate::parse(format, {value, facts.path}, error);
         if (!predicate) return std::nullopt;
         const std::optional<std::vector<ManagedObject*>> found =
             context.executeFetchRequest(FetchRequest(QStringLiteral("ComicBook"), predicate), error);
@@ -278,22 +279,34 @@ QVariantMap ComicBookUtils::docInfoValuesFromSettings() {
 ComicBook* ComicBookUtils::createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files,
                                                       const QVariantMap& info, bool setCoverIcon,
                                                       ManagedObjectContext& context) {
+    ComicBook* comic = createComicBookFromFacts(archive, comicFileFacts(archive), files, info, context);
+    if (!comic || files.isEmpty() || comic->objectsForKey(QStringLiteral("pages")).empty()) return comic;
+    const bool keepDate =
+        UserDefaultsController::shared().value(QLatin1String(settings::setCoverKeepLastModifiedDate)).toBool();
+    adoptCover(comic, makeCover(archive, files.first(), setCoverIcon, keepDate));
+    return comic;
+}
+
+ComicBook* ComicBookUtils::createComicBookFromFacts(ZEPHArchive& archive, ComicFileFacts facts,
+                                                    const ZEPHArchivedFiles& files, const QVariantMap& info,
+                                                    ManagedObjectContext& context) {
     auto* comic = context.insertNewObject<ComicBook>(QStringLiteral("ComicBook"));
     ManagedObject* docInfo = context.insertNewObject(QStringLiteral("ComicDocInfo"));
     if (!comic || !docInfo) return nullptr;
     comic->setValueForKey(QStringLiteral("docInfo"), docInfo->selfValue());
     for (auto it = info.begin(); it != info.end(); ++it) docInfo->setValueForKey(it.key(), it.value());
 
-    if (const std::optional<QString> record = embeddedRecord(archive)) {
+    if (const std::optional<QString> record = embeddedRecord(archive, facts)) {
+        if (!facts.metadata) facts.size = qint64(archive.size().value_or(0));  // the record was just stored in the file
         ComicBookJSONExtensions::updateInfoFromJSONString(comic, *record);
         if (const auto stamp = ComicBookJSONExtensions::lastModifiedTimeOfJSONString(*record))
             comic->setValueForKey(QStringLiteral("lastModifiedMetadata"), *stamp);
     }
 
     comic->setValueForKey(QStringLiteral("dateAdded"), QDateTime::currentDateTimeUtc());
-    comic->setValueForKey(QStringLiteral("archiveType"), qint64(archive.type()));
-    comic->setValueForKey(QStringLiteral("archiveSize"), qint64(archive.size().value_or(0)));
-    comic->setValueForKey(QStringLiteral("archiveUncompressedSize"), qint64(archive.uncompressedSize().value_or(0)));
+    comic->setValueForKey(QStringLiteral("archiveType"), qint64(facts.type));
+    comic->setValueForKey(QStringLiteral("archiveSize"), facts.size);
+    comic->setValueForKey(QStringLiteral("archiveUncompressedSize"), facts.uncompressedSize);
     const UserDefaultsController& values = UserDefaultsController::shared();
     if (!comic->objectForKey(QStringLiteral("language")))
         if (ManagedObject* language = defaultLanguage(context, values))
@@ -302,14 +315,12 @@ ComicBook* ComicBookUtils::createComicBookFromArchive(ZEPHArchive& archive, cons
         if (ManagedObject* country = defaultCountry(context, values))
             comic->setValueForKey(QStringLiteral("country"), country->selfValue());
 
-    const QString path = archive.path();
-    docInfo->setValueForKey(QStringLiteral("url"), path);
+    docInfo->setValueForKey(QStringLiteral("url"), facts.path);
     if (isNullValue(comic->valueForKey(QStringLiteral("title"))))
-        comic->setValueForKey(QStringLiteral("title"), QFileInfo(path).completeBaseName());
+        comic->setValueForKey(QStringLiteral("title"), QFileInfo(facts.path).completeBaseName());
 
     if (ManagedObject* cover = context.insertNewObject(QStringLiteral("BinaryBlob")))
         comic->setValueForKey(QStringLiteral("coverThumbnail"), cover->selfValue());
-    ManagedObject* firstPage = nullptr;
     for (qsizetype i = 0; i < files.size(); ++i) {
         ManagedObject* page = context.insertNewObject(QStringLiteral("ComicPage"));
         if (!page) break;
@@ -317,24 +328,62 @@ ComicBook* ComicBookUtils::createComicBookFromArchive(ZEPHArchive& archive, cons
         page->setValueForKey(QStringLiteral("uncompressedSize"), qint64(files[i].uncompressedSize()));
         page->setValueForKey(QStringLiteral("displayOrder"), qint64(i + 1));
         page->setValueForKey(QStringLiteral("book"), comic->selfValue());
-        if (!firstPage) firstPage = page;
     }
-    if (firstPage) makeCover(archive, comic, firstPage, setCoverIcon);
     return comic;
 }
 
+ComicCover ComicBookUtils::makeCover(const ZEPHArchive& archive, const ZEPHArchivedFile& firstPage, bool setCoverIcon,
+                                     bool keepModificationDate) {
+    ComicCover cover;
+    const QString path = archive.path();
+    const std::optional<QByteArray> bytes = TSRUtilities::getDataForPage(
+        path.isEmpty() ? QString() : ZEPHPageDataCache::pageKey(path, firstPage.name(), firstPage.uncompressedSize()),
+        firstPage.name(), archive);
+    if (!bytes) return cover;
+    const std::optional<TSRThumbnailMaker::CoverImages> images =
+        TSRThumbnailMaker::coverImagesForImageData(*bytes, kCoverDimension, setCoverIcon ? kIconDimension : 0);
+    if (!images) return cover;
+    if (const std::optional<QString> uuid = BinaryBlob::writeDataFile(images->thumbnail)) cover.blobUuid = *uuid;
+    if (!setCoverIcon || images->square.isNull()) return cover;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    if (!TSRUtilities::setCustomIcon(images->square, path)) return cover;
+    // Storing the icon leaves the file alone here; should that ever change,
+    // the date goes back to what it was.
+    if (keepModificationDate && modified.isValid() && QFileInfo(path).lastModified() != modified) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            file.setFileTime(modified, QFileDevice::FileModificationTime);
+    }
+    return cover;
+}
+
+bool ComicBookUtils::adoptCover(ManagedObject* comic, const ComicCover& cover) {
+    if (cover.blobUuid.isEmpty()) return false;
+    auto* blob = comic ? dynamic_cast<BinaryBlob*>(comic->objectForKey(QStringLiteral("coverThumbnail"))) : nullptr;
+    if (!blob) {
+        QFile::remove(BinaryBlob::filePathForUuid(cover.blobUuid));
+        return false;
+    }
+    blob->adoptDataFile(cover.blobUuid);
+    return true;
+}
+
 bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome, Error* error) {
-    auto answer = [&](ComicMetadataSync result) {
-        if (outcome) *outcome = result;
-        return result == ComicMetadataSync::Unchanged || result == ComicMetadataSync::ReadFromFile ||
-               result == ComicMetadataSync::WrittenToFile;
-    };
+    const auto answer = [outcome](ComicMetadataSync result) { return reportedSync(outcome, result); };
     if (!comic) return answer(ComicMetadataSync::NotWritable);
     const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
     const ZEPHArchivePtr archive = path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
-    if (!archive || !archive->canWriteMetadata()) return answer(ComicMetadataSync::NotWritable);
+    if (!archive) return answer(ComicMetadataSync::NotWritable);
+    return syncMetadataWithModel(comic, *archive, outcome, error);
+}
 
-    const std::optional<QString> fileRecord = archive->metadata();
+bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive, ComicMetadataSync* outcome,
+                                           Error* error) {
+    const auto answer = [outcome](ComicMetadataSync result) { return reportedSync(outcome, result); };
+    const QString path = archive.path();
+    if (!comic || !archive.canWriteMetadata()) return answer(ComicMetadataSync::NotWritable);
+
+    const std::optional<QString> fileRecord = archive.metadata();
     const QDateTime merged = comic->valueForKey(QStringLiteral("lastModifiedMetadata")).toDateTime();
     if (fileRecord) {
         const qint64 fileTime = msecsOf(ComicBookJSONExtensions::lastModifiedTimeOfJSONString(*fileRecord));
@@ -356,12 +405,12 @@ bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ComicMetadataSy
                  L("The metadata of the comic could not be written as text."), path);
         return answer(ComicMetadataSync::WriteFailed);
     }
-    if (archive->type() == ZEPHArchiveTypeZIP && record->toUtf8().size() > ZipMaxCommentBytes) {
+    if (archive.type() == ZEPHArchiveTypeZIP && record->toUtf8().size() > ZipMaxCommentBytes) {
         setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorRecordTooLong,
                  L("The metadata of the comic is too long to be stored in its ZIP file."), path);
         return answer(ComicMetadataSync::WriteFailed);
     }
-    if (!archive->writeMetadata(*record)) {
+    if (!archive.writeMetadata(*record)) {
         setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorWriteFailed,
                  L("The metadata could not be stored in the comic file."), path);
         return answer(ComicMetadataSync::WriteFailed);

@@ -53,6 +53,26 @@ enum class ComicMetadataSync {
     WriteFailed,   // the comic's record could not be made or stored
 };
 
+// What matching and record creation take from a comic file, read once (on
+// any thread, before the library is asked): where it is, its kind and sizes
+// and, for a file that can hold a metadata record, that record or else its
+// ComicInfo.xml.
+struct ComicFileFacts {
+    QString path;
+    int type = 0;
+    qint64 size = 0;
+    qint64 uncompressedSize = 0;  // known after a listing
+    bool canWriteMetadata = false;
+    std::optional<QString> metadata;
+    std::optional<QByteArray> comicInfoXML;  // read only when there is no record
+};
+
+// What the first page of a new comic gave: its cover thumbnail, already in a
+// cover file of its own (named by blobUuid; empty when there is none).
+struct ComicCover {
+    QString blobUuid;
+};
+
 class ComicBookUtils {
 public:
     ComicBookUtils() = delete;
@@ -107,6 +127,12 @@ public:
     static std::optional<ComicBook*> findComicBookForArchive(ZEPHArchive& archive, ManagedObjectContext& context,
                                                              ZEPHArchivedFiles* outFiles = nullptr,
                                                              Error* error = nullptr);
+    // The same for a file read already: its facts and its page entries.
+    static std::optional<ComicBook*> findComicBookForFiles(const ComicFileFacts& facts, const ZEPHArchivedFiles& files,
+                                                           ManagedObjectContext& context, Error* error = nullptr);
+    // The facts of an archive (listed first, for a ZIP's uncompressed size);
+    // without `withMetadata` the record and ComicInfo.xml are not read.
+    static ComicFileFacts comicFileFacts(ZEPHArchive& archive, bool withMetadata = true);
     // A new comic for the archive with `files` as its pages in that order:
     // reading state (with `info` set on it by key), the file's metadata
     // record (or its ComicInfo.xml, converted and stored in the file) when
@@ -118,12 +144,32 @@ public:
     static ComicBook* createComicBookFromArchive(ZEPHArchive& archive, const ZEPHArchivedFiles& files,
                                                  const QVariantMap& info, bool setCoverIcon,
                                                  ManagedObjectContext& context);
+    // createComicBookFromArchive in its parts, for an import that makes the
+    // covers of many comics on other threads. The records from the facts,
+    // with an empty cover: a ComicInfo.xml record is converted and stored in
+    // the file here, so only the context's thread writes to a comic file.
+    static ComicBook* createComicBookFromFacts(ZEPHArchive& archive, ComicFileFacts facts,
+                                               const ZEPHArchivedFiles& files, const QVariantMap& info,
+                                               ManagedObjectContext& context);
+    // The cover of a new comic from its first page (through the page-data
+    // cache, which keeps the page), decoded once: the thumbnail in a cover
+    // file of its own and, with `setCoverIcon`, the file's icon, the file's
+    // modification date kept when `keepModificationDate`. Touches no record:
+    // safe on any thread. A cover that cannot be made is an empty one.
+    static ComicCover makeCover(const ZEPHArchive& archive, const ZEPHArchivedFile& firstPage, bool setCoverIcon,
+                                bool keepModificationDate);
+    // Takes the cover as the comic's (on the context's thread); false, with
+    // its file removed, when the comic has no cover record to take it.
+    static bool adoptCover(ManagedObject* comic, const ComicCover& cover);
     // The viewing options the settings give new comics, as reading-state values.
     static QVariantMap docInfoValuesFromSettings();
     // Brings the comic and the metadata record in its file in step: the
     // newer time stamp wins, a file without a record receives the comic's.
     // True for Unchanged, ReadFromFile and WrittenToFile.
     static bool syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome = nullptr,
+                                      Error* error = nullptr);
+    // The same with the comic's file opened already (at the comic's location).
+    static bool syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive, ComicMetadataSync* outcome = nullptr,
                                       Error* error = nullptr);
     static QString describe(ComicMetadataSync outcome);
 };

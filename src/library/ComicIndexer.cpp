@@ -1,7 +1,14 @@
-// The import keeps its own record of what it made, beside the undo manager:
-// the comics for the list in import order (the context's inserted set has no
-// order), and the cover files of the records it inserted, which the store's
-// undo brings back no file for and so are removed here after a discard.
+// The importing thread does the store work of each comic in the order of the
+// walk; ComicImportJobs reads the comics ahead of it and makes the covers of
+// the new ones behind it, so the results are those of one thread.
+//
+// A discard must put the library back without the import having kept every
+// change in memory. The import's own log holds what that needs: the
+// identifiers of the records it inserted (by entity, in order), and the
+// private undo manager records only the duplicate syncs, which change
+// records that were there before. Everything else is let go once saved. The
+// comics for the list are kept in import order (the context's inserted set
+// has no order).
 #include "library/ComicIndexer.h"
 
 #include <sys/stat.h>
@@ -12,10 +19,13 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <thread>
+#include <unordered_map>
 #include <tuple>
 #include <utility>
 
 #include "archives/ZEPHArchiveManager.h"
+#include "library/ComicImportJobs.h"
 #include "library/BinaryBlob.h"
 #include "library/ComicBook.h"
 #include "library/ComicBookUtils.h"
@@ -92,6 +102,10 @@ QStringList sortedEntries(const QString& folder) {
     return sorted;
 }
 
+bool isHiddenFolder(Kind kind, const QString& name) {
+    return (kind == Kind::Folder || kind == Kind::FolderLink) && name.startsWith(QLatin1Char('.'));
+}
+
 QString childPath(const QString& folder, const QString& name) {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
@@ -117,6 +131,9 @@ private:
             FileId id{};
             const Kind kind = kindOfEntry(path, &id);
             if (kind == Kind::Missing) continue;
+            // Programs keep their caches in folders named with a leading dot;
+            // below a folder being imported these are never comics.
+            if (isHiddenFolder(kind, name)) continue;
             if (kind == Kind::FolderLink) {
                 *hasSubfolder = true;  // a folder all the same, though never entered
                 continue;
@@ -142,21 +159,17 @@ bool isComicName(const ComicBookRegexpPtr& pattern, const QString& path) {
 }
 
 // A folder of pages: it holds something besides comic files, and nothing
-// besides them is a folder.
+// besides them is a folder (hidden folders are not looked at).
 bool isFolderComic(const QString& folder, const ComicBookRegexpPtr& comicPattern) {
     bool kept = false;
     for (const QString& name : sortedEntries(folder)) {
         if (comicPattern && comicPattern->matches(name)) continue;
         const Kind kind = kindOfEntry(childPath(folder, name));
+        if (isHiddenFolder(kind, name)) continue;
         if (kind == Kind::Folder || kind == Kind::FolderLink) return false;
         if (kind != Kind::Missing) kept = true;
     }
     return kept;
-}
-
-bool exists(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 // --- The stop question -----------------------------------------------------
@@ -174,7 +187,9 @@ StopAnswer askWhetherToKeep() {
 }
 
 // Puts the context's own undo manager back and clears the busy flag, on
-// every way out of an import.
+// every way out of an import. The private manager records changes only
+// while a Recording lives: the duplicate syncs, which change records that
+// were in the library before.
 class ImportScope {
 public:
     ImportScope(bool& busy, ManagedObjectContext& context) : busy_(busy), context_(context) {
@@ -197,9 +212,26 @@ public:
         // whatever the event loop did between two comics.
         private_->setGroupsByEvent(false);
         private_->beginUndoGrouping();
+        private_->disableUndoRegistration();
         context_.setUndoManager(private_);
         installed_ = true;
     }
+
+    class Recording {
+    public:
+        explicit Recording(ImportScope& scope) : undo_(scope.installed_ ? scope.private_.get() : nullptr) {
+            if (undo_) undo_->enableUndoRegistration();
+        }
+        ~Recording() {
+            if (undo_) undo_->disableUndoRegistration();
+        }
+        Recording(const Recording&) = delete;
+        Recording& operator=(const Recording&) = delete;
+
+    private:
+        UndoManager* undo_;
+    };
+
     void undoEverything() {
         if (!installed_) return;
         while (private_->groupingLevel() > 0) private_->endUndoGrouping();
@@ -220,6 +252,47 @@ private:
     std::shared_ptr<UndoManager> private_;
     bool installed_ = false;
 };
+
+// The saved records an import inserted, as primary keys by entity in order:
+// what a discard deletes again, eight bytes a record.
+class InsertedRecords {
+public:
+    void note(const std::vector<ManagedObject*>& saved) {
+        for (const ManagedObject* record : saved) {
+            const ManagedObjectID& id = record->objectID();
+            if (id.isTemporaryID() || id.isNull()) continue;
+            auto it = std::find_if(byEntity_.begin(), byEntity_.end(),
+                                   [&](const auto& entry) { return entry.first == id.entity(); });
+            if (it == byEntity_.end()) it = byEntity_.insert(byEntity_.end(), {id.entity(), {}});
+            it->second.push_back(id.primaryKey());
+        }
+    }
+    // Deletes them, comics first: their pages, reading state and covers go
+    // with them by the delete rules.
+    void deleteAll(ManagedObjectContext& context) const {
+        const QString store = context.persistentStoreCoordinator()->storeIdentifier();
+        std::vector<const std::pair<const EntityDescription*, std::vector<qint64>>*> order;
+        for (const auto& entry : byEntity_) order.push_back(&entry);
+        std::stable_partition(order.begin(), order.end(),
+                              [](const auto* entry) { return entry->first->name() == QLatin1String("ComicBook"); });
+        for (const auto* entry : order)
+            for (const qint64 key : entry->second)
+                if (ManagedObject* record = context.existingObjectWithID(ManagedObjectID::permanent(entry->first, store, key)))
+                    context.deleteObject(record);
+    }
+
+private:
+    std::vector<std::pair<const EntityDescription*, std::vector<qint64>>> byEntity_;
+};
+
+ManagedObjectPtr strongRecord(ManagedObject* record) {
+    return std::static_pointer_cast<ManagedObject>(record->shared_from_this());
+}
+
+int defaultWorkerThreads() {
+    // Beside the importing thread; more would wait for it.
+    return std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 8);
+}
 
 }  // namespace
 
@@ -254,46 +327,59 @@ QStringList ComicIndexer::comicPathsForPaths(const QStringList& paths, bool recu
     return comics;
 }
 
+int ComicIndexer::workerThreads() const { return workerThreads_ > 0 ? workerThreads_ : defaultWorkerThreads(); }
+
+ComicIndexer::Added ComicIndexer::addReadComic(ZEPHArchive& archive, const ComicFileFacts& facts,
+                                               ZEPHArchivedFiles files, const QVariantMap& docInfo,
+                                               const KnownArchiveSizes* existingValues, Error* error) {
+    Added added;
+    bool lookUp = !existingValues || existingValues->sizes.contains(facts.size);
+    if (!lookUp && facts.type == ZEPHArchiveTypeZIP) {
+        // A ZIP is matched by its uncompressed size as well (its file size
+        // changes with the metadata record in its comment). When no comic
+        // has that size, the search of the library is spared.
+        lookUp = !existingValues->complete || existingValues->uncompressedSizes.contains(facts.uncompressedSize);
+    }
+    if (lookUp) {
+        const std::optional<ComicBook*> found = ComicBookUtils::findComicBookForFiles(facts, files, *context_, error);
+        if (!found) {
+            added.outcome = Added::SearchFailed;
+            return added;
+        }
+        if (*found) {
+            added.outcome = Added::Duplicate;
+            added.record = *found;
+            return added;
+        }
+    }
+    if (files.isEmpty()) return added;
+
+    ComicBookUtils::moveCoverToFrontOfArchivedFiles(files);
+    added.record = ComicBookUtils::createComicBookFromFacts(archive, facts, files, docInfo, *context_);
+    if (!added.record) return added;
+    added.outcome = Added::Created;
+    added.firstPage = files.first();
+    return added;
+}
+
 bool ComicIndexer::addArchiveToCoreData(ZEPHArchive& archive, bool* isDuplicate, const QVariantMap& docInfo,
                                         const KnownArchiveSizes* existingValues, ComicBook** record, Error* error) {
     if (isDuplicate) *isDuplicate = false;
     if (record) *record = nullptr;
     if (!context_) return false;
-    const qint64 size = qint64(archive.size().value_or(0));
-    ZEPHArchivedFiles files;
-    bool listed = false;
-    bool lookUp = !existingValues || existingValues->sizes.contains(size);
-    if (!lookUp && archive.type() == ZEPHArchiveTypeZIP) {
-        // A ZIP is matched by its uncompressed size as well (its file size
-        // changes with the metadata record in its comment). That size is
-        // known once the archive is listed; when no comic has it, the
-        // search of the library is spared.
-        lookUp = !existingValues->complete;
-        if (!lookUp) {
-            files = ComicBookUtils::sortAndFilterFilenamesInArchive(archive);
-            listed = true;
-            lookUp = existingValues->uncompressedSizes.contains(qint64(archive.uncompressedSize().value_or(0)));
-        }
-    }
-
-    if (lookUp) {
-        const std::optional<ComicBook*> found = ComicBookUtils::findComicBookForArchive(archive, *context_, &files, error);
-        if (!found) return false;
-        if (*found) {
-            if (isDuplicate) *isDuplicate = true;
-            if (record) *record = *found;
-            return false;
-        }
-    } else if (!listed) {
-        files = ComicBookUtils::sortAndFilterFilenamesInArchive(archive);
-    }
-    if (files.isEmpty()) return false;
-
-    ComicBookUtils::moveCoverToFrontOfArchivedFiles(files);
-    const bool icon = UserDefaultsController::shared().value(QLatin1String(settings::setCoverAsCustomIcon)).toBool();
-    ComicBook* comic = ComicBookUtils::createComicBookFromArchive(archive, files, docInfo, icon, *context_);
-    if (record) *record = comic;
-    return comic != nullptr;
+    // Listed first: a ZIP knows its uncompressed size from the listing.
+    ZEPHArchivedFiles files = ComicBookUtils::sortAndFilterFilenamesInArchive(archive);
+    const Added added =
+        addReadComic(archive, ComicBookUtils::comicFileFacts(archive), std::move(files), docInfo, existingValues, error);
+    if (record) *record = added.record;
+    if (added.outcome == Added::Duplicate && isDuplicate) *isDuplicate = true;
+    if (added.outcome != Added::Created) return false;
+    const UserDefaultsController& values = UserDefaultsController::shared();
+    ComicBookUtils::adoptCover(added.record,
+                               ComicBookUtils::makeCover(archive, added.firstPage,
+                                                         values.value(QLatin1String(settings::setCoverAsCustomIcon)).toBool(),
+                                                         values.value(QLatin1String(settings::setCoverKeepLastModifiedDate)).toBool()));
+    return true;
 }
 
 ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& paths, ManualGroup* group) {
@@ -325,15 +411,18 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
         return result;
     };
 
-    // What the import changes must be all that the private undo manager
-    // holds, or a discard could not put the library back as it was.
+    // What the import changes must be all that the import's log and private
+    // undo manager hold, or a discard could not put the library back as it was.
     context.processPendingChanges();
     if (!context.save(&result.error)) return finish();
     scope.installPrivateUndoManager();
 
     const QVariantMap viewingOptions = ComicBookUtils::docInfoValuesFromSettings();
-    const bool recursive = recursive_.value_or(
-        UserDefaultsController::shared().value(QLatin1String(settings::importFromSubfolders)).toBool());
+    const UserDefaultsController& settingsValues = UserDefaultsController::shared();
+    const bool recursive =
+        recursive_.value_or(settingsValues.value(QLatin1String(settings::importFromSubfolders)).toBool());
+    const bool coverIcon = settingsValues.value(QLatin1String(settings::setCoverAsCustomIcon)).toBool();
+    const bool keepDate = settingsValues.value(QLatin1String(settings::setCoverKeepLastModifiedDate)).toBool();
 
     const QStringList comics = comicPathsForPaths(paths, recursive, &result.skipped);
     result.comics = int(comics.size());
@@ -356,23 +445,55 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
         }
     }
 
-    // The comics for the list, in import order and each once; the cover
-    // files this import wrote.
-    std::vector<ManagedObject*> listed;
+    ComicImportJobs jobs(comics, workerThreads());
+    InsertedRecords insertedRecords;
+    // The comics for the list, in import order and each once.
+    std::vector<ManagedObjectPtr> listed;
     QSet<const ManagedObject*> listedSet;
-    QStringList coverFiles;
-    const auto gatherInserted = [&] {
-        std::vector<ManagedObject*> inserted = context.insertedObjects();
-        for (ManagedObject* object : inserted)
-            if (auto* blob = dynamic_cast<BinaryBlob*>(object)) {
-                const QString file = BinaryBlob::filePathForUuid(blob->currentUuid());
-                if (!file.isEmpty()) coverFiles.append(file);
+    // The cover records waiting for a worker, by ticket, and those given
+    // their covers since the last save.
+    std::unordered_map<quint64, ManagedObjectPtr> awaitingCovers;
+    QSet<const ManagedObject*> awaitingSet;
+    std::vector<ManagedObject*> coveredSinceSave;
+    quint64 nextTicket = 0;
+    bool discarding = false;
+
+    const auto takeCovers = [&] {
+        for (auto& [ticket, cover] : jobs.takeFinishedCovers()) {
+            const auto it = awaitingCovers.find(ticket);
+            if (it == awaitingCovers.end()) continue;
+            auto* blob = dynamic_cast<BinaryBlob*>(it->second.get());
+            if (!cover.blobUuid.isEmpty()) {
+                if (discarding || !blob)
+                    QFile::remove(BinaryBlob::filePathForUuid(cover.blobUuid));
+                else
+                    blob->adoptDataFile(cover.blobUuid);
             }
-        return inserted;
+            if (!discarding) coveredSinceSave.push_back(it->second.get());
+            awaitingSet.remove(it->second.get());
+            awaitingCovers.erase(it);
+        }
     };
     const auto showStatus = [&] {
         session->setValueForKeyPath(
             kStatus, L("%1 imported, %2 duplicates ignored").arg(result.imported).arg(result.duplicates));
+    };
+    // Saves, then lets go what was saved: nothing that a discard needs stays
+    // in memory but the log.
+    const auto saveBatch = [&] {
+        takeCovers();
+        const std::vector<ManagedObject*> inserted = context.insertedObjects();
+        context.processPendingChanges();
+        if (!context.save(&result.error)) return false;
+        insertedRecords.note(inserted);
+        std::vector<ManagedObject*> saved;
+        saved.reserve(inserted.size() + coveredSinceSave.size());
+        for (ManagedObject* record : inserted)
+            if (!awaitingSet.contains(record)) saved.push_back(record);
+        saved.insert(saved.end(), coveredSinceSave.begin(), coveredSinceSave.end());
+        coveredSinceSave.clear();
+        context.releaseSavedObjects(saved);
+        return true;
     };
 
     StopAnswer answer = StopAnswer::Keep;
@@ -390,76 +511,83 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
         const QString& path = comics[i];
         session->setValueForKeyPath(kFilename, QFileInfo(path).fileName());
         session->setValueForKeyPath(kCurrentIndex, int(i));
-        if (!exists(path)) {
+        takeCovers();
+
+        ComicReading reading = jobs.reading(i);
+        const FileStamp now = FileStamp::of(path);
+        if (!now.exists) {
+            ++result.skipped;
+            continue;
+        }
+        // Read again when the file changed since (an earlier comic of this
+        // import may have been this file, its record stored in it).
+        if (now != reading.stamp) reading = ComicReading::read(path);
+        if (!reading.archive) {
             ++result.skipped;
             continue;
         }
 
-        bool created = false, duplicate = false;
-        ComicBook* record = nullptr;
-        qint64 size = 0, uncompressedSize = 0;
-        {
-            // The archive lives for this comic only.
-            const ZEPHArchivePtr archive = ZEPHArchiveManager::defaultManager().archiveFromPath(path);
-            if (!archive) {
-                ++result.skipped;
-                continue;
-            }
-            size = qint64(archive->size().value_or(0));
-            Error searchError;
-            created = addArchiveToCoreData(*archive, &duplicate, viewingOptions, &knownSizes, &record, &searchError);
-            uncompressedSize = qint64(archive->uncompressedSize().value_or(0));  // known once listed
-            if (!created && !duplicate && !searchError.isNull()) {
-                ++result.skipped;
-                continue;
-            }
+        Error searchError;
+        const Added added = addReadComic(*reading.archive, reading.facts, std::move(reading.files), viewingOptions,
+                                         &knownSizes, &searchError);
+        if (added.outcome == Added::SearchFailed) {
+            ++result.skipped;
+            continue;
         }
-        if (!created && !duplicate) {
+        if (added.outcome == Added::NoPages) {
             ++result.withoutPages;
             continue;
         }
-        if (record && !listedSet.contains(record)) {
+        ComicBook* record = added.record;
+        if (group && !listedSet.contains(record)) {
             listedSet.insert(record);
-            listed.push_back(record);
+            listed.push_back(strongRecord(record));
         }
-        if (duplicate) {
-            ComicBookUtils::syncMetadataWithModel(record);
+        if (added.outcome == Added::Duplicate) {
+            {
+                const ImportScope::Recording recording(scope);
+                ComicBookUtils::syncMetadataWithModel(record, *reading.archive);
+            }
             ++result.duplicates;
             showStatus();
             continue;
         }
+        if (ManagedObject* blob = record->objectForKey(QStringLiteral("coverThumbnail"));
+            blob && !record->objectsForKey(QStringLiteral("pages")).empty()) {
+            const quint64 ticket = nextTicket++;
+            awaitingCovers.emplace(ticket, strongRecord(blob));
+            awaitingSet.insert(blob);
+            jobs.makeCover(ticket, reading.archive, added.firstPage, coverIcon, keepDate);
+        }
         ++result.imported;
         showStatus();
-        knownSizes.sizes.insert(size);
-        knownSizes.uncompressedSizes.insert(uncompressedSize);
-        if (result.imported % kSaveEvery == 0) {
-            const std::vector<ManagedObject*> inserted = gatherInserted();
-            context.processPendingChanges();
-            if (!context.save(&result.error)) {
-                result.outcome = ComicImportResult::Outcome::Stopped;
-                break;
-            }
-            // Saved covers need not stay in memory: the grid reads them back when shown.
-            for (ManagedObject* object : inserted)
-                if (auto* blob = dynamic_cast<BinaryBlob*>(object)) blob->setCachedData(QByteArray());
+        knownSizes.sizes.insert(record->valueForKey(QStringLiteral("archiveSize")).toLongLong());
+        knownSizes.uncompressedSizes.insert(record->valueForKey(QStringLiteral("archiveUncompressedSize")).toLongLong());
+        if (result.imported % kSaveEvery == 0 && !saveBatch()) {
+            result.outcome = ComicImportResult::Outcome::Stopped;
+            break;
         }
     }
     if (result.outcome == ComicImportResult::Outcome::NotRun) result.outcome = ComicImportResult::Outcome::Finished;
 
-    gatherInserted();
+    // The comics past a stop are never read on; the covers asked for are all
+    // of comics before it.
+    discarding = result.outcome == ComicImportResult::Outcome::Discarded;
+    jobs.stopReading();
+    jobs.waitForCovers();
+    takeCovers();
     context.processPendingChanges();
 
-    if (result.outcome == ComicImportResult::Outcome::Discarded) {
+    if (discarding) {
+        // The import's records go first; then the syncs are undone, which
+        // may bring back a record a sync had deleted, and must keep it.
+        for (ManagedObject* record : context.insertedObjects()) context.deleteObject(record);
+        insertedRecords.deleteAll(context);
         scope.undoEverything();
         context.processPendingChanges();
-        scope.restore();
-        if (context.save(&result.error)) {
-            // The store names none of these covers any more.
-            for (const QString& file : std::as_const(coverFiles)) {
-                struct stat st {};
-                if (::lstat(QFile::encodeName(file).constData(), &st) == 0 && S_ISREG(st.st_mode)) QFile::remove(file);
-            }
-        }
+        // Saved while the private manager records nothing, so the cover files
+        // of the deleted records go with them.
+        context.save(&result.error);
         return finish();
     }
 
@@ -468,8 +596,8 @@ ComicImportResult ComicIndexer::indexComicArchivesAtPaths(const QStringList& pat
         for (ManagedObject* member : group->members())
             if (const ManagedObject* comic = member->objectForKey(QStringLiteral("comicBook"))) members.insert(comic);
         std::vector<ManagedObject*> joining;
-        for (ManagedObject* comic : listed)
-            if (!members.contains(comic)) joining.push_back(comic);
+        for (const ManagedObjectPtr& comic : listed)
+            if (!members.contains(comic.get())) joining.push_back(comic.get());
         result.addedToList = int(group->addComicBooks(joining).size());
         context.processPendingChanges();
         if (renumber_ && result.addedToList > 0) renumber_(group);

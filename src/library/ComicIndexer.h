@@ -2,31 +2,44 @@
 // makes a library record for each new one, recognises those already in the
 // library, and can append everything found to a reading list.
 //
-// One import runs at a time, on the main thread, inside a modal session of
-// the progress dialog; the user may stop it between two comics and keep what
-// was imported so far, discard it, or resume. While it runs, the library
-// context carries a private undo manager holding every change of the import
-// in one group, so that discarding undoes all of it, the batches saved every
-// 50 comics and the reference records made on the way included; the cover
-// files written for the discarded comics are removed once the store no
-// longer names them. The context's previous undo manager is put back at the
+// One import runs at a time, inside a modal session of the progress dialog;
+// the user may stop it between two comics and keep what was imported so
+// far, discard it, or resume. The importing thread (the main thread) does
+// all the store work, one comic after another in the order of the walk:
+// the duplicate test, the records, the save every 50 comics, the list. A
+// pool of worker threads does the rest (ComicImportJobs): it opens and lists
+// the comics a bounded number ahead, and makes the cover, the file's icon
+// and the page-data cache entry of each new comic once the importing thread
+// has made its record. Results, counts, progress and the stop question are
+// those of a single thread.
+//
+// Memory stays flat in the number of comics: saved records are let go, and
+// a discard works from the import's own log (the records it inserted) and a
+// private undo manager that records only the duplicate syncs, so that
+// discarding takes back all of the import, the batches saved every 50 comics
+// and the reference records made on the way included, and removes the cover
+// files it wrote. The context's previous undo manager is put back at the
 // end, and the busy flag is cleared on every way out of an import.
 //
-// The folder walk never follows a symbolic link to a folder and never visits
-// a folder twice, so it ends on any tree. A path that vanished, a file that
-// does not open as a comic and a comic that cannot be searched for in the
-// library are skipped and counted; none of them ends the import. A save that
-// fails stops the import and is reported once the dialog is gone; the
-// context keeps the unsaved changes.
+// The folder walk never follows a symbolic link to a folder, never visits a
+// folder twice, and never enters a folder whose name begins with a dot below
+// a folder being imported (other programs' caches live there; such a folder
+// named itself is imported). A path that vanished, a file that does not open
+// as a comic and a comic that cannot be searched for in the library are
+// skipped and counted; none of them ends the import. A save that fails stops
+// the import and is reported once the dialog is gone; the context keeps the
+// unsaved changes.
 #pragma once
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <algorithm>
 #include <functional>
 #include <optional>
 
+#include "archives/ZEPHArchivedFile.h"
 #include "library/ProgressSession.h"
 #include "platform/Error.h"
 
@@ -36,6 +49,7 @@ class ComicBook;
 class ManagedObjectContext;
 class ManualGroup;
 class ZEPHArchive;
+struct ComicFileFacts;
 
 struct ComicImportResult {
     enum class Outcome {
@@ -88,6 +102,10 @@ public:
     // Walks folders to any depth (true) or one level (false) regardless of
     // the "importFromSubfolders" setting; none goes back to the setting.
     void setImportFromSubfoldersOverride(std::optional<bool> recursive) { recursive_ = recursive; }
+    // The worker threads of an import (0: one fewer than the processors, at
+    // most 8).
+    void setWorkerThreads(int count) { workerThreads_ = std::max(0, count); }
+    int workerThreads() const;
 
     bool isBusyFlag() const { return busy_; }
     void setIsBusyFlag(bool busy) { busy_ = busy; }
@@ -120,11 +138,23 @@ public:
 private:
     ComicIndexer() = default;
 
+    // One comic read already, added without its cover: the record made (with
+    // the page its cover comes from), the library's own record of it, or
+    // neither.
+    struct Added {
+        enum Outcome { NoPages, Created, Duplicate, SearchFailed } outcome = NoPages;
+        ComicBook* record = nullptr;
+        ZEPHArchivedFile firstPage;
+    };
+    Added addReadComic(ZEPHArchive& archive, const ComicFileFacts& facts, ZEPHArchivedFiles files,
+                       const QVariantMap& docInfo, const KnownArchiveSizes* existingValues, Error* error);
+
     ManagedObjectContext* context_ = nullptr;
     ProgressSessionFactory sessionFactory_;
     std::function<void()> finished_;
     std::function<void(ManualGroup*)> renumber_;
     std::optional<bool> recursive_;
+    int workerThreads_ = 0;
     bool busy_ = false;
 };
 

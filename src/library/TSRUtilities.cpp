@@ -7,15 +7,15 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
+#include "archives/FastPngWriter.h"
 #include "archives/ZEPHArchive.h"
 #include "archives/ZEPHPageDataCache.h"
 #include "library/Resources.h"
@@ -144,20 +144,31 @@ bool TSRUtilities::setCustomIcon(const QImage& image, const QString& path) {
     if (icon.width() > 256 || icon.height() > 256)
         icon = icon.scaled(256, 256, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     // The thumbnail standard's keys travel as PNG text chunks.
-    icon.setText(QStringLiteral("Thumb::URI"),
-                 QString::fromLatin1(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded()));
-    icon.setText(QStringLiteral("Thumb::MTime"), QString::number(comic.lastModified().toSecsSinceEpoch()));
-    icon.setText(QStringLiteral("Software"), QStringLiteral("Vellumine"));
-    QImageWriter writer(&file, "png");
-    if (!writer.write(icon)) {
-        file.cancelWriting();
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded();
+    const std::optional<QByteArray> png =
+        fastPngData(icon, {{"Thumb::URI", uri},
+                           {"Thumb::MTime", QByteArray::number(comic.lastModified().toSecsSinceEpoch())},
+                           {"Software", "Vellumine"}});
+    if (!png) return false;
+    // Written beside its place and renamed into it, as the thumbnail
+    // standard asks; a cache file needs no flush to the disk.
+    QByteArray temp = QFile::encodeName(target) + ".XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    bool written = ::fchmod(fd, 0600) == 0;
+    for (qsizetype done = 0; written && done < png->size();) {
+        const ssize_t n = ::write(fd, png->constData() + done, size_t(png->size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        written = n > 0;
+        if (written) done += n;
+    }
+    written = ::close(fd) == 0 && written;
+    if (!written || ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        ::unlink(temp.constData());
         return false;
     }
-    return file.commit();
+    return true;
 }
 
 bool TSRUtilities::setCustomIconData(const QByteArray& data, const QString& path) {
@@ -217,10 +228,15 @@ QString TSRUtilities::cacheURIForThumbnailOfComicPage(const ManagedObject* page,
 
 std::optional<QByteArray> TSRUtilities::getDataForComicPage(const ManagedObject* page, const ZEPHArchive& archive) {
     if (!page) return std::nullopt;
-    const QString key = cacheURIForComicPage(page, page->objectForKey(QStringLiteral("book")));
+    return getDataForPage(cacheURIForComicPage(page, page->objectForKey(QStringLiteral("book"))),
+                          page->valueForKey(QStringLiteral("name")).toString(), archive);
+}
+
+std::optional<QByteArray> TSRUtilities::getDataForPage(const QString& key, const QString& name,
+                                                       const ZEPHArchive& archive) {
     if (!key.isEmpty())
         if (auto cached = ZEPHPageDataCache::fetchDataWithUid(key)) return cached;
-    auto bytes = archive.extractArchivedFilename(page->valueForKey(QStringLiteral("name")).toString());
+    auto bytes = archive.extractArchivedFilename(name);
     if (!bytes) return std::nullopt;
     if (!key.isEmpty()) ZEPHPageDataCache::insertData(*bytes, key);
     return bytes;

@@ -6,8 +6,8 @@
 //
 // File-manager icons: a comic's cover becomes its icon through the
 // freedesktop thumbnail cache ($XDG_CACHE_HOME/thumbnails/large/<md5 of the
-// file URI>.png, carrying Thumb::URI and Thumb::MTime), which file managers
-// show in place of an icon. The file itself is never touched. There are no
+// file URI>.png, carrying Thumb::URI and Thumb::MTime, written for speed by
+// archives/FastPngWriter.h), which file managers show in place of an icon. The file itself is never touched. There are no
 // label colours on Linux: every file reads as unlabelled.
 #pragma once
 
@@ -76,6 +76,9 @@ public:
     // archive (by the page's name) and then cached; absent without a page or
     // when extraction fails (nothing is cached then).
     static std::optional<QByteArray> getDataForComicPage(const ManagedObject* page, const ZEPHArchive& archive);
+    // The same for the entry `name` under the cache key `key` (none: not
+    // cached); touches no record, so it serves any thread.
+    static std::optional<QByteArray> getDataForPage(const QString& key, const QString& name, const ZEPHArchive& archive);
 
     // Sets the record's reference `key` (genre, series, ...) by name: the
     // new name, trimmed, is looked up in `entityName` (the name bound as a

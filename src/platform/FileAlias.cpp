@@ -8,9 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <mutex>
 
 #include "platform/Localized.h"
 
@@ -85,11 +90,9 @@ struct MountEntry {
     quint64 device;
 };
 
-std::vector<MountEntry> readMounts() {
+std::vector<MountEntry> parseMounts(const QByteArray& table) {
     std::vector<MountEntry> mounts;
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly)) return mounts;
-    for (const QByteArray& line : file.readAll().split('\n')) {
+    for (const QByteArray& line : table.split('\n')) {
         const QList<QByteArray> f = line.split(' ');
         const qsizetype dash = f.indexOf("-");
         if (f.size() < 7 || dash < 6 || dash + 2 >= f.size()) continue;
@@ -106,9 +109,48 @@ std::vector<MountEntry> readMounts() {
                              (m.info.mountPoint.startsWith(QLatin1String("/media/")) ||
                               m.info.mountPoint.startsWith(QLatin1String("/run/media/")) ||
                               removableDevice(m.info.source));
+        m.info.name = labelFor(m.info.source, m.info.mountPoint);
         mounts.push_back(m);
     }
     return mounts;
+}
+
+// The mount table, read for every alias made, changes rarely: it is parsed
+// (with the volumes' labels) once, and again only after the kernel marks the
+// open table with a priority event, which it does at every mount and unmount
+// (proc(5)). A label given to a mounted volume is seen at the next change.
+class MountTable {
+public:
+    std::vector<MountEntry> entries() {
+        std::lock_guard lock(mutex_);
+        if (fd_ < 0) fd_ = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return {};
+        pollfd changed{fd_, POLLPRI, 0};
+        if (::poll(&changed, 1, 0) > 0 && (changed.revents & (POLLPRI | POLLERR))) valid_ = false;
+        if (!valid_) {
+            QByteArray table;
+            char buffer[16384];
+            ssize_t n = 0;
+            if (::lseek(fd_, 0, SEEK_SET) == 0) {
+                while ((n = ::read(fd_, buffer, sizeof buffer)) > 0) table.append(buffer, n);
+            }
+            if (n < 0) return parseMounts(table);  // read again next time
+            entries_ = parseMounts(table);
+            valid_ = true;
+        }
+        return entries_;
+    }
+
+private:
+    std::mutex mutex_;
+    int fd_ = -1;  // kept open for the run: its events tell of changes
+    bool valid_ = false;
+    std::vector<MountEntry> entries_;
+};
+
+std::vector<MountEntry> readMounts() {
+    static MountTable table;
+    return table.entries();
 }
 
 bool under(const QString& path, const QString& mountPoint) {
@@ -194,7 +236,6 @@ std::optional<FileAlias> FileAlias::fromPath(const QString& path, Error* error) 
     const QString canonical = QFileInfo(absolute).canonicalFilePath();
     if (const auto m = mountFor(canonical.isEmpty() ? absolute : canonical, alias.device_)) {
         alias.volume_ = m->info;
-        alias.volume_.name = labelFor(m->info.source, m->info.mountPoint);
     }
     return alias;
 }
@@ -278,10 +319,7 @@ std::optional<QString> FileAlias::resolve() const {
 
 std::vector<VolumeInfo> FileAlias::mountedVolumes() {
     std::vector<VolumeInfo> out;
-    for (MountEntry& m : readMounts()) {
-        m.info.name = labelFor(m.info.source, m.info.mountPoint);
-        out.push_back(m.info);
-    }
+    for (const MountEntry& m : readMounts()) out.push_back(m.info);
     return out;
 }
 
@@ -296,9 +334,8 @@ std::optional<VolumeInfo> FileAlias::volumeForPath(const QString& path) {
     const QString canonical = QFileInfo(absolute).canonicalFilePath();
     std::optional<quint64> device;
     if (const auto st = statOf(absolute)) device = quint64(st->st_dev);
-    auto m = mountFor(canonical.isEmpty() ? absolute : canonical, device);
+    const auto m = mountFor(canonical.isEmpty() ? absolute : canonical, device);
     if (!m) return std::nullopt;
-    m->info.name = labelFor(m->info.source, m->info.mountPoint);
     return m->info;
 }
 

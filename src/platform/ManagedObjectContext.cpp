@@ -900,6 +900,26 @@ void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
     for (const QString& key : reverted) o->didChangeValueForKey(key);
 }
 
+void ManagedObjectContext::releaseSavedObjects(const std::vector<ManagedObject*>& objects) {
+    std::vector<Key> keys;
+    keys.reserve(objects.size());
+    for (ManagedObject* o : objects) {
+        if (!o || o->context_ != this || o->state_ != ManagedObject::State::Saved || o->hasChanges() ||
+            !o->changedSinceNotice_.empty() || o->hasObservers())
+            continue;
+        refreshObject(o, false);
+        // Dropping the values breaks the links between the released records;
+        // their storage goes too, so that what stays registered is small.
+        std::vector<QVariant>().swap(o->values_);
+        std::vector<bool>().swap(o->loaded_);
+        keys.push_back(keyOf(o->id_));
+    }
+    for (const Key& key : keys) {
+        auto it = registered_.find(key);
+        if (it != registered_.end() && it->second.use_count() == 1) registered_.erase(it);
+    }
+}
+
 void ManagedObjectContext::rollback() {
     if (undo_) undo_->removeAllActions();
     std::vector<std::shared_ptr<ManagedObject>> dropped;

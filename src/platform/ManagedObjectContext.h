@@ -112,6 +112,13 @@ public:
     // Makes the record a fault again; its unsaved changes are dropped unless
     // `mergeChanges`, in which case it keeps them and only reloads the rest.
     void refreshObject(ManagedObject* object, bool mergeChanges);
+    // Lets saved records go, for long runs of inserts that need not stay in
+    // memory: each of these records that is saved, unchanged and unobserved
+    // becomes a fault, and is forgotten when nothing outside the context
+    // holds it (another record's loaded to-many, an undo action, a caller's
+    // reference). A later fetch or objectWithID makes it afresh. The caller's
+    // pointers to them are not to be used afterwards.
+    void releaseSavedObjects(const std::vector<ManagedObject*>& objects);
 
     UndoManager* undoManager() const { return undo_.get(); }
     // The manager itself, to put it back after a stretch with another one.

@@ -108,6 +108,53 @@ TEST(TSRThumbnailMaker, SquareIconGeometry) {
     }
 }
 
+// One decode gives the cover a new comic gets and its square icon: the cover
+// is the very thumbnail of thumbnailDataForImageData, the square is laid out
+// as squareThumbnailDataForImageData lays it out, at the size asked for.
+TEST(TSRThumbnailMaker, CoverAndSquareFromOneDecode) {
+    struct Case {
+        const char* name;
+        QByteArray page;
+        QSize cover;
+        QRect picture;  // in the 256 square
+    } cases[] = {
+        {"page", makeJpeg(800, 1200), {341, 512}, QRect(43, 0, 171, 256)},
+        {"wide", makeJpeg(600, 300), {512, 256}, QRect(0, 64, 256, 128)},
+        {"small", makeJpeg(100, 200), {100, 200}, QRect(64, 0, 128, 256)},
+        {"turned", withExifOrientation(makeSplitJpeg(300, 200, Qt::red, Qt::blue), 6), {200, 300},
+         QRect(43, 0, 171, 256)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto images = TSRThumbnailMaker::coverImagesForImageData(c.page, 512, 256);
+        ASSERT_TRUE(images.has_value());
+        EXPECT_EQ(images->thumbnail, TSRThumbnailMaker::thumbnailDataForImageData(c.page, nullptr, nullptr, 512, 0));
+        EXPECT_EQ(decode(images->thumbnail).size(), c.cover);
+        const QImage square = images->square.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(square.size(), QSize(256, 256));
+        const QPoint mid = c.picture.center();
+        EXPECT_EQ(qAlpha(square.pixel(mid)), 255);
+        EXPECT_EQ(qAlpha(square.pixel(c.picture.left() + 1, mid.y())), 255);
+        EXPECT_EQ(qAlpha(square.pixel(c.picture.right() - 1, mid.y())), 255);
+        if (c.picture.left() > 2) {
+            EXPECT_EQ(qAlpha(square.pixel(c.picture.left() - 2, mid.y())), 0);
+            EXPECT_EQ(qAlpha(square.pixel(c.picture.right() + 2, mid.y())), 0);
+        }
+        if (c.picture.top() > 2) {
+            EXPECT_EQ(qAlpha(square.pixel(mid.x(), c.picture.top() - 2)), 0);
+            EXPECT_EQ(qAlpha(square.pixel(mid.x(), c.picture.bottom() + 2)), 0);
+        }
+    }
+    // Upright: red on top.
+    const auto turned = TSRThumbnailMaker::coverImagesForImageData(cases[3].page, 512, 256);
+    EXPECT_GT(qRed(turned->square.pixel(128, 20)), 200);
+    EXPECT_GT(qBlue(turned->square.pixel(128, 236)), 200);
+    // No square asked for, or no image.
+    EXPECT_TRUE(TSRThumbnailMaker::coverImagesForImageData(cases[0].page, 512, 0)->square.isNull());
+    EXPECT_FALSE(TSRThumbnailMaker::coverImagesForImageData("no image", 512, 256));
+    EXPECT_FALSE(TSRThumbnailMaker::coverImagesForImageData(cases[0].page, 0, 256));
+}
+
 TEST(TSRThumbnailMaker, BytesThatAreNoImageLeaveOutputsUntouched) {
     QByteArray truncatedJpeg = makeJpeg(64, 64).left(20);
     const QByteArray inputs[] = {

@@ -68,6 +68,24 @@ TEST(ZEPHArchiveZIP, ListsAndExtractsStoredAndDeflatedEntries) {
     EXPECT_FALSE(zip->extractArchivedFilename("Pages/*.jpg")) << "never a wildcard";
 }
 
+// The page-data cache keeps what an extraction answers: it must not hold
+// spare room beside the bytes.
+TEST(ZEPHArchiveZIP, ExtractedBytesHoldNoMoreThanTheirSize) {
+    test::TempHome home;
+    const QString path = home.file("comic.cbz");
+    const QByteArray stored = test::pageBytes(1, 200000), deflated = test::pageBytes(2, 90000);
+    ASSERT_TRUE(writeZip(path, {{"1.jpg", stored, false}, {"2.jpg", deflated, true}}));
+    const auto zip = zipAt(path);
+    ASSERT_TRUE(zip && zip->archivedFiles());
+    for (const char* name : {"1.jpg", "2.jpg"}) {
+        SCOPED_TRACE(name);
+        const auto bytes = zip->extractArchivedFilename(QString::fromLatin1(name));
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(*bytes, QByteArray(name == QByteArray("1.jpg") ? stored : deflated));
+        EXPECT_EQ(bytes->capacity(), bytes->size());
+    }
+}
+
 TEST(ZEPHArchiveZIP, DecodesUtf8AndMacRomanNames) {
     test::TempHome home;
     const QString path = home.file("names.zip");

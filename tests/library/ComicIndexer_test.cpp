@@ -23,6 +23,7 @@
 #include "library/ScriptedProgressSession.h"
 #include "library/ScriptedPrompter.h"
 #include "library/SettingsKeys.h"
+#include "library/TSRUtilities.h"
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/StandardFolders.h"
@@ -512,6 +513,245 @@ TEST_F(Import, HeadlessProbeImportsIntoAList) {
     EXPECT_TRUE(second.out.contains("list: Probe, 1 added")) << second.out.toStdString();
     EXPECT_EQ(test::runTool({"import"}).exitCode, 2);
     EXPECT_EQ(test::runTool({"import", root, "--list"}).exitCode, 2);
+}
+
+// The same drop into two new libraries, with one worker and with several:
+// the libraries hold the same comics, pages, covers and list order.
+//   root/01.cbz .. 58.cbz   1 to 4 pages, some with a cover page last
+//   root/B.cbr  root/Tagged.cbz (a record naming a series)  root/Images/ (a folder comic)
+//   root/nopages.cbz  root/readme.cbz (no ZIP)
+// 05.cbz is dropped a second time, after the first 50 were saved.
+void writeSameLibraryTree(const QString& root) {
+    for (int i = 1; i <= 58; ++i) {
+        QDir().mkpath(root);
+        ZipWriter zip(root + QStringLiteral("/%1.cbz").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_TRUE(zip.open());
+        for (int p = 1; p <= 1 + i % 4; ++p)
+            ASSERT_TRUE(zip.addStoredEntry(QStringLiteral("p%1.jpg").arg(p), jpeg(40 + p, 60, (i * 7 + p) % 255)));
+        if (i % 5 == 0) ASSERT_TRUE(zip.addStoredEntry("z_cover.jpg", jpeg(60, 90, i)));
+        ASSERT_TRUE(zip.close());
+    }
+    ASSERT_TRUE(writeCbr(root + "/B.cbr", 3));
+    const QByteArray record =
+        R"({"appID":"Other/1","lastModified":"2020-01-02 03:04:05 +0000","ComicBookInfo/1.0":)"
+        R"({"title":"Tagged","series":"Some Series","publisher":"Some Publisher"}})";
+    ASSERT_TRUE(writeCbz(root + "/Tagged.cbz", 2, 99, record));
+    ASSERT_TRUE(writeFile(root + "/Images/01.jpg", jpeg(30, 45, 10)));
+    ASSERT_TRUE(writeFile(root + "/Images/02.jpg", jpeg(30, 45, 20)));
+    {
+        ZipWriter zip(root + "/nopages.cbz");
+        ASSERT_TRUE(zip.open() && zip.addStoredEntry("info.txt", "text") && zip.close());
+    }
+    ASSERT_TRUE(writeFile(root + "/readme.cbz", "this is no zip file"));
+}
+
+// A library as text: each comic of the list, in its order, with its place
+// below `root`, its fields, its pages in order and a digest of its cover.
+QStringList librarySnapshot(ManagedObjectContext& context, const QString& root) {
+    QStringList lines;
+    const auto lists = context.executeFetchRequest(FetchRequest("ManualGroup"));
+    if (!lists || lists->size() != 1) return {QStringLiteral("no single list")};
+    auto* list = dynamic_cast<ManualGroup*>(lists->front());
+    std::vector<std::pair<qint64, ManagedObject*>> members;
+    for (ManagedObject* m : list->members())
+        members.emplace_back(m->valueForKey("displayOrder").toLongLong(), m->objectForKey("comicBook"));
+    std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [order, comic] : members) {
+        std::vector<std::pair<qint64, QString>> pages;
+        for (ManagedObject* page : comic->objectsForKey("pages"))
+            pages.emplace_back(page->valueForKey("displayOrder").toLongLong(), page->valueForKey("name").toString());
+        std::sort(pages.begin(), pages.end());
+        QStringList names;
+        for (const auto& page : pages) names << QStringLiteral("%1:%2").arg(page.first).arg(page.second);
+        auto* cover = dynamic_cast<BinaryBlob*>(comic->objectForKey("coverThumbnail"));
+        const QByteArray coverBytes = cover ? cover->data().value_or(QByteArray()) : QByteArray("no cover record");
+        lines << QStringList{QString::number(order),
+                             QDir(root).relativeFilePath(comic->valueForKeyPath("docInfo.url").toString()),
+                             comic->valueForKey("title").toString(),
+                             comic->valueForKeyPath("series.name").toString(),
+                             comic->valueForKeyPath("publisher.name").toString(),
+                             comic->valueForKeyPath("language.name").toString(),
+                             comic->valueForKey("archiveType").toString(),
+                             comic->valueForKey("archiveSize").toString(),
+                             comic->valueForKey("archiveUncompressedSize").toString(),
+                             names.join(QLatin1Char(',')),
+                             QString::fromLatin1(QCryptographicHash::hash(coverBytes, QCryptographicHash::Sha1).toHex())}
+                     .join(QLatin1Char('|'));
+    }
+    const qint64 comics = context.countForFetchRequest(FetchRequest("ComicBook")).value_or(-1);
+    lines << QStringLiteral("comics: %1").arg(comics);
+    return lines;
+}
+
+TEST_F(Import, AWorkerPoolGivesTheSameLibraryAsOneWorker) {
+    UserDefaultsController::shared().setValue(settings::setCoverAsCustomIcon, true);
+    test::LibraryStore otherStore;
+    struct Run {
+        int workers;
+        ManagedObjectContext* context;
+        QString root;
+        ComicImportResult result;
+        QStringList snapshot;
+    } runs[] = {{1, &c(), file("one")}, {6, &otherStore.context(), file("pool")}};
+    for (Run& run : runs) {
+        SCOPED_TRACE(run.workers);
+        writeSameLibraryTree(run.root);
+        indexer().setManagedObjectContext(run.context);
+        indexer().setWorkerThreads(run.workers);
+        auto* list = run.context->insertNewObject<ManualGroup>("ManualGroup");
+        list->setName("Drop");
+        list->setPriority(Group::kReadingListPriority);
+        ASSERT_TRUE(run.context->save());
+        session = ScriptedProgressSession();
+        run.result = indexer().indexComicArchivesAtPaths({run.root, run.root + "/05.cbz"}, list);
+        EXPECT_EQ(run.result.outcome, Outcome::Finished);
+        EXPECT_EQ(run.result.imported, 61);
+        EXPECT_EQ(run.result.duplicates, 1);
+        EXPECT_EQ(run.result.withoutPages, 1);
+        EXPECT_EQ(run.result.skipped, 1);
+        EXPECT_EQ(run.result.addedToList, 61);
+        run.snapshot = librarySnapshot(*run.context, run.root);
+        // Every comic got its file icon.
+        for (const QString& name : QDir(run.root).entryList({"*.cbz", "*.cbr"}))
+            if (name != "nopages.cbz" && name != "readme.cbz")
+                EXPECT_TRUE(QFile::exists(TSRUtilities::customIconPath(run.root + "/" + name))) << name.toStdString();
+    }
+    indexer().setWorkerThreads(0);
+    indexer().setManagedObjectContext(&c());
+    ASSERT_EQ(runs[0].snapshot.size(), 62);
+    EXPECT_EQ(runs[0].snapshot, runs[1].snapshot);
+    // In the order of the walk, the folder comic last; 05.cbz once.
+    EXPECT_TRUE(runs[0].snapshot[4].startsWith("5|05.cbz|")) << runs[0].snapshot[4].toStdString();
+    EXPECT_TRUE(runs[0].snapshot[60].startsWith("61|Images|")) << runs[0].snapshot[60].toStdString();
+}
+
+TEST_F(Import, HiddenFoldersBelowAnImportedFolderAreNotWalked) {
+    // root/A.cbz  root/.covers/1.jpg 2.jpg (another program's cache)
+    // root/.cache/B.cbz  root/Images/01.jpg 02.jpg .thumbs/01.jpg
+    const QString root = file("hidden");
+    ASSERT_TRUE(writeCbz(root + "/A.cbz", 1));
+    ASSERT_TRUE(writeFile(root + "/.covers/1.jpg", jpeg(16, 24)));
+    ASSERT_TRUE(writeFile(root + "/.covers/2.jpg", jpeg(16, 24, 30)));
+    ASSERT_TRUE(writeCbz(root + "/.cache/B.cbz", 1, 50));
+    ASSERT_TRUE(writeFile(root + "/Images/01.jpg", jpeg(16, 24)));
+    ASSERT_TRUE(writeFile(root + "/Images/02.jpg", jpeg(16, 24, 60)));
+    ASSERT_TRUE(writeFile(root + "/Images/.thumbs/01.jpg", jpeg(8, 12)));
+    struct Row {
+        const char* given;
+        bool recursive;
+        QStringList comics;
+    } rows[] = {
+        {"", true, {"A.cbz", "Images"}},
+        {"", false, {"A.cbz", "Images"}},
+        {".covers", true, {".covers"}},       // named itself: imported
+        {".cache", true, {".cache/B.cbz"}},
+        {".cache/B.cbz", true, {".cache/B.cbz"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        const QString given = *row.given ? root + "/" + row.given : root;
+        QStringList found;
+        for (const QString& path : ComicIndexer::comicPathsForPaths({given}, row.recursive))
+            found << QDir(root).relativeFilePath(path);
+        EXPECT_EQ(found, row.comics);
+    }
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root});
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(storedTitles(), (QStringList{"A", "Images"}));
+}
+
+// A stop while several workers are busy: nothing of the comics past it is
+// written, and "No" takes back everything the import did.
+TEST_F(StopQuestion, NoWithWorkersBusyLeavesTheStoreAndCoverFilesAsBefore) {
+    UserDefaultsController::shared().setValue(settings::setCoverAsCustomIcon, true);
+    indexer().setWorkerThreads(4);
+    // Larger first pages keep the workers at it.
+    for (int i = 1; i <= kComics; ++i) {
+        const QString path = root + QStringLiteral("/%1.cbz").arg(i, 2, 10, QLatin1Char('0'));
+        QFile::remove(path);
+        ZipWriter zip(path);
+        ASSERT_TRUE(zip.open() && zip.addStoredEntry("1.jpg", jpeg(600, 900, i)) &&
+                    zip.addStoredEntry("2.jpg", jpeg(16, 24, i)) && zip.close());
+    }
+    ASSERT_TRUE(writeCbz(file("old/Old.cbz"), 2, 250));
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({file("old/Old.cbz")}).imported, 1);
+    const QStringList recordsBefore = storeRecords(store.path());
+    const QStringList blobsBefore = filesUnder(blobs());
+
+    session = ScriptedProgressSession();
+    session.pressButtonAtRun(3 + kBeforeStop);
+    prompter.answer(QStringLiteral("No"));
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root});
+    indexer().setWorkerThreads(0);
+    EXPECT_EQ(result.outcome, Outcome::Discarded);
+    EXPECT_EQ(result.imported, kBeforeStop);
+    EXPECT_EQ(storeRecords(store.path()), recordsBefore);
+    EXPECT_EQ(filesUnder(blobs()), blobsBefore);
+    EXPECT_FALSE(c().hasChanges());
+    for (int i = 1; i <= kComics; ++i) {
+        const QString path = root + QStringLiteral("/%1.cbz").arg(i, 2, 10, QLatin1Char('0'));
+        EXPECT_EQ(QFile::exists(TSRUtilities::customIconPath(path)), i <= kBeforeStop) << i;
+    }
+}
+
+// The sync of a comic found again names a new genre and deletes the old one,
+// which no other comic used; the 50 comics after it are saved. "No" brings
+// the old genre back and keeps it.
+TEST_F(StopQuestion, NoBringsBackWhatADuplicateSyncDeleted) {
+    const auto record = [](const char* stamp, const char* genre) {
+        return QStringLiteral(R"({"appID":"Other/1","lastModified":"%1","ComicBookInfo/1.0":{"title":"Dup","genre":"%2"}})")
+            .arg(QLatin1String(stamp), QLatin1String(genre))
+            .toUtf8();
+    };
+    const QString dup = file("dup/Dup.cbz");
+    ASSERT_TRUE(writeCbz(dup, 2, 7, record("2020-01-02 03:04:05 +0000", "Noir")));
+    ASSERT_EQ(indexer().indexComicArchivesAtPaths({dup}).imported, 1);
+    const auto genres = [&] {
+        QStringList names;
+        auto other = store.newContext();
+        for (ManagedObject* g : other->executeFetchRequest(FetchRequest("Genre")).value_or(std::vector<ManagedObject*>{}))
+            names << g->valueForKey("name").toString();
+        names.sort();
+        return names;
+    };
+    const QStringList genresBefore = genres();
+    ASSERT_TRUE(genresBefore.contains("Noir"));
+    ASSERT_TRUE(replaceZipComment(dup, record("2021-01-02 03:04:05 +0000", "Pulp")));
+
+    indexer().setWorkerThreads(3);
+    session = ScriptedProgressSession();
+    session.pressButtonAtRun(3 + kBeforeStop);
+    prompter.answer(QStringLiteral("No"));
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({dup, root});
+    indexer().setWorkerThreads(0);
+    EXPECT_EQ(result.outcome, Outcome::Discarded);
+    EXPECT_EQ(result.duplicates, 1);
+    EXPECT_EQ(result.imported, kBeforeStop - 1);
+    EXPECT_EQ(genres(), genresBefore);
+    auto other = store.newContext();
+    const auto comics = other->executeFetchRequest(FetchRequest("ComicBook"));
+    ASSERT_TRUE(comics && comics->size() == 1);
+    EXPECT_EQ(comics->front()->valueForKeyPath("genre.name"), "Noir");
+}
+
+TEST_F(StopQuestion, YesWithWorkersBusyKeepsEveryCoverBeforeTheStop) {
+    indexer().setWorkerThreads(4);
+    session = ScriptedProgressSession();
+    session.pressButtonAtRun(3 + kBeforeStop);
+    prompter.answer(QStringLiteral("Yes"));
+    const ComicImportResult result = indexer().indexComicArchivesAtPaths({root});
+    indexer().setWorkerThreads(0);
+    EXPECT_EQ(result.outcome, Outcome::Kept);
+    ASSERT_EQ(result.imported, kBeforeStop);
+    auto other = store.newContext();
+    const auto comics = other->executeFetchRequest(FetchRequest("ComicBook"));
+    ASSERT_TRUE(comics);
+    EXPECT_EQ(int(comics->size()), kBeforeStop);
+    for (ManagedObject* comic : *comics) {
+        auto* cover = dynamic_cast<BinaryBlob*>(comic->objectForKey("coverThumbnail"));
+        EXPECT_TRUE(cover && cover->data()) << comic->valueForKey("title").toString().toStdString();
+    }
+    EXPECT_EQ(filesUnder(blobs()).size(), kBeforeStop);
 }
 
 }  // namespace

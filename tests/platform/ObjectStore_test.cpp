@@ -606,3 +606,54 @@ TEST(ObjectStore, RelatedRecordsReadWithoutRegisteringThem) {
     EXPECT_EQ(s.context->objectIDForToOne(book, "info"), infoID);
     EXPECT_EQ(s.context->storedValueOfRecord(infoID, "path"), "/comics/moved.cbz");
 }
+
+TEST(ObjectStore, SavedRecordsAreLetGoUnlessHeldChangedOrObserved) {
+    QTemporaryDir dir;
+    StoreStack s(dir.filePath("store.sqlite"));
+    auto& c = *s.context;
+    // Four books of a series, two pages each: book 0 held by the caller, 1
+    // changed after the save, 2 observed, 3 nothing.
+    ManagedObject* series = c.insertNewObject("Series");
+    series->setValueForKey("name", "S");
+    std::vector<ManagedObject*> books, records{series};
+    for (int i = 0; i < 4; ++i) {
+        ManagedObject* b = c.insertNewObject("Book");
+        b->setValueForKey("title", QString::number(i));
+        b->setValueForKey("series", refOf(series));
+        for (int p = 0; p < 2; ++p) {
+            ManagedObject* page = c.insertNewObject("Page");
+            page->setValueForKey("name", QStringLiteral("%1-%2").arg(i).arg(p));
+            page->setValueForKey("book", refOf(b));
+            records.push_back(page);
+        }
+        books.push_back(b);
+        records.push_back(b);
+    }
+    ASSERT_TRUE(save(c));
+    const auto idOfBook = [&](int i) { return books[size_t(i)]->objectID(); };
+    const ManagedObjectID book0 = idOfBook(0), book1 = idOfBook(1), book2 = idOfBook(2), book3 = idOfBook(3);
+    const auto held = std::static_pointer_cast<ManagedObject>(books[0]->shared_from_this());
+    books[1]->setValueForKey("note", "changed");
+    int heard = 0;
+    books[2]->addObserver(&heard, "title", [&](const KeyValueChange&) { ++heard; });
+
+    c.releaseSavedObjects(records);
+
+    EXPECT_EQ(c.objectRegisteredForID(book0), held.get());
+    EXPECT_TRUE(held->isFault());
+    EXPECT_EQ(c.objectRegisteredForID(book1)->valueForKey("note"), "changed");
+    EXPECT_FALSE(c.objectRegisteredForID(book2)->isFault());
+    EXPECT_EQ(c.objectRegisteredForID(book3), nullptr);
+    EXPECT_EQ(c.objectRegisteredForID(series->objectID()), series);  // books 1 and 2 still name it
+    int pagesLeft = 0;
+    for (ManagedObject* o : c.registeredObjects()) pagesLeft += o->entity()->name() == "Page";
+    EXPECT_EQ(pagesLeft, 4);  // those of books 1 and 2, which keep their values
+    // What was let go comes back whole.
+    const auto again = fetch(c, "Book", "title == %@", {"3"});
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0]->valueForKeyPath("series.name"), "S");
+    EXPECT_EQ(titles(again[0]->objectsForKey("pages"), "name"), (QStringList{"3-0", "3-1"}));
+    EXPECT_EQ(held->valueForKey("title"), "0");
+    ASSERT_TRUE(save(c));
+    books[2]->removeObserver(&heard);
+}

@@ -237,6 +237,9 @@ void ComicFilterChain::applySearchFilter(PredicatePtr predicate) {
 // Browser
 
 void ComicFilterChain::activateBrowserPane() {
+    // Once only: a second activation would choose row 0 again over the
+    // user's choice.
+    if (browserActive_) return;
     loadColumn(GenreColumn, false);
     browserSelectRow(GenreColumn, UndefinedRow);
     setBrowserVisibleFlag(true);
@@ -307,6 +310,35 @@ void ComicFilterChain::refreshBrowserColumns() {
             break;
         }
     }
+    // The filters follow what the columns show as chosen, so a choice that
+    // left its column takes its filter with it.
+    rebuildBrowserFilters();
+    emit browserColumnsChanged();
+}
+
+void ComicFilterChain::rebuildBrowserFilters() {
+    browserFilters_.clear();
+    for (int column = GenreColumn; column <= SeriesColumn; ++column) {
+        const Column& c = columns_[column];
+        if (c.loaded && c.choice >= 0) browserFilters_.insert(c.key, predicateForRow(column, c.choice));
+    }
+    const PredicatePtr now = predicateFromBrowserFilters();
+    const bool same = (!now && !comicsFilterPredicate_) ||
+                      (now && comicsFilterPredicate_ && now->format() == comicsFilterPredicate_->format());
+    if (!same) setComicsFilterPredicate(now);
+}
+
+void ComicFilterChain::browserDeselectColumn(int column) {
+    if (column < GenreColumn || column > SeriesColumn || columns_[column].choice < 0) return;
+    for (int later = column; later <= SeriesColumn; ++later) {
+        columns_[later].choice = -1;
+        columns_[later].chosen = QVariant();
+        if (later > column) {
+            columns_[later].loaded = false;
+            columns_[later].controller->setContent({});
+        }
+    }
+    rebuildBrowserFilters();
     emit browserColumnsChanged();
 }
 
@@ -340,7 +372,10 @@ PredicatePtr ComicFilterChain::predicateForRow(int column, int row) {
     // Row 0: comics without such a record ("***" matches any name, none included).
     if (row == UndefinedRow) return Predicate::parse(QStringLiteral("NOT (%K LIKE[c] %@)"), {path, "***"});
     if (row == AllRow) return Predicate::parse(QStringLiteral("(%K LIKE[c] %@)"), {path, "***"});
-    return Predicate::parse(QStringLiteral("(%K == %@)"), {path, browserTitleOfRow(column, row)});
+    // The record itself, not its name: a record without a name must not
+    // match the comics that have none.
+    const QVariant record = columns_[column].controller->arrangedObjects().value(row - FirstNamedRow);
+    return Predicate::parse(QStringLiteral("(%K == %@)"), {columns_[column].key, record});
 }
 
 bool ComicFilterChain::browserSelectRow(int column, int row) {

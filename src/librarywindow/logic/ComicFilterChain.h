@@ -100,7 +100,8 @@ public:
 
     // --- Browser ---------------------------------------------------------
     bool browserVisibleFlag() const { return browserActive_; }
-    // Fills the columns and chooses row 0 of the genre column.
+    // Fills the columns and chooses row 0 of the genre column; nothing when
+    // the browser is active already.
     void activateBrowserPane();
     // Empties the columns and drops the browser's filter.
     void deactivateBrowserPane();
@@ -112,6 +113,9 @@ public:
     // narrowed to it and the next column loads (the columns after it are
     // cleared). False for a row outside the column.
     bool browserSelectRow(int column, int row);
+    // The column's choice is dropped (a click on the empty space below its
+    // rows): its filter and those of the later columns go.
+    void browserDeselectColumn(int column);
     // -1 when the column has no choice.
     int browserSelectedRow(int column);
     // The row of the record named `name` in a loaded column, or -1.
@@ -145,6 +149,8 @@ private:
     void refreshBrowserColumns();
     PredicatePtr predicateForRow(int column, int row);
     PredicatePtr predicateFromBrowserFilters() const;
+    // The filters of what the columns show as chosen.
+    void rebuildBrowserFilters();
     void setComicsFilterPredicate(PredicatePtr predicate);
     void setBrowserVisibleFlag(bool flag);
     void applySearchFilter(PredicatePtr predicate);

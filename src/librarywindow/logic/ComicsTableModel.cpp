@@ -14,6 +14,7 @@
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicTableColumns.h"
 #include "librarywindow/logic/ComicTableValues.h"
+#include "librarywindow/logic/DelayedCellEdit.h"
 #include "platform/ArrayController.h"
 #include "platform/ManagedObjectContext.h"
 
@@ -102,7 +103,11 @@ QVariant ComicsTableModel::headerData(int section, Qt::Orientation orientation, 
 
 Qt::ItemFlags ComicsTableModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    const Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    // The table edits these in place (TSRAppWindowTableView), storing the
+    // value itself: the model takes no setData.
+    return DelayedCellEdit::isDelayedEditColumn(columnAt(index.column()).identifier) ? flags | Qt::ItemIsEditable
+                                                                                     : flags;
 }
 
 // ---------------------------------------------------------------------------

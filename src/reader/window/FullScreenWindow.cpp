@@ -2,6 +2,8 @@
 // resting pointer, fades and the input sources it hosts.
 #include "reader/window/FullScreenWindow.h"
 
+#include <QCursor>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -120,6 +122,24 @@ FullScreenWindow::InputSourceMaker FullScreenWindow::defaultMotionSourceMaker() 
 void FullScreenWindow::setOverlayMaker(OverlayMaker maker) { overlayMaker() = std::move(maker); }
 void FullScreenWindow::setRemoteSourceMaker(InputSourceMaker maker) { remoteMaker() = std::move(maker); }
 void FullScreenWindow::setMotionSourceMaker(InputSourceMaker maker) { motionMaker() = std::move(maker); }
+
+static std::function<void()>& libraryWindowRaiser() {
+    static std::function<void()> raise;
+    return raise;
+}
+
+void FullScreenWindow::setLibraryWindowRaiser(std::function<void()> raise) { libraryWindowRaiser() = std::move(raise); }
+
+void FullScreenWindow::raiseLibraryWindow() {
+    if (libraryWindowRaiser()) libraryWindowRaiser()();
+}
+
+void FullScreenWindow::leaveEvent(QEvent* event) {
+    // Leaving for the space outside the window (not for a child or the
+    // on-screen display) hands the keyboard to the library window.
+    if (!frameGeometry().contains(QCursor::pos())) raiseLibraryWindow();
+    QWidget::leaveEvent(event);
+}
 
 FullScreenWindow* FullScreenWindow::current() { return currentWindow().data(); }
 void FullScreenWindow::setCurrent(FullScreenWindow* window) { currentWindow() = window; }

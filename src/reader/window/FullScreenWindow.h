@@ -101,6 +101,12 @@ public:
     static InputSourceMaker defaultRemoteSourceMaker();
     static InputSourceMaker defaultMotionSourceMaker();
 
+    // Brings the library window forward; called when the pointer leaves the
+    // full-screen window for a place outside it (another screen). None by
+    // default; the library window installs itself.
+    static void setLibraryWindowRaiser(std::function<void()> raise);
+    static void raiseLibraryWindow();
+
     // The application's full-screen window, or null outside full screen.
     static FullScreenWindow* current();
     static void setCurrent(FullScreenWindow* window);
@@ -165,6 +171,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
