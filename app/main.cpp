@@ -23,6 +23,8 @@
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/window/ComicInfoCommands.h"
+#include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
@@ -131,7 +133,11 @@ int main(int argc, char** argv) {
         vlm::ComicDocumentController& documents = vlm::ComicDocumentController::sharedDocumentController();
         documents.setLibraryServices(
             std::make_shared<vlm::LibraryComicServices>([&delegate] { return delegate.managedObjectContext(); }));
-        documents.setWindowMaker(vlm::ComicWindowController::windowMaker());
+        documents.setWindowMaker(vlm::windowMakerWithComicInfo(vlm::ComicWindowController::windowMaker()));
+        vlm::ComicInfoWindowController::sharedInstance().setHooks({{}, {}, {}, [&delegate] {
+            if (delegate.tokens().isEmpty()) delegate.initialiseTokens();
+            return delegate.tokens().value(QStringLiteral("persons")).toStringList();
+        }});
         documents.setProgressWindowMaker(
             []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
 

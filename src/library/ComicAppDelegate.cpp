@@ -430,6 +430,18 @@ void ComicAppDelegate::initialiseTokens() {
     setTokens(tokens);
 }
 
+PredicatePtr ComicAppDelegate::predicateWriters() {
+    static const PredicatePtr predicate =
+        Predicate::parse(QStringLiteral("role.name == %@"), {QStringLiteral("Writer")});
+    return predicate;
+}
+
+PredicatePtr ComicAppDelegate::predicateArtists() {
+    static const PredicatePtr predicate =
+        Predicate::parse(QStringLiteral("role.name == %@"), {QStringLiteral("Artist")});
+    return predicate;
+}
+
 std::optional<QStringList> ComicAppDelegate::getDefaultTokens(const QString& list) { return defaultTokens(list); }
 
 void ComicAppDelegate::terminate() {

@@ -26,6 +26,7 @@
 #include <optional>
 
 #include "platform/Error.h"
+#include "platform/Predicate.h"
 
 namespace vlm {
 
@@ -98,6 +99,11 @@ public:
     void setTokens(const QVariantMap& tokens) { tokens_ = tokens; }
     // The non-empty lines of "db_default_<list>.txt"; absent when unreadable.
     static std::optional<QStringList> getDefaultTokens(const QString& list);
+
+    // The filters of the editors' writers and artists lists: "role.name ==
+    // %@" with "Writer" and with "Artist"; made on first request, then kept.
+    static PredicatePtr predicateWriters();
+    static PredicatePtr predicateArtists();
 
     // The text of the open-failure report for `error` on the store at `path`.
     QString openFailureReport(const QString& path, const Error& error);

@@ -5,6 +5,8 @@
 #include <array>
 #include <limits>
 
+#include "platform/ManagedObjectContext.h"
+
 namespace vlm {
 
 namespace {
@@ -129,7 +131,13 @@ int ComicBook::integerValue(const QString& text) {
 
 int ComicBook::issue() const { return integerValue(ManagedObject::valueForKey(QStringLiteral("issueLabel")).toString()); }
 
-int ComicBook::numPages() const { return int(objectsForKey(QStringLiteral("pages")).size()); }
+int ComicBook::numPages() const {
+    // Counted without reading a page record unless the pages are in memory
+    // already: the table's column and its sort ask this of every comic.
+    if (ManagedObjectContext* context = managedObjectContext())
+        if (const auto count = context->countOfToMany(this, QStringLiteral("pages"))) return int(*count);
+    return int(objectsForKey(QStringLiteral("pages")).size());
+}
 
 void ComicBook::setDisplayOrder(const QVariant& order) {
     willChangeValueForKey(QStringLiteral("displayOrder"));

@@ -49,6 +49,8 @@ public:
     // optional blanks and a sign; 0 when there are none.
     int issue() const;
     static int integerValue(const QString& text);
+    // Every page, hidden ones too, counted from the store (one grouped count
+    // for all comics) unless the pages are loaded already.
     int numPages() const;
 
     QVariant displayOrder() const { return displayOrder_; }

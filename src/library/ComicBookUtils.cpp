@@ -174,7 +174,7 @@ constexpr quint32 kIconDimension = 256;
 bool reportedSync(ComicMetadataSync* outcome, ComicMetadataSync result) {
     if (outcome) *outcome = result;
     return result == ComicMetadataSync::Unchanged || result == ComicMetadataSync::ReadFromFile ||
-           result == ComicMetadataSync::WrittenToFile;
+           result == ComicMetadataSync::WrittenToFile || result == ComicMetadataSync::LibraryNewer;
 }
 
 qint64 msecsOf(const std::optional<QDateTime>& date) {
@@ -332,6 +332,44 @@ ComicBook* ComicBookUtils::createComicBookFromFacts(ZEPHArchive& archive, ComicF
     return comic;
 }
 
+namespace {
+
+// The stamp a record is written with, to the second: what the file will say.
+QDateTime recordStamp(const QDateTime& when) { return parseDateText(dateText(when)).value_or(QDateTime()); }
+
+// Stores the comic's record stamped `stamp` in the archive; false with the
+// reason in `error`.
+bool writeRecord(ManagedObject* comic, ZEPHArchive& archive, const QDateTime& stamp,
+                 const std::optional<QString>& fileRecord, const ComicRecordMaker& makeRecord, Error* error) {
+    const QString path = archive.path();
+    const std::optional<QString> record =
+        makeRecord ? makeRecord(comic, stamp, fileRecord)
+                   : ComicBookJSONExtensions::getJSONStringFromInfoWithModtime(comic, stamp, fileRecord);
+    if (!record) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorNoRecord,
+                 L("The metadata of the comic could not be written as text."), path);
+        return false;
+    }
+    if (archive.type() == ZEPHArchiveTypeZIP && record->toUtf8().size() > ZipMaxCommentBytes) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorRecordTooLong,
+                 L("The metadata of the comic is too long to be stored in its ZIP file."), path);
+        return false;
+    }
+    if (!archive.writeMetadata(*record)) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorWriteFailed,
+                 L("The metadata could not be stored in the comic file."), path);
+        return false;
+    }
+    return true;
+}
+
+ZEPHArchivePtr archiveOfComic(const ManagedObject* comic) {
+    const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
+    return path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
+}
+
+}  // namespace
+
 ComicCover ComicBookUtils::makeCover(const ZEPHArchive& archive, const ZEPHArchivedFile& firstPage, bool setCoverIcon,
                                      bool keepModificationDate) {
     ComicCover cover;
@@ -369,18 +407,18 @@ bool ComicBookUtils::adoptCover(ManagedObject* comic, const ComicCover& cover) {
 }
 
 bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome, Error* error) {
-    const auto answer = [outcome](ComicMetadataSync result) { return reportedSync(outcome, result); };
-    if (!comic) return answer(ComicMetadataSync::NotWritable);
-    const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
-    const ZEPHArchivePtr archive = path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
-    if (!archive) return answer(ComicMetadataSync::NotWritable);
-    return syncMetadataWithModel(comic, *archive, outcome, error);
+    const ZEPHArchivePtr archive = comic ? archiveOfComic(comic) : nullptr;
+    if (!archive) {
+        if (outcome) *outcome = ComicMetadataSync::NotWritable;
+        return false;
+    }
+    return syncMetadataWithModel(comic, *archive, ComicMetadataSyncDirection::Both, outcome, error);
 }
 
-bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive, ComicMetadataSync* outcome,
+bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive,
+                                           ComicMetadataSyncDirection direction, ComicMetadataSync* outcome,
                                            Error* error) {
     const auto answer = [outcome](ComicMetadataSync result) { return reportedSync(outcome, result); };
-    const QString path = archive.path();
     if (!comic || !archive.canWriteMetadata()) return answer(ComicMetadataSync::NotWritable);
 
     const std::optional<QString> fileRecord = archive.metadata();
@@ -394,29 +432,35 @@ bool ComicBookUtils::syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& ar
             return answer(ComicMetadataSync::ReadFromFile);
         }
     }
+    if (direction == ComicMetadataSyncDirection::FromFileOnly) return answer(ComicMetadataSync::LibraryNewer);
 
     // The stamp goes through the date text, so the comic keeps what the file
     // will say to the second.
-    const QDateTime stamp =
-        parseDateText(dateText(merged.isValid() ? merged : QDateTime::currentDateTimeUtc())).value_or(QDateTime());
-    const std::optional<QString> record = ComicBookJSONExtensions::getJSONStringFromInfoWithModtime(comic, stamp, fileRecord);
-    if (!record) {
-        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorNoRecord,
-                 L("The metadata of the comic could not be written as text."), path);
-        return answer(ComicMetadataSync::WriteFailed);
-    }
-    if (archive.type() == ZEPHArchiveTypeZIP && record->toUtf8().size() > ZipMaxCommentBytes) {
-        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorRecordTooLong,
-                 L("The metadata of the comic is too long to be stored in its ZIP file."), path);
-        return answer(ComicMetadataSync::WriteFailed);
-    }
-    if (!archive.writeMetadata(*record)) {
-        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorWriteFailed,
-                 L("The metadata could not be stored in the comic file."), path);
-        return answer(ComicMetadataSync::WriteFailed);
-    }
+    const QDateTime stamp = recordStamp(merged.isValid() ? merged : QDateTime::currentDateTimeUtc());
+    if (!writeRecord(comic, archive, stamp, fileRecord, {}, error)) return answer(ComicMetadataSync::WriteFailed);
     if (!merged.isValid()) comic->setValueForKey(QStringLiteral("lastModifiedMetadata"), stamp);
     return answer(ComicMetadataSync::WrittenToFile);
+}
+
+ComicMetadataSync ComicBookUtils::updateMetadata(ManagedObject* comic, ZEPHArchive* archive,
+                                                 const ComicRecordMaker& makeRecord, Error* error) {
+    if (!comic) return ComicMetadataSync::NotWritable;
+    const QDateTime stamp = recordStamp(QDateTime::currentDateTimeUtc());
+    ZEPHArchivePtr opened;
+    if (!archive) {
+        opened = archiveOfComic(comic);
+        archive = opened.get();
+    }
+    bool written = false;
+    if (!archive || !archive->canWriteMetadata()) {
+        setError(error, ComicBookUtilsErrorDomain, ComicBookUtilsErrorWriteFailed,
+                 L("The metadata could not be stored in the comic file."),
+                 comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString());
+    } else {
+        written = writeRecord(comic, *archive, stamp, archive->metadata(), makeRecord, error);
+    }
+    comic->setValueForKey(QStringLiteral("lastModifiedMetadata"), stamp);
+    return written ? ComicMetadataSync::WrittenToFile : ComicMetadataSync::WriteFailed;
 }
 
 QString ComicBookUtils::describe(ComicMetadataSync outcome) {
@@ -426,6 +470,7 @@ QString ComicBookUtils::describe(ComicMetadataSync outcome) {
     case ComicMetadataSync::ReadFromFile: return QStringLiteral("read from file");
     case ComicMetadataSync::WrittenToFile: return QStringLiteral("written to file");
     case ComicMetadataSync::WriteFailed: return QStringLiteral("write failed");
+    case ComicMetadataSync::LibraryNewer: return QStringLiteral("library newer");
     }
     return {};
 }

@@ -18,10 +18,12 @@
 // Filters answer an empty list when nothing is kept, never an absent one.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 #include "archives/ZEPHArchive.h"
@@ -51,7 +53,18 @@ enum class ComicMetadataSync {
     ReadFromFile,  // the file's newer record was applied to the comic
     WrittenToFile, // the comic's record was stored in the file
     WriteFailed,   // the comic's record could not be made or stored
+    LibraryNewer,  // (FromFileOnly) the comic's record is the newer one, left for the caller to write
 };
+
+// Which way a sync may go. FromFileOnly takes a newer record from the file
+// and leaves a newer comic alone, for a caller that writes the comic's record
+// right after (so the file is written once, not twice).
+enum class ComicMetadataSyncDirection { Both, FromFileOnly };
+
+// Makes a comic's record text stamped `stamp`, keeping the "x-" keys of
+// `previous`; ComicBookJSONExtensions' unless a caller stands in its own.
+using ComicRecordMaker = std::function<std::optional<QString>(ManagedObject* comic, const QDateTime& stamp,
+                                                              const std::optional<QString>& previous)>;
 
 // What matching and record creation take from a comic file, read once (on
 // any thread, before the library is asked): where it is, its kind and sizes
@@ -168,9 +181,23 @@ public:
     // True for Unchanged, ReadFromFile and WrittenToFile.
     static bool syncMetadataWithModel(ManagedObject* comic, ComicMetadataSync* outcome = nullptr,
                                       Error* error = nullptr);
-    // The same with the comic's file opened already (at the comic's location).
-    static bool syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive, ComicMetadataSync* outcome = nullptr,
-                                      Error* error = nullptr);
+    // The same on the comic's archive, already opened by the caller (at the
+    // comic's location), in the given direction. True also for LibraryNewer.
+    static bool syncMetadataWithModel(ManagedObject* comic, ZEPHArchive& archive,
+                                      ComicMetadataSyncDirection direction = ComicMetadataSyncDirection::Both,
+                                      ComicMetadataSync* outcome = nullptr, Error* error = nullptr);
+    // Leaving a comic whose metadata was edited: its record, stamped now and
+    // keeping the "x-" keys of the file's record, goes into the file of
+    // `archive` (opened at "docInfo.url" when null). The comic's
+    // lastModifiedMetadata becomes that stamp, to the second, whether or not
+    // the file took the record: a file that refused it then holds the older
+    // record, so the next sync writes the comic's again instead of taking
+    // the file's (which would drop the edit). WrittenToFile, or WriteFailed
+    // with `error` saying why (the file can no longer be written, the record
+    // could not be made or stored). Call it only for a comic that was
+    // editable (its file could hold a record) when its edit began.
+    static ComicMetadataSync updateMetadata(ManagedObject* comic, ZEPHArchive* archive = nullptr,
+                                            const ComicRecordMaker& makeRecord = {}, Error* error = nullptr);
     static QString describe(ComicMetadataSync outcome);
 };
 

@@ -79,6 +79,11 @@ void ComicDocInfo::setAddressMountedVolumeTest(std::function<bool(const QString&
     addressTest() = std::move(test);
 }
 
+const QVariant* ComicDocInfo::storedValueForKey(const QString& key) const {
+    if (key == QLatin1String("ciWhitePointColor") || key == QLatin1String("ciBlackPointColor")) return nullptr;
+    return ManagedObject::storedValueForKey(key);
+}
+
 QVariant ComicDocInfo::valueForKey(const QString& key) const {
     if (key == QLatin1String("url")) {
         const QString path = const_cast<ComicDocInfo*>(this)->url();
@@ -140,10 +145,14 @@ void ComicDocInfo::setFileAlias(const FileAlias& alias) {
     built_ = false;
 }
 
+QByteArray ComicDocInfo::pathTextData(const QString& path) {
+    return Archiver::archivedData(QVariant(path)).value_or(QByteArray());
+}
+
 void ComicDocInfo::storePathText(const QString& path) {
-    const auto data = Archiver::archivedData(QVariant(path));
-    if (!data) return;
-    ManagedObject::setValueForKey(kFileAliasData, *data);
+    const QByteArray data = pathTextData(path);
+    if (data.isEmpty()) return;
+    ManagedObject::setValueForKey(kFileAliasData, data);
     cachedFileAlias_.reset();
     built_ = false;
 }

@@ -37,11 +37,16 @@ class ComicDocInfo : public ManagedObject {
 public:
     QVariant valueForKey(const QString& key) const override;
     bool setValueForKey(const QString& key, const QVariant& value) override;
+    // The colours answer a default in place of none: not read in place.
+    const QVariant* storedValueForKey(const QString& key) const override;
     QStringList keyPathsForValuesAffectingValueForKey(const QString& key) const override;
 
     // Location.
     void setFileAlias(const FileAlias& alias);
     void setUrl(const QString& path);
+    // The stored location of a path at which nothing can be found (the
+    // archived path text); empty when it cannot be archived.
+    static QByteArray pathTextData(const QString& path);
     // The current path, resolving when needed; empty when nothing is known.
     QString url();
     // The recorded path, never resolving; empty when nothing is known.

@@ -20,7 +20,6 @@
 #include "library/LegacyStoreWriter.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
@@ -29,7 +28,6 @@
 #include "library/ComicDocInfo.h"
 #include "library/LegacyModels.h"
 #include "library/MigrationUtilities.h"
-#include "library/TSRUtilities.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
 
@@ -260,36 +258,17 @@ QString LegacyStoreWriter::titleOf(int index) {
 }
 
 bool LegacyStoreWriter::write(Kind kind, const QString& path, const Options& options, Error* error) {
-    const QFileInfo info(path);
-    if (info.exists() || info.isSymLink()) {
-        setError(error, MigrationUtilities::errorDomain(), 0, L("Something is already at this path."), path);
-        return false;
-    }
     if (options.comics < 0 || options.pagesPerComic < 0) {
         setError(error, MigrationUtilities::errorDomain(), 0, L("The number of comics or pages is negative."), path);
         return false;
     }
-    if (!QDir().mkpath(info.absolutePath())) {
-        setError(error, MigrationUtilities::errorDomain(), 0, L("The store's folder cannot be made."), path);
-        return false;
-    }
-    if (!options.comicFolder.isEmpty() && !QDir().mkpath(options.comicFolder)) {
+    if (!options.comicFolder.isEmpty() && !QFileInfo::exists(path) && !QDir().mkpath(options.comicFolder)) {
         setError(error, MigrationUtilities::errorDomain(), 0, L("The comic folder cannot be made."),
                  options.comicFolder);
         return false;
     }
-    const auto temporary = TSRUtilities::createFileWithUniqueCounter(path + QStringLiteral(".writing"));
-    if (!temporary) {
-        setError(error, MigrationUtilities::errorDomain(), 0, L("The store cannot be written beside this path."), path);
-        return false;
-    }
-    const bool written = Writer(kind, options).run(*temporary, error);
-    if (written && ::rename(QFile::encodeName(*temporary).constData(), QFile::encodeName(path).constData()) == 0)
-        return true;
-    if (written) setError(error, MigrationUtilities::errorDomain(), 0, L("The store cannot be moved into place."), path);
-    QFile::remove(*temporary);
-    QFile::remove(*temporary + QStringLiteral("-journal"));
-    return false;
+    return MigrationUtilities::writeNewStore(
+        path, [&](const QString& temporary, Error* e) { return Writer(kind, options).run(temporary, e); }, error);
 }
 
 }  // namespace vlm

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "library/Prompter.h"
+#include "library/TSRUtilities.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/ManagedObjectModel.h"
@@ -81,6 +82,31 @@ void MigrationUtilities::presentErrorWithDescription(const QString& description)
 bool MigrationUtilities::createPathIfNecessary(const QString& folder) {
     if (!folder.isEmpty() && QDir().mkpath(folder) && QFileInfo(folder).isDir()) return true;
     presentErrorWithDescription(L("Can't create directory at path (%1)").arg(folder));
+    return false;
+}
+
+bool MigrationUtilities::writeNewStore(const QString& path, const std::function<bool(const QString&, Error*)>& write,
+                                       Error* error) {
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        setError(error, errorDomain(), 0, L("Something is already at this path."), path);
+        return false;
+    }
+    if (!QDir().mkpath(info.absolutePath())) {
+        setError(error, errorDomain(), 0, L("The store's folder cannot be made."), path);
+        return false;
+    }
+    const auto temporary = TSRUtilities::createFileWithUniqueCounter(path + QStringLiteral(".writing"));
+    if (!temporary) {
+        setError(error, errorDomain(), 0, L("The store cannot be written beside this path."), path);
+        return false;
+    }
+    const bool written = write(*temporary, error);
+    if (written && ::rename(QFile::encodeName(*temporary).constData(), QFile::encodeName(path).constData()) == 0)
+        return true;
+    if (written) setError(error, errorDomain(), 0, L("The store cannot be moved into place."), path);
+    QFile::remove(*temporary);
+    QFile::remove(*temporary + QStringLiteral("-journal"));
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,6 +62,13 @@ public:
     // missing parent folder, refuses a folder, an unwritable parent or a
     // parent that is not a folder (each refusal is presented).
     static bool validatePathForNewStore(const QString& storePath);
+
+    // Writes a new store at `path` without presenting anything: `write`
+    // fills a temporary file beside the path, which is renamed into place
+    // when it succeeds, so a failure leaves nothing at the path. Refuses
+    // when something is already there.
+    static bool writeNewStore(const QString& path, const std::function<bool(const QString&, Error*)>& write,
+                              Error* error = nullptr);
 
     // Every record of the entity; empty on failure.
     static std::vector<ManagedObject*> fetchAllInstancesOfEntityForName(const QString& entity,

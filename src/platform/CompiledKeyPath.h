@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 namespace vlm {
 
@@ -18,6 +19,14 @@ public:
 
     const QString& path() const { return path_; }
     QVariant valueFrom(const QVariant& object) const;
+    // The same, read in place where the objects keep it (good until they
+    // change), else made in `buffer`.
+    const QVariant& valueFrom(const QVariant& object, QVariant& buffer) const;
+    // Calls `test` with each value an ANY comparison looks at, in order (the
+    // items of valueFrom() when it is a list, else that value, and nothing
+    // for a missing value) until `test` answers true; answers whether it did.
+    // It reads no further than that and builds no list on the way.
+    bool anyValueFrom(const QVariant& object, const std::function<bool(const QVariant&)>& test) const;
 
 private:
     QString path_;

@@ -16,9 +16,12 @@
 
 #include <QDateTime>
 
+#include "platform/CompiledKeyPath.h"
 #include "platform/ValueCompare.h"
 #include <QHash>
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace vlm {
 
@@ -122,7 +125,7 @@ std::vector<KeyValueCoding*> objectsIn(const QVariant& value) {
     std::vector<KeyValueCoding*> out;
     if (auto* o = objectFromValue(value)) {
         out.push_back(o);
-    } else if (value.typeId() == QMetaType::QVariantList) {
+    } else if (typeIdOf(value) == QMetaType::QVariantList) {
         for (const QVariant& v : value.toList())
             if (auto* e = objectFromValue(v)) out.push_back(e);
     }
@@ -208,14 +211,14 @@ QVariant objectValue(const std::shared_ptr<KeyValueCoding>& object) {
 
 KeyValueCoding* objectFromValue(const QVariant& value) {
     // Read in place: filters call this for every record they test.
-    if (value.metaType() != QMetaType::fromType<ObjectRef>()) return nullptr;
+    if (metaTypeOf(value) != QMetaType::fromType<ObjectRef>()) return nullptr;
     return static_cast<const ObjectRef*>(value.constData())->get();
 }
 
 bool isObjectValue(const QVariant& value) { return objectFromValue(value) != nullptr; }
 
 bool isNullValue(const QVariant& value) {
-    if (value.metaType() == QMetaType::fromType<ObjectRef>())
+    if (metaTypeOf(value) == QMetaType::fromType<ObjectRef>())
         return !static_cast<const ObjectRef*>(value.constData())->get();
     return !value.isValid() || value.isNull();
 }
@@ -229,20 +232,20 @@ std::pair<QString, QString> splitKeyPath(const QString& keyPath) {
 namespace {
 
 bool isList(const QVariant& v) {
-    const int t = v.typeId();
+    const int t = typeIdOf(v);
     return t == QMetaType::QVariantList || t == QMetaType::QStringList;
 }
 
 bool isMap(const QVariant& v) {
-    const int t = v.typeId();
+    const int t = typeIdOf(v);
     return t == QMetaType::QVariantMap || t == QMetaType::QVariantHash;
 }
 
 // One step: the value of `key` in `value`.
 QVariant valueForKeyStep(const QVariant& value, const QString& key) {
     if (auto* o = objectFromValue(value)) return o->valueForKey(key);
-    if (value.typeId() == QMetaType::QVariantMap) return value.toMap().value(key);
-    if (value.typeId() == QMetaType::QVariantHash) return value.toHash().value(key);
+    if (typeIdOf(value) == QMetaType::QVariantMap) return value.toMap().value(key);
+    if (typeIdOf(value) == QMetaType::QVariantHash) return value.toHash().value(key);
     return {};
 }
 
@@ -262,12 +265,83 @@ QVariantList mapElements(const QVariantList& list, const QString& path, bool dro
     return out;
 }
 
+// Distinct values keep the first of each group of equal ones: numbers by
+// value whatever their kind, text by its characters, objects by identity,
+// other values by their type's own equality. Values are found by a hash of
+// what equality looks at, so the cost grows with the number of values, not
+// with values times distinct values.
+bool sameDistinctValue(const QVariant& a, const QVariant& b) {
+    const bool na = isNumberValue(a), nb = isNumberValue(b);
+    if (na || nb) return na && nb && compareNumberValues(a, b) == 0;
+    const bool ta = typeIdOf(a) == QMetaType::QString, tb = typeIdOf(b) == QMetaType::QString;
+    if (ta || tb) return ta && tb && *static_cast<const QString*>(a.constData()) == *static_cast<const QString*>(b.constData());
+    if (isObjectValue(a) || isObjectValue(b)) return objectFromValue(a) == objectFromValue(b);
+    return typeIdOf(a) == typeIdOf(b) && a == b;
+}
+
+size_t distinctHash(const QVariant& v) {
+    if (isNumberValue(v)) {
+        const double d = v.toDouble();
+        return d == 0 ? 0 : qHash(d);  // 0 and -0 are one number
+    }
+    if (typeIdOf(v) == QMetaType::QString) return qHash(*static_cast<const QString*>(v.constData()));
+    if (const KeyValueCoding* o = objectFromValue(v)) return qHash(quintptr(o));
+    if (typeIdOf(v) == QMetaType::QDateTime) return qHash(v.toDateTime());
+    if (typeIdOf(v) == QMetaType::QByteArray) return qHash(v.toByteArray());
+    return size_t(typeIdOf(v));
+}
+
+class DistinctValues {
+public:
+    void add(const QVariant& v) {
+        // Objects, the browser's case, by identity alone.
+        if (metaTypeOf(v) == QMetaType::fromType<ObjectRef>()) {
+            if (objects_.insert(static_cast<const ObjectRef*>(v.constData())->get()).second) out_.append(v);
+            return;
+        }
+        const size_t h = distinctHash(v);
+        auto [first, last] = seen_.equal_range(h);
+        if (std::any_of(first, last, [&](const auto& entry) { return sameDistinctValue(out_[entry.second], v); }))
+            return;
+        seen_.emplace(h, out_.size());
+        out_.append(v);
+    }
+    QVariantList take() { return std::move(out_); }
+
+private:
+    QVariantList out_;
+    std::unordered_set<const KeyValueCoding*> objects_;
+    std::unordered_multimap<size_t, qsizetype> seen_;  // other values: hash -> index in out_
+};
+
+// The distinct values of `path` over the elements, as mapElements(list,
+// path, true) collects them; each value read in place where it can be.
+QVariantList distinctValues(const QVariantList& list, const QString& path) {
+    DistinctValues distinct;
+    if (path.isEmpty()) {
+        for (const QVariant& v : list) distinct.add(v);
+        return distinct.take();
+    }
+    const CompiledKeyPath compiled(path);
+    QVariant buffer;
+    for (const QVariant& e : list) {
+        const QVariant& v = compiled.valueFrom(e, buffer);
+        if (isList(v)) {
+            for (const QVariant& x : v.toList())
+                if (!isNullValue(x)) distinct.add(x);
+        } else if (!isNullValue(v)) {
+            distinct.add(v);
+        }
+    }
+    return distinct.take();
+}
+
 int compareForMinMax(const QVariant& a, const QVariant& b) {
     if (isNumberValue(a) && isNumberValue(b)) {
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
-    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+    if (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime) {
         const auto x = a.toDateTime(), y = b.toDateTime();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
@@ -290,14 +364,9 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
         if (path.isEmpty()) return qint64(list.size());
         return qint64(mapElements(list, path, true).size());
     }
+    if (op == "@distinctUnionOfObjects") return distinctValues(list, path);
     const QVariantList values = path.isEmpty() ? list : mapElements(list, path, true);
     if (op == "@unionOfObjects") return values;
-    if (op == "@distinctUnionOfObjects") {
-        QVariantList out;
-        for (const QVariant& v : values)
-            if (!out.contains(v)) out.append(v);
-        return out;
-    }
     if (op == "@sum" || op == "@avg") {
         double sum = 0;
         bool allIntegral = true;
@@ -307,7 +376,7 @@ QVariant applyOperator(const QVariant& collection, const QString& op, const QStr
             if (!isNumberValue(v)) continue;
             ++n;
             sum += v.toDouble();
-            if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+            if (typeIdOf(v) == QMetaType::Double || typeIdOf(v) == QMetaType::Float)
                 allIntegral = false;
             else
                 isum += v.toLongLong();
@@ -391,6 +460,8 @@ KeyValueCoding::~KeyValueCoding() {
 }
 
 bool KeyValueCoding::setValueForKey(const QString&, const QVariant&) { return false; }
+
+const QVariant* KeyValueCoding::storedValueForKey(const QString&) const { return nullptr; }
 
 bool KeyValueCoding::isEqualToValue(const QVariant&) const { return false; }
 

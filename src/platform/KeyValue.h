@@ -99,6 +99,11 @@ public:
 
     // The value of one key; a null QVariant for an unknown key.
     virtual QVariant valueForKey(const QString& key) const = 0;
+    // The value valueForKey answers, read in place where the object keeps it
+    // as it is, for key paths read over many objects (no copy, no shared
+    // count touched); null where it does not, and valueForKey answers then.
+    // The pointer stays good until the object changes. The default has none.
+    virtual const QVariant* storedValueForKey(const QString& key) const;
     // Sets one key; false when the key cannot be set. The default refuses all.
     virtual bool setValueForKey(const QString& key, const QVariant& value);
     // Key paths whose changes change `key` too (derived keys), relative to this object.
@@ -142,6 +147,9 @@ private:
 // path through two to-many links gives one list). Operators on a list:
 // "@count", "@distinctUnionOfObjects.path", "@unionOfObjects.path",
 // "@sum.path", "@avg.path", "@min.path", "@max.path". An empty path gives root.
+// "@distinctUnionOfObjects" keeps the first of equal values (numbers by
+// value, text by its characters, objects by identity, other values by their
+// type's equality), in order, in time proportional to the number of values.
 QVariant valueForKeyPath(const QVariant& root, const QString& keyPath);
 // Splits off the first key: "a.b.c" -> {"a", "b.c"}.
 std::pair<QString, QString> splitKeyPath(const QString& keyPath);

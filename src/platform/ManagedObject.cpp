@@ -2,11 +2,18 @@
 #include "platform/ManagedObject.h"
 
 #include "platform/ManagedObjectContext.h"
+#include "platform/ValueCompare.h"
 
 namespace vlm {
 
 ManagedObject::ManagedObject() = default;
 ManagedObject::~ManagedObject() = default;
+
+const ManagedObjectID& ManagedObject::objectID() const {
+    if (id_.isNull() && primaryKey_ != 0 && entity_)
+        id_ = ManagedObjectID::permanent(entity_, storeIdentifier_ ? *storeIdentifier_ : QString(), primaryKey_);
+    return id_;
+}
 
 QVariant ManagedObject::valueForKey(const QString& key) const {
     if (!entity_) return {};
@@ -19,8 +26,17 @@ QVariant ManagedObject::valueForKey(const QString& key) const {
     // Cut loose from its context: what is left in memory, resolved links only.
     if (size_t(index) >= values_.size()) return {};
     const QVariant& v = values_[size_t(index)];
-    if (index >= int(entity_->attributes().size()) && v.typeId() == QMetaType::LongLong) return {};
+    if (index >= int(entity_->attributes().size()) && typeIdOf(v) == QMetaType::LongLong) return {};
     return v;
+}
+
+const QVariant* ManagedObject::storedValueForKey(const QString& key) const {
+    if (!entity_ || !context_) return nullptr;
+    const int index = entity_->propertyIndex(key);
+    if (index < 0) return nullptr;
+    if (!fault_ && index < int(entity_->attributes().size()) && size_t(index) < values_.size())
+        return &values_[size_t(index)];
+    return &context_->storedValue(this, index);
 }
 
 bool ManagedObject::setValueForKey(const QString& key, const QVariant& value) {
@@ -31,7 +47,7 @@ bool ManagedObject::setValueForKey(const QString& key, const QVariant& value) {
 }
 
 bool ManagedObject::isEqualToValue(const QVariant& value) const {
-    return value.metaType() == QMetaType::fromType<ManagedObjectID>() && value.value<ManagedObjectID>() == id_;
+    return metaTypeOf(value) == QMetaType::fromType<ManagedObjectID>() && value.value<ManagedObjectID>() == objectID();
 }
 
 QVariant ManagedObject::primitiveValueForKey(const QString& key) const { return ManagedObject::valueForKey(key); }
@@ -43,7 +59,7 @@ ManagedObject* ManagedObject::objectForKey(const QString& key) const {
 std::vector<ManagedObject*> ManagedObject::objectsForKey(const QString& key) const {
     std::vector<ManagedObject*> out;
     const QVariant v = ManagedObject::valueForKey(key);
-    if (v.typeId() != QMetaType::QVariantList) return out;
+    if (typeIdOf(v) != QMetaType::QVariantList) return out;
     const QVariantList list = v.toList();
     out.reserve(size_t(list.size()));
     for (const QVariant& e : list)
@@ -88,7 +104,7 @@ QVariantMap ManagedObject::committedValuesForKeys(const QStringList& keys) const
             out.insert(key, context_->valueForKey(this, index));
         } else if (!r.isToMany) {
             const QVariant& v = (*committed_)[size_t(index)];
-            if (v.typeId() == QMetaType::LongLong) {
+            if (typeIdOf(v) == QMetaType::LongLong) {
                 const EntityDescription* dest = entity_->destinationEntity(r);
                 out.insert(key, objectValue(context_->objectWithID(ManagedObjectID::permanent(
                                     dest, context_->persistentStoreCoordinator()->storeIdentifier(), v.toLongLong()))));

@@ -12,7 +12,10 @@
 // Record classes derive from ManagedObject, add accessors and derived keys by
 // overriding valueForKey / setValueForKey (falling back to these), declare
 // derived-key dependencies through keyPathsForValuesAffectingValueForKey, and
-// keep in-memory fields as ordinary members.
+// keep in-memory fields as ordinary members. A class whose valueForKey
+// answers a stored key with something else than the stored value (a default
+// in place of none, say) overrides storedValueForKey to answer null for that
+// key, since filters and sorts read stored values in place.
 #pragma once
 
 #include <QVariant>
@@ -36,7 +39,8 @@ public:
     // Null once the record was removed from its context (reset, rollback of
     // an insert, a saved deletion).
     ManagedObjectContext* managedObjectContext() const { return context_; }
-    const ManagedObjectID& objectID() const { return id_; }
+    // Made when first asked for: most records read in bulk never are.
+    const ManagedObjectID& objectID() const;
 
     bool isFault() const { return fault_; }
     bool isInserted() const { return state_ == State::Inserted; }
@@ -48,6 +52,8 @@ public:
     // null / false. Subclasses add derived keys and fall back to these.
     QVariant valueForKey(const QString& key) const override;
     bool setValueForKey(const QString& key, const QVariant& value) override;
+    // Stored keys in place, loading them first as valueForKey does.
+    const QVariant* storedValueForKey(const QString& key) const override;
 
     // A record equals its identifier, so "SELF IN %@" works over identifiers.
     bool isEqualToValue(const QVariant& value) const override;
@@ -86,13 +92,42 @@ private:
     friend struct ContextAccess;
     enum class State : quint8 { New, Inserted, Saved };
 
+    // One flag per relationship (an entity has at most 64).
+    class RelationshipFlags {
+    public:
+        size_t size() const { return count_; }
+        bool operator[](size_t i) const { return (bits_ >> i) & 1u; }
+        void set(size_t i, bool on) { bits_ = on ? bits_ | (quint64(1) << i) : bits_ & ~(quint64(1) << i); }
+        void assign(size_t n, bool on) {
+            count_ = quint8(n);
+            bits_ = on ? mask(n) : 0;
+        }
+        void resize(size_t n, bool on) {
+            if (n > count_ && on) bits_ |= mask(n) & ~mask(count_);
+            if (n < count_) bits_ &= mask(n);
+            count_ = quint8(n);
+        }
+        void clear() { assign(0, false); }
+
+    private:
+        static quint64 mask(size_t n) { return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1; }
+        quint64 bits_ = 0;
+        quint8 count_ = 0;
+    };
+
     const EntityDescription* entity_ = nullptr;
     ManagedObjectContext* context_ = nullptr;
-    ManagedObjectID id_;
+    // A saved record's identifier is its primary key in the store named by
+    // storeIdentifier_ (interned, so it outlives every context); id_ holds
+    // the identifier object once asked for, and an inserted record's
+    // temporary one from the start.
+    qint64 primaryKey_ = 0;
+    const QString* storeIdentifier_ = nullptr;
+    mutable ManagedObjectID id_;
     // Values by property index; to-one slots may hold an unresolved key,
     // to-many slots are invalid until loaded.
     mutable std::vector<QVariant> values_;
-    mutable std::vector<bool> loaded_;  // per to-many slot: members read
+    mutable RelationshipFlags loaded_;  // per to-many slot: members read
     std::unique_ptr<std::vector<QVariant>> committed_;  // before the first change
     std::vector<int> changedSinceSave_;
     std::vector<int> changedSinceNotice_;
@@ -100,6 +135,7 @@ private:
     bool fault_ = false;
     bool updated_ = false;
     bool deleted_ = false;
+    quint32 walkMark_ = 0;  // the context's bulk loading: the last step that reached this record
 };
 
 using ManagedObjectPtr = std::shared_ptr<ManagedObject>;

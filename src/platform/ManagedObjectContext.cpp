@@ -22,6 +22,9 @@
 #include <QDebug>
 #include <QTimer>
 #include <algorithm>
+#include <mutex>
+#include <set>
+#include <unordered_set>
 
 #include "platform/Localized.h"
 #include "platform/MainThread.h"
@@ -44,7 +47,7 @@ const RelationshipDescription* relationshipAt(const EntityDescription* e, int in
 }
 
 bool containsObject(const QVariant& list, const ManagedObject* o) {
-    if (list.typeId() != QMetaType::QVariantList) return false;
+    if (typeIdOf(list) != QMetaType::QVariantList) return false;
     for (const QVariant& v : *static_cast<const QVariantList*>(list.constData()))
         if (objectFromValue(v) == o) return true;
     return false;
@@ -90,6 +93,30 @@ ManagedObjectContext::Key ManagedObjectContext::keyOf(const ManagedObjectID& id)
     return {id.entity()->rootEntity(), id.primaryKey()};
 }
 
+ManagedObjectContext::Key ManagedObjectContext::keyOf(const ManagedObject* o) {
+    if (o->primaryKey_ != 0) return {o->entity_->rootEntity(), o->primaryKey_};
+    return {nullptr, qint64(o->id_.temporaryNumber())};
+}
+
+namespace {
+
+// Store identifiers, each kept once for the life of the process, so that a
+// record can name its store without a copy of its own and after its context.
+const QString* internedStoreIdentifier(const QString& identifier) {
+    static std::mutex mutex;
+    static std::set<QString> identifiers;
+    std::lock_guard lock(mutex);
+    return &*identifiers.insert(identifier).first;
+}
+
+}  // namespace
+
+const QString* ManagedObjectContext::storeIdentifier() const {
+    if (!storeIdentifier_ || storeIdentifier_->isEmpty())
+        storeIdentifier_ = internedStoreIdentifier(coordinator_->storeIdentifier());
+    return storeIdentifier_;
+}
+
 std::shared_ptr<ManagedObject> ManagedObjectContext::strong(const ManagedObject* object) const {
     return std::static_pointer_cast<ManagedObject>(const_cast<ManagedObject*>(object)->shared_from_this());
 }
@@ -120,10 +147,12 @@ ManagedObject* ManagedObjectContext::registerFault(const EntityDescription* enti
     const Key key{entity->rootEntity(), primaryKey};
     auto it = registered_.find(key);
     if (it != registered_.end()) return it->second.get();
+    ++loadState_;
     std::shared_ptr<ManagedObject> o = entity->makeObject();
     o->entity_ = entity;
     o->context_ = this;
-    o->id_ = ManagedObjectID::permanent(entity, coordinator_->storeIdentifier(), primaryKey);
+    o->primaryKey_ = primaryKey;
+    o->storeIdentifier_ = storeIdentifier();
     o->fault_ = true;
     o->state_ = ManagedObject::State::Saved;
     ManagedObject* raw = o.get();
@@ -158,7 +187,8 @@ ManagedObject* ManagedObjectContext::objectForRow(PersistentStoreCoordinator::Ro
     std::shared_ptr<ManagedObject> o = row.entity->makeObject();
     o->entity_ = row.entity;
     o->context_ = this;
-    o->id_ = ManagedObjectID::permanent(row.entity, coordinator_->storeIdentifier(), row.primaryKey);
+    o->primaryKey_ = row.primaryKey;
+    o->storeIdentifier_ = storeIdentifier();
     o->state_ = ManagedObject::State::Saved;
     applyRow(o.get(), row);
     ManagedObject* raw = o.get();
@@ -171,7 +201,7 @@ void ManagedObjectContext::fireFault(const ManagedObject* object) const {
     if (!object->fault_) return;
     auto* o = const_cast<ManagedObject*>(object);
     Error error;
-    auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
+    auto row = coordinator_->fetchRow(o->entity_, o->primaryKey_, &error);
     if (row && row->entity == o->entity_) {
         applyRow(o, *row);
         o->awakeFromFetch();
@@ -188,7 +218,7 @@ void ManagedObjectContext::fireFault(const ManagedObject* object) const {
 
 QVariant ManagedObjectContext::resolveToOne(const ManagedObject* object, int index) const {
     QVariant& slot = object->values_[size_t(index)];
-    if (slot.typeId() != QMetaType::LongLong) return slot;
+    if (typeIdOf(slot) != QMetaType::LongLong) return slot;
     const qint64 pk = slot.toLongLong();
     const RelationshipDescription* r = relationshipAt(object->entity_, index);
     const EntityDescription* dest = object->entity_->destinationEntity(*r);
@@ -213,30 +243,33 @@ void ManagedObjectContext::loadToMany(const ManagedObject* object, int index) co
     const RelationshipDescription* r = relationshipAt(object->entity_, index);
     if (object->state_ == ManagedObject::State::Saved && object->context_) {
         Error error;
-        auto members = coordinator_->fetchToMany(object->entity_, object->id_.primaryKey(), *r, &error);
+        auto members = coordinator_->fetchToMany(object->entity_, object->primaryKey_, *r, &error);
         if (members) {
             auto self = const_cast<ManagedObjectContext*>(this);
             const RelationshipDescription* inv = object->entity_->inverseRelationship(*r);
             for (const auto& [entity, pk] : *members) {
                 ManagedObject* m = self->registerFault(entity, pk);
-                if (m->deleted_) continue;
-                // A member moved elsewhere in memory but not yet saved.
-                if (inv && !inv->isToMany && !m->fault_) {
-                    const int invIndex = m->entity_->propertyIndex(inv->name);
-                    const QVariant& back = m->values_[size_t(invIndex)];
-                    const bool pointsHere = back.typeId() == QMetaType::LongLong
-                                                ? back.toLongLong() == object->id_.primaryKey()
-                                                : objectFromValue(back) == object;
-                    if (!pointsHere) continue;
-                }
-                list.append(objectValue(m));
+                if (isMemberInMemory(m, inv, object)) list.append(objectValue(m));
             }
         } else {
             qWarning() << "vlm: cannot read a relationship:" << error.message;
         }
     }
     object->values_[size_t(index)] = list;
-    object->loaded_[rel] = true;
+    object->loaded_.set(rel, true);
+}
+
+// Whether a stored member of `object`'s to-many relationship (whose inverse
+// is `inverse`) is one in memory too: not deleted, and not moved elsewhere
+// by an unsaved change.
+bool ManagedObjectContext::isMemberInMemory(const ManagedObject* m, const RelationshipDescription* inverse,
+                                            const ManagedObject* object) const {
+    if (m->deleted_) return false;
+    if (!inverse || inverse->isToMany || m->fault_) return true;
+    const int invIndex = m->entity_->propertyIndex(inverse->name);
+    const QVariant& back = m->values_[size_t(invIndex)];
+    return typeIdOf(back) == QMetaType::LongLong ? back.toLongLong() == object->primaryKey_
+                                                : objectFromValue(back) == object;
 }
 
 void ManagedObjectContext::ensureLoaded(const ManagedObject* object, int index) const {
@@ -250,13 +283,17 @@ void ManagedObjectContext::ensureLoaded(const ManagedObject* object, int index) 
 }
 
 QVariant ManagedObjectContext::valueForKey(const ManagedObject* object, int index) const {
+    return storedValue(object, index);
+}
+
+const QVariant& ManagedObjectContext::storedValue(const ManagedObject* object, int index) const {
     ensureLoaded(object, index);
     return object->values_[size_t(index)];
 }
 
 bool ManagedObjectContext::isRegistered(const ManagedObject* object) const {
     if (!object || object->context_ != this) return false;
-    auto it = registered_.find(keyOf(object->id_));
+    auto it = registered_.find(keyOf(object));
     return it != registered_.end() && it->second.get() == object;
 }
 
@@ -306,9 +343,10 @@ ManagedObject* ManagedObjectContext::objectWithID(const ManagedObjectID& id) {
 ManagedObject* ManagedObjectContext::existingObjectWithID(const ManagedObjectID& id, Error* error) {
     ManagedObject* o = objectWithID(id);
     if (o && o->fault_) {
-        auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), error);
+        auto row = coordinator_->fetchRow(o->entity_, o->primaryKey_, error);
         if (!row) {
-            registered_.erase(keyOf(o->id_));
+            ++loadState_;
+            registered_.erase(keyOf(o));
             return nullptr;
         }
         applyRow(o, *row);
@@ -350,6 +388,7 @@ bool ManagedObjectContext::hasChanges() const {
 // Changes
 
 void ManagedObjectContext::willChange(ManagedObject* o, int index) {
+    if (index >= int(o->entity_->attributes().size())) ++loadState_;  // a link may lead to a fault now
     if (o->state_ == ManagedObject::State::Saved &&
         std::find(o->changedSinceSave_.begin(), o->changedSinceSave_.end(), index) == o->changedSinceSave_.end()) {
         if (!o->committed_) o->committed_ = std::make_unique<std::vector<QVariant>>(size_t(o->entity_->propertyCount()));
@@ -401,7 +440,7 @@ void ManagedObjectContext::listInsert(ManagedObject* o, int index, ManagedObject
     if (containsObject(o->values_[size_t(index)], member)) return;
     willChange(o, index);
     QVariant& slot = o->values_[size_t(index)];
-    if (slot.typeId() != QMetaType::QVariantList) slot = QVariantList();
+    if (typeIdOf(slot) != QMetaType::QVariantList) slot = QVariantList();
     static_cast<QVariantList*>(slot.data())->append(objectValue(member));
     didChange(o, index);
 }
@@ -468,7 +507,7 @@ bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant&
             return false;
         }
         const QVariant old = o->values_[size_t(index)];
-        if (old.typeId() == normalized->typeId() && old == *normalized) return true;
+        if (typeIdOf(old) == normalized->typeId() && old == *normalized) return true;
         if (!old.isValid() && !normalized->isValid()) return true;
         setSlot(o, index, *normalized);
         if (withUndo) {
@@ -496,7 +535,7 @@ bool ManagedObjectContext::setValue(ManagedObject* o, int index, const QVariant&
         return true;
     }
     // A whole to-many value: members added and removed one by one.
-    if (!isNullValue(value) && value.typeId() != QMetaType::QVariantList) return false;
+    if (!isNullValue(value) && typeIdOf(value) != QMetaType::QVariantList) return false;
     std::vector<ManagedObject*> wanted;
     for (const QVariant& v : value.toList()) {
         auto* m = objectFromValue<ManagedObject>(v);
@@ -567,7 +606,7 @@ ManagedObject* ManagedObjectContext::insertNewObject(const QString& entityName) 
         if (e->relationships()[i].isToMany) o->values_[e->attributes().size() + i] = QVariantList();
     ManagedObject* raw = o.get();
     UndoStep step(undo_.get());
-    registered_.emplace(keyOf(o->id_), o);
+    registered_.emplace(keyOf(o.get()), o);
     inserted_.insert(raw);
     insertedOrder_.push_back(raw);
     noticeInserted_.insert(raw);
@@ -667,6 +706,7 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
         o->deleted_ = false;
         o->updated_ = false;
         o->state_ = ManagedObject::State::Inserted;
+        o->primaryKey_ = 0;
         o->id_ = ManagedObjectID::temporary(e);
         o->committed_.reset();
         o->changedSinceSave_.clear();
@@ -676,12 +716,12 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
         for (size_t i = 0; i < e->relationships().size(); ++i) {
             QVariant& slot = o->values_[a + i];
             if (e->relationships()[i].isToMany) {
-                if (slot.typeId() != QMetaType::QVariantList) slot = QVariantList();
-            } else if (slot.typeId() == QMetaType::LongLong) {
+                if (typeIdOf(slot) != QMetaType::QVariantList) slot = QVariantList();
+            } else if (typeIdOf(slot) == QMetaType::LongLong) {
                 slot = QVariant();
             }
         }
-        registered_.emplace(keyOf(o->id_), o);
+        registered_.emplace(keyOf(o.get()), o);
         inserted_.insert(o.get());
         insertedOrder_.push_back(o.get());
         noticeInserted_.insert(o.get());
@@ -747,7 +787,7 @@ bool ManagedObjectContext::save(Error* error) {
 
     auto refTo = [&](const QVariant& v) {
         PersistentStoreCoordinator::Ref ref;
-        if (v.typeId() == QMetaType::LongLong) {
+        if (typeIdOf(v) == QMetaType::LongLong) {
             ref.primaryKey = v.toLongLong();
         } else if (auto* t = objectFromValue<ManagedObject>(v)) {
             if (t->deleted_ || t->context_ != this) return ref;  // a link to a deleted record is cleared
@@ -755,14 +795,14 @@ bool ManagedObjectContext::save(Error* error) {
             if (it != insertIndex.end())
                 ref.insertIndex = it->second;
             else
-                ref.primaryKey = t->id_.primaryKey();
+                ref.primaryKey = t->primaryKey_;
         }
         return ref;
     };
     auto describe = [&](ManagedObject* o, bool all) {
         PersistentStoreCoordinator::RecordWrite w;
         w.entity = o->entity_;
-        w.primaryKey = all ? 0 : o->id_.primaryKey();
+        w.primaryKey = all ? 0 : o->primaryKey_;
         const int count = o->entity_->propertyCount();
         const int a = int(o->entity_->attributes().size());
         if (all) {
@@ -798,8 +838,25 @@ bool ManagedObjectContext::save(Error* error) {
     for (ManagedObject* o : deleted_)
         if (o->state_ == ManagedObject::State::Saved) {
             deletes.push_back(o);
-            request.deletes.emplace_back(o->entity_, o->id_.primaryKey());
+            request.deletes.emplace_back(o->entity_, o->primaryKey_);
         }
+
+    // The stored counts stay current when only this save moves their generation.
+    std::map<std::pair<const EntityDescription*, int>, qint64> expectedGenerations;
+    if (!toManyCounts_.empty()) {
+        std::set<const EntityDescription*> written;
+        for (const auto& w : request.inserts) written.insert(w.entity->rootEntity());
+        for (const auto& w : request.updates) written.insert(w.entity->rootEntity());
+        for (const auto& [e, pk] : request.deletes) written.insert(e->rootEntity());
+        for (const auto& [key, counts] : toManyCounts_) {
+            const RelationshipDescription* r = relationshipAt(key.first, key.second);
+            const EntityDescription* dest = key.first->destinationEntity(*r);
+            qint64 expected = counts.generation + qint64(written.count(dest->rootEntity()));
+            if (PersistentStoreCoordinator::usesJoinTable(key.first, *r))
+                expected += qint64(written.count(key.first->rootEntity()));
+            expectedGenerations.emplace(key, expected);
+        }
+    }
 
     auto keys = coordinator_->save(request, error);
     if (!keys) return false;
@@ -807,11 +864,13 @@ bool ManagedObjectContext::save(Error* error) {
     QVariantList insertedValues, updatedValues, deletedValues;
     for (size_t i = 0; i < inserts.size(); ++i) {
         ManagedObject* o = inserts[i];
-        auto node = registered_.extract(keyOf(o->id_));
-        o->id_ = ManagedObjectID::permanent(o->entity_, coordinator_->storeIdentifier(), (*keys)[i]);
+        auto node = registered_.extract(keyOf(o));
+        o->primaryKey_ = (*keys)[i];
+        o->storeIdentifier_ = storeIdentifier();
+        o->id_ = ManagedObjectID();  // the permanent one is made when asked for
         o->state_ = ManagedObject::State::Saved;
         if (!node.empty()) {
-            node.key() = keyOf(o->id_);
+            node.key() = keyOf(o);
             registered_.insert(std::move(node));
         }
         insertedValues << objectValue(o);
@@ -820,6 +879,7 @@ bool ManagedObjectContext::save(Error* error) {
         o->updated_ = false;
         updatedValues << objectValue(o);
     }
+    if (!toManyCounts_.empty()) updateCountsAfterSave(inserts, updates, deletes, expectedGenerations);
     for (auto& [k, o] : registered_) {
         o->committed_.reset();
         o->changedSinceSave_.clear();
@@ -829,7 +889,7 @@ bool ManagedObjectContext::save(Error* error) {
         if (o->state_ == ManagedObject::State::Saved) deletedValues << objectValue(o);
         gone.push_back(strong(o));
         retired_.push_back(strong(o));
-        registered_.erase(keyOf(o->id_));
+        registered_.erase(keyOf(o));
         o->context_ = nullptr;
     }
     inserted_.clear();
@@ -848,6 +908,7 @@ bool ManagedObjectContext::save(Error* error) {
 }
 
 void ManagedObjectContext::cutLoose(ManagedObject* o) {
+    ++loadState_;
     o->context_ = nullptr;
     o->values_.clear();
     o->loaded_.clear();
@@ -860,9 +921,10 @@ void ManagedObjectContext::cutLoose(ManagedObject* o) {
 
 void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
     if (!o || o->context_ != this || o->state_ != ManagedObject::State::Saved || o->fault_) return;
+    ++loadState_;
     if (mergeChanges && !o->changedSinceSave_.empty()) {
         Error error;
-        auto row = coordinator_->fetchRow(o->entity_, o->id_.primaryKey(), &error);
+        auto row = coordinator_->fetchRow(o->entity_, o->primaryKey_, &error);
         if (!row) return;
         const int a = int(o->entity_->attributes().size());
         for (int i = 0; i < o->entity_->propertyCount(); ++i) {
@@ -872,7 +934,7 @@ void ManagedObjectContext::refreshObject(ManagedObject* o, bool mergeChanges) {
                 o->values_[size_t(i)] = row->values[size_t(i)];
             } else if (o->entity_->relationships()[size_t(i - a)].isToMany) {
                 o->values_[size_t(i)] = QVariant();
-                o->loaded_[size_t(i - a)] = false;
+                o->loaded_.set(size_t(i - a), false);
             } else {
                 const qint64 pk = row->values[size_t(i)].toLongLong();
                 o->values_[size_t(i)] = pk ? QVariant(pk) : QVariant();
@@ -911,8 +973,8 @@ void ManagedObjectContext::releaseSavedObjects(const std::vector<ManagedObject*>
         // Dropping the values breaks the links between the released records;
         // their storage goes too, so that what stays registered is small.
         std::vector<QVariant>().swap(o->values_);
-        std::vector<bool>().swap(o->loaded_);
-        keys.push_back(keyOf(o->id_));
+        o->loaded_.clear();
+        keys.push_back(keyOf(o));
     }
     for (const Key& key : keys) {
         auto it = registered_.find(key);
@@ -931,7 +993,7 @@ void ManagedObjectContext::rollback() {
     for (ManagedObject* o : deleted_)
         if (o->state_ == ManagedObject::State::Saved) refresh.push_back(o);
     for (auto& o : dropped) {
-        registered_.erase(keyOf(o->id_));
+        registered_.erase(keyOf(o.get()));
         inserted_.remove(o.get());
         deleted_.remove(o.get());
         o->deleted_ = false;
@@ -959,6 +1021,8 @@ void ManagedObjectContext::forgetChanges() {
 
 void ManagedObjectContext::reset() {
     if (undo_) undo_->removeAllActions();
+    ++loadState_;
+    prefetched_.clear();
     auto all = std::move(registered_);
     registered_.clear();
     auto retired = std::move(retired_);
@@ -966,6 +1030,275 @@ void ManagedObjectContext::reset() {
     for (auto& [k, o] : all) cutLoose(o.get());
     for (auto& o : retired) cutLoose(o.get());
     forgetChanges();
+}
+
+// ---------------------------------------------------------------------------
+// Bulk loading
+//
+// Each step does for a whole set of records what reading one key from each
+// would do: fireFault, then loadToMany or resolveToOne. Rows are applied
+// through objectForRow, so a record already in memory keeps its values
+// (unsaved changes included) exactly as when it is met one at a time.
+
+bool ManagedObjectContext::prefetchKeyPaths(const QVariantList& objects, const QStringList& keyPaths, Error* error) {
+    std::vector<ManagedObject*> records;
+    records.reserve(size_t(objects.size()));
+    for (const QVariant& v : objects)
+        if (auto* o = dynamic_cast<ManagedObject*>(objectFromValue(v)); o && o->context_ == this) records.push_back(o);
+    return prefetchRecords(records, keyPaths, error);
+}
+
+bool ManagedObjectContext::prefetchKeyPaths(const std::vector<ManagedObject*>& objects, const QStringList& keyPaths,
+                                            Error* error) {
+    std::vector<ManagedObject*> records;
+    records.reserve(objects.size());
+    for (ManagedObject* o : objects)
+        if (o && o->context_ == this) records.push_back(o);
+    return prefetchRecords(records, keyPaths, error);
+}
+
+bool ManagedObjectContext::prefetchRecords(const std::vector<ManagedObject*>& records, const QStringList& keyPaths,
+                                           Error* error) {
+    if (records.empty() || !coordinator_->hasStore()) return true;
+    // The same records again (in any order), with nothing unloaded or newly
+    // linked since the walk along a path, need no walk: a filter over the
+    // same list asks for the same paths at every key press.
+    quint64 fingerprint = records.size();
+    for (const ManagedObject* o : records) {
+        quint64 x = quint64(quintptr(o)) + 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        fingerprint += x ^ (x >> 31);
+    }
+    QSet<QString> done;
+    for (const QString& path : keyPaths) {
+        if (path.isEmpty() || done.contains(path)) continue;
+        done.insert(path);
+        auto walked = prefetched_.constFind(path);
+        if (walked != prefetched_.constEnd() && walked->first == fingerprint && walked->second == loadState_) continue;
+        if (!prefetchPath(records, path.split(u'.'), error)) return false;
+        prefetched_.insert(path, {fingerprint, loadState_});
+    }
+    return true;
+}
+
+// Takes the records of one entity at a time; when everything is loaded
+// already, a step costs a pass over the records it reaches.
+bool ManagedObjectContext::prefetchPath(const std::vector<ManagedObject*>& records, const QStringList& keys,
+                                        Error* error) {
+    std::vector<ManagedObject*> current = records, next;
+    for (const QString& key : keys) {
+        if (current.empty()) return true;
+        if (key.startsWith(u'@')) {
+            // An operator's own path goes on from the same records; a count ends it.
+            if (key == QLatin1String("@count")) return true;
+            continue;
+        }
+        if (!fireFaults(current, error)) return false;
+        // Each record once in the next step: marked with this step's number.
+        const quint32 mark = ++walkMark_;
+        next.clear();
+        auto reach = [&](const QVariant& v) {
+            if (metaTypeOf(v) != QMetaType::fromType<ObjectRef>()) return;
+            // Relationship slots hold records of this context only.
+            auto* t = static_cast<ManagedObject*>(static_cast<const ObjectRef*>(v.constData())->get());
+            if (t && t->walkMark_ != mark && t->context_ == this) {
+                t->walkMark_ = mark;
+                next.push_back(t);
+            }
+        };
+        std::vector<std::pair<const EntityDescription*, std::vector<ManagedObject*>>> groups;
+        const EntityDescription* first = current.front()->entity_;
+        if (std::all_of(current.begin(), current.end(), [&](const ManagedObject* o) { return o->entity_ == first; })) {
+            groups.emplace_back(first, std::move(current));
+        } else {
+            for (ManagedObject* o : current) {
+                auto it = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == o->entity_; });
+                if (it == groups.end()) it = groups.insert(groups.end(), {o->entity_, {}});
+                it->second.push_back(o);
+            }
+        }
+        for (const auto& [entity, group] : groups) {
+            const int index = entity->propertyIndex(key);
+            const RelationshipDescription* r = relationshipAt(entity, index);
+            if (!r) continue;  // an attribute or a derived key: the path ends here for these
+            if (r->isToMany) {
+                if (!loadToManyOfAll(entity, index, group, error)) return false;
+                for (ManagedObject* o : group) {
+                    const QVariant& slot = o->values_[size_t(index)];
+                    if (typeIdOf(slot) == QMetaType::QVariantList)
+                        for (const QVariant& m : *static_cast<const QVariantList*>(slot.constData())) reach(m);
+                }
+            } else {
+                if (!resolveToOneOfAll(entity, index, group, error)) return false;
+                for (ManagedObject* o : group) reach(o->values_[size_t(index)]);
+            }
+        }
+        current.clear();
+        std::swap(current, next);
+    }
+    return true;
+}
+
+bool ManagedObjectContext::fireFaults(const std::vector<ManagedObject*>& objects, Error* error) {
+    std::vector<std::pair<const EntityDescription*, std::vector<qint64>>> byEntity;
+    for (ManagedObject* o : objects) {
+        if (!o->fault_) continue;
+        auto it = std::find_if(byEntity.begin(), byEntity.end(), [&](const auto& g) { return g.first == o->entity_; });
+        if (it == byEntity.end()) {
+            byEntity.push_back({o->entity_, {}});
+            it = byEntity.end() - 1;
+        }
+        it->second.push_back(o->primaryKey_);
+    }
+    for (const auto& [entity, keys] : byEntity) {
+        auto rows = coordinator_->fetchRowsWithKeys(entity, keys, error);
+        if (!rows) return false;
+        for (auto& row : *rows) {
+            // A row of another entity is left to fireFault, which reads the record as gone.
+            auto it = registered_.find(Key{row.entity->rootEntity(), row.primaryKey});
+            if (it != registered_.end() && it->second->fault_ && it->second->entity_ == row.entity)
+                objectForRow(row);
+        }
+    }
+    return true;
+}
+
+bool ManagedObjectContext::loadToManyOfAll(const EntityDescription* entity, int index,
+                                           const std::vector<ManagedObject*>& objects, Error* error) {
+    const size_t rel = size_t(index - int(entity->attributes().size()));
+    std::vector<ManagedObject*> sources;
+    std::vector<qint64> keys;
+    const quint32 mark = ++walkMark_;  // each source once
+    for (ManagedObject* o : objects) {
+        if (o->fault_ || o->state_ != ManagedObject::State::Saved || o->walkMark_ == mark) continue;
+        if (o->loaded_.size() <= rel) o->loaded_.resize(entity->relationships().size(), false);
+        if (o->loaded_[rel]) continue;
+        o->walkMark_ = mark;
+        sources.push_back(o);
+        keys.push_back(o->primaryKey_);
+    }
+    if (sources.empty()) return true;
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    auto rows = coordinator_->fetchToManyRows(entity, *r, keys, error);
+    if (!rows) return false;
+    const size_t wanted = registered_.size() + rows->size();
+    if (float(wanted) > float(registered_.bucket_count()) * registered_.max_load_factor()) registered_.reserve(wanted);
+    std::unordered_map<qint64, QVariantList> lists;
+    const RelationshipDescription* inv = entity->inverseRelationship(*r);
+    // Rows come grouped by source: look each source's list up once per group.
+    qint64 previous = 0;
+    QVariantList* list = nullptr;
+    std::unordered_map<qint64, ManagedObject*> byKey;
+    for (ManagedObject* o : sources) byKey.emplace(o->primaryKey_, o);
+    for (auto& [source, row] : *rows) {
+        if (!list || source != previous) {
+            list = &lists[source];
+            previous = source;
+        }
+        ManagedObject* m = objectForRow(row);
+        if (isMemberInMemory(m, inv, byKey.at(source))) list->append(objectValue(m));
+    }
+    for (ManagedObject* o : sources) {
+        auto it = lists.find(o->primaryKey_);
+        o->values_[size_t(index)] = it == lists.end() ? QVariantList() : std::move(it->second);
+        o->loaded_.set(rel, true);
+    }
+    return true;
+}
+
+bool ManagedObjectContext::resolveToOneOfAll(const EntityDescription* entity, int index,
+                                             const std::vector<ManagedObject*>& objects, Error* error) {
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    const EntityDescription* dest = entity->destinationEntity(*r);
+    if (!dest->subentities().empty()) {
+        // Which entity each destination is takes a query per record; their
+        // rows answer it for all of them.
+        std::vector<qint64> missing;
+        for (ManagedObject* o : objects) {
+            if (o->fault_) continue;
+            const QVariant& slot = o->values_[size_t(index)];
+            if (typeIdOf(slot) != QMetaType::LongLong) continue;
+            if (!registered_.count(Key{dest->rootEntity(), slot.toLongLong()})) missing.push_back(slot.toLongLong());
+        }
+        if (!missing.empty()) {
+            auto rows = coordinator_->fetchRowsWithKeys(dest, missing, error);
+            if (!rows) return false;
+            for (auto& row : *rows) objectForRow(row);
+        }
+    }
+    for (ManagedObject* o : objects)
+        if (!o->fault_) resolveToOne(o, index);
+    return true;
+}
+
+qint64 ManagedObjectContext::toManyGeneration(const EntityDescription* entity, const RelationshipDescription& r) const {
+    // Members live in the destination's table; links without an inverse
+    // column live in a join table that the source's saves write.
+    qint64 generation = coordinator_->generationOfEntity(entity->destinationEntity(r));
+    if (PersistentStoreCoordinator::usesJoinTable(entity, r)) generation += coordinator_->generationOfEntity(entity);
+    return generation;
+}
+
+std::optional<qint64> ManagedObjectContext::countOfToMany(const ManagedObject* object, const QString& key) {
+    if (!object || object->context_ != this) return std::nullopt;
+    const EntityDescription* entity = object->entity_;
+    const int index = entity->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    if (!r || !r->isToMany) return std::nullopt;
+    const size_t rel = size_t(index - int(entity->attributes().size()));
+    auto loadedSize = [&]() { return qint64(valueForKey(object, index).toList().size()); };
+    const bool loaded = !object->fault_ && object->loaded_.size() > rel && object->loaded_[rel];
+    if (loaded || object->state_ != ManagedObject::State::Saved || !coordinator_->hasStore()) return loadedSize();
+    // Deleting a member leaves its source's list alone only where no inverse
+    // is kept up (no inverse, or one that takes no action): then the list
+    // is what answers.
+    const RelationshipDescription* inv = entity->inverseRelationship(*r);
+    if (!inv || inv->deleteRule == DeleteRule::NoAction) {
+        const EntityDescription* dest = entity->destinationEntity(*r);
+        for (ManagedObject* d : deleted_)
+            if (d->entity_->isKindOfEntity(dest)) return loadedSize();
+    }
+    const qint64 generation = toManyGeneration(entity, *r);
+    auto it = toManyCounts_.find({entity, index});
+    if (it == toManyCounts_.end() || it->second.generation != generation) {
+        Error error;
+        auto counts = coordinator_->countToMany(entity, *r, &error);
+        if (!counts) {
+            qWarning() << "vlm: cannot count a relationship:" << error.message;
+            return loadedSize();
+        }
+        it = toManyCounts_.insert_or_assign({entity, index}, ToManyCounts{generation, std::move(*counts)}).first;
+    }
+    auto count = it->second.counts.find(object->primaryKey_);
+    return count == it->second.counts.end() ? 0 : count->second;
+}
+
+void ManagedObjectContext::updateCountsAfterSave(const std::vector<ManagedObject*>& inserts,
+                                                 const std::vector<ManagedObject*>& updates,
+                                                 const std::vector<ManagedObject*>& deletes,
+                                                 const std::map<std::pair<const EntityDescription*, int>, qint64>& expected) {
+    for (auto it = toManyCounts_.begin(); it != toManyCounts_.end();) {
+        const auto [entity, index] = it->first;
+        const RelationshipDescription* r = relationshipAt(entity, index);
+        const qint64 generation = toManyGeneration(entity, *r);
+        auto e = expected.find(it->first);
+        if (e == expected.end() || e->second != generation) {
+            it = toManyCounts_.erase(it);  // another context wrote the records too
+            continue;
+        }
+        ToManyCounts& counts = it->second;
+        counts.generation = generation;
+        const size_t rel = size_t(index - int(entity->attributes().size()));
+        // A record whose members changed has them in memory, and now stored.
+        for (const auto* list : {&inserts, &updates})
+            for (ManagedObject* o : *list)
+                if (o->entity_ == entity && o->loaded_.size() > rel && o->loaded_[rel])
+                    counts.counts[o->primaryKey_] = o->values_[size_t(index)].toList().size();
+        for (ManagedObject* o : deletes)
+            if (o->entity_ == entity) counts.counts.erase(o->primaryKey_);
+        ++it;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -1005,7 +1338,7 @@ void collectEqualities(const Predicate& p, const EntityDescription* entity,
     case AttributeType::Integer32:
     case AttributeType::Integer64:
     case AttributeType::Boolean:
-        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) return;
+        if (typeIdOf(value) == QMetaType::Double || typeIdOf(value) == QMetaType::Float) return;
         break;
     default:
         return;
@@ -1052,6 +1385,9 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
     for (ManagedObject* o : insertedObjects())
         if (matchesEntity(o)) candidates.push_back(o);
 
+    // What the predicate and the sort read, for every candidate at once; a
+    // failure leaves the rest to be read record by record.
+    if (request.predicate) prefetchKeyPaths(candidates, request.predicate->keyPaths());
     std::vector<ManagedObject*> result;
     if (request.predicate) {
         result.reserve(candidates.size());
@@ -1061,6 +1397,9 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
         result = std::move(candidates);
     }
     if (!request.sortDescriptors.isEmpty()) {
+        QStringList sortPaths;
+        for (const SortDescriptor& d : request.sortDescriptors) sortPaths << d.keyPath();
+        prefetchKeyPaths(result, sortPaths);
         QVariantList list = values(result);
         SortDescriptor::sort(list, request.sortDescriptors);
         result.clear();

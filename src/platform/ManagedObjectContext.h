@@ -19,6 +19,18 @@
 // observers hear of every change before the loop waits for the next event.
 // Contexts of other threads notify only when asked.
 //
+// Bulk loading: reading a key path through a relationship of one record
+// loads what that record leads to, one query at a time. Over many records
+// (a filter or sort of the whole library) prefetchKeyPaths() loads the same
+// for all of them at once: along each path, the faults of the records
+// reached so far, the members of a to-many relationship and the destinations
+// of a to-one, with one query per step and entity (a few for very many
+// records). Fetches do this by themselves for the key paths of their
+// predicate and sort descriptors. It answers exactly what loading record by
+// record answers (unsaved changes included); it only does that work sooner.
+// countOfToMany() answers the size of a to-many relationship without
+// loading its members, from one grouped count for all records.
+//
 // Undo: with an undo manager attached, every insert, delete and change
 // registers its opposite; inverse upkeep and delete rules are undone with
 // the change that caused them. The manager survives saves: undoing a saved
@@ -29,6 +41,7 @@
 #include <QSet>
 #include <QString>
 #include <QThread>
+#include <map>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -101,6 +114,30 @@ public:
     // Fetches as values (ObjectRefs), for key paths and sorting.
     static QVariantList values(const std::vector<ManagedObject*>& objects);
 
+    // Loads, for all the records at once, what reading each key path from
+    // each of them would load (see the top). Objects that are not records of
+    // this context are skipped; a step that is not a stored relationship
+    // (an attribute, a derived key, an "@" operator's result) ends the walk.
+    // False with an error when the store cannot be read; what was loaded
+    // before stays loaded, and later reads load the rest one by one. Asking
+    // again for the same records and paths with nothing unloaded or relinked
+    // since costs one pass over the records given, so a filter may call it
+    // before every pass; Predicate::keyPaths() names what a predicate reads.
+    // Example, before filtering the library's comics in memory:
+    //   context->prefetchKeyPaths(comics, predicate->keyPaths());
+    bool prefetchKeyPaths(const std::vector<ManagedObject*>& objects, const QStringList& keyPaths,
+                          Error* error = nullptr);
+    bool prefetchKeyPaths(const QVariantList& objects, const QStringList& keyPaths, Error* error = nullptr);
+    // The number of members of the to-many relationship `key` of `object`:
+    // the size of its value when the members are in memory (an unsaved
+    // change to them always brings them there), else the stored count. The
+    // first stored count asked for reads the counts of every record of the
+    // entity in one grouped query and keeps them; this context's saves keep
+    // them current, and a save through another context that writes the
+    // relationship's records makes the next question read them again.
+    // Nullopt when `key` is not a to-many relationship of a record of this context.
+    std::optional<qint64> countOfToMany(const ManagedObject* object, const QString& key);
+
     void processPendingChanges();
     // Writes every change in one transaction. On failure nothing is written,
     // the context keeps its changes and `error` says why.
@@ -127,6 +164,8 @@ public:
 
     // --- Used by records ---------------------------------------------------
     QVariant valueForKey(const ManagedObject* object, int index) const;
+    // The same in place (good until the record changes).
+    const QVariant& storedValue(const ManagedObject* object, int index) const;
     bool setValue(ManagedObject* object, int index, const QVariant& value, bool registerUndo);
     bool addToMany(ManagedObject* object, int index, ManagedObject* member, bool registerUndo);
     bool removeFromToMany(ManagedObject* object, int index, ManagedObject* member, bool registerUndo);
@@ -144,6 +183,8 @@ private:
         }
     };
     static Key keyOf(const ManagedObjectID& id);
+    static Key keyOf(const ManagedObject* object);
+    const QString* storeIdentifier() const;
 
     ManagedObject* registerFault(const EntityDescription* entity, qint64 primaryKey);
     ManagedObject* objectForRow(PersistentStoreCoordinator::Row& row);
@@ -161,6 +202,26 @@ private:
     void listRemove(ManagedObject* object, int index, ManagedObject* member);
     void linkInverse(ManagedObject* object, const RelationshipDescription& r, ManagedObject* target);
     void unlinkInverse(ManagedObject* object, const RelationshipDescription& r, ManagedObject* target);
+
+    // Bulk loading.
+    bool prefetchRecords(const std::vector<ManagedObject*>& records, const QStringList& keyPaths, Error* error);
+    bool prefetchPath(const std::vector<ManagedObject*>& records, const QStringList& keys, Error* error);
+    bool fireFaults(const std::vector<ManagedObject*>& objects, Error* error);
+    bool loadToManyOfAll(const EntityDescription* entity, int index, const std::vector<ManagedObject*>& objects,
+                         Error* error);
+    bool resolveToOneOfAll(const EntityDescription* entity, int index, const std::vector<ManagedObject*>& objects,
+                           Error* error);
+    bool isMemberInMemory(const ManagedObject* member, const RelationshipDescription* inverse,
+                          const ManagedObject* object) const;
+    // Stored to-many counts, by entity and property index.
+    struct ToManyCounts {
+        qint64 generation = 0;
+        std::unordered_map<qint64, qint64> counts;
+    };
+    qint64 toManyGeneration(const EntityDescription* entity, const RelationshipDescription& r) const;
+    void updateCountsAfterSave(const std::vector<ManagedObject*>& inserts, const std::vector<ManagedObject*>& updates,
+                               const std::vector<ManagedObject*>& deletes,
+                               const std::map<std::pair<const EntityDescription*, int>, qint64>& expected);
 
     void deleteRecursively(ManagedObject* object, std::vector<ManagedObject*>& deleted);
     void undeleteObject(const std::shared_ptr<ManagedObject>& object);
@@ -182,6 +243,14 @@ private:
     // Since the last ObjectsDidChange notice.
     QSet<ManagedObject*> noticeInserted_, noticeUpdated_, noticeDeleted_;
     std::vector<ManagedObject*> noticeOrder_;
+    std::map<std::pair<const EntityDescription*, int>, ToManyCounts> toManyCounts_;
+    quint32 walkMark_ = 0;
+    mutable const QString* storeIdentifier_ = nullptr;
+    // Moves whenever something a finished bulk load loaded may need loading
+    // again (a new fault, a changed link, a refresh); with it, the paths
+    // walked for a set of records (by a fingerprint of the set).
+    mutable quint64 loadState_ = 0;
+    QHash<QString, std::pair<quint64, quint64>> prefetched_;
     std::shared_ptr<char> life_;  // undo actions run only while the context lives
     // Set on the main thread only: the end-of-turn timer's receiver, which
     // takes a pending timer with it when the context goes.

@@ -90,6 +90,8 @@ bool ManagedObjectModel::finalize(Error* error) {
             if (e->index_.contains(r.name)) return failWith("Entity " + name + " repeats the key " + r.name);
             e->index_.insert(r.name, i++);
         }
+        // A record keeps one bit per relationship.
+        if (e->relationships_.size() > 64) return failWith("Entity " + name + " has more than 64 relationships");
     }
     for (auto& [name, e] : entities_) {
         for (const auto& r : e->ownRelationships_) {

@@ -12,11 +12,15 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QFile>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
 #include <QUuid>
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <set>
 #include <sqlite3.h>
 
 #include "platform/Localized.h"
@@ -47,6 +51,16 @@ struct Statement {
     ~Statement() { sqlite3_finalize(stmt); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
+};
+
+// A use of a cached statement: reset, its bindings cleared, when done.
+struct CachedStatementUse {
+    sqlite3_stmt* stmt = nullptr;
+    ~CachedStatementUse() {
+        if (!stmt) return;
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
 };
 
 double dateToSeconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
@@ -83,23 +97,58 @@ struct PersistentStoreCoordinator::Store {
         std::vector<int> columnProperty;  // per table column: property index or -1
         std::vector<int> propertyColumn;  // per property: column index or -1
         QString entityList;               // "(n, m, ...)" of this entity and its descendants
+        bool wholeTable = false;          // ... which are all the entities of its table
+        // " AND <column> IN (n, m, ...)", or nothing when every row of the
+        // table is of this entity or a descendant. The "+" keeps SQLite from
+        // reading the rows through the entity index, a poor choice when
+        // another condition or the order picks them.
+        QString entityCondition(const QString& column) const {
+            return wholeTable ? QString() : " AND +" + column + " IN " + entityList;
+        }
     };
     std::map<const EntityDescription*, Table> tables;  // by root
     std::map<const EntityDescription*, EntityInfo> entities;
     std::map<int, const EntityDescription*> byNumber;
 
+    // The statements of the reads made once per record (a record's row, a
+    // to-many's members): prepared on first use, reset after each.
+    QHash<QString, sqlite3_stmt*> cachedStatements;
+
     ~Store() {
+        for (sqlite3_stmt* st : std::as_const(cachedStatements)) sqlite3_finalize(st);
         if (db) sqlite3_close_v2(db);
     }
 
-    // The columns readRow expects.
-    static QString selectAll(const Table& table) {
-        QStringList cols{"Z_PK", "Z_ENT"};
-        for (const auto& c : table.columns) cols << quoted(c.name);
-        return "SELECT " + cols.join(", ") + " FROM " + quoted(table.name);
+    sqlite3_stmt* cachedStatement(const QString& sql, int* rc) {
+        if (sqlite3_stmt* st = cachedStatements.value(sql)) {
+            *rc = SQLITE_OK;
+            return st;
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        *rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st, nullptr);
+        if (*rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            return nullptr;
+        }
+        cachedStatements.insert(sql, st);
+        return st;
     }
+
+    // The columns readRow expects, each qualified by `alias` when one is given.
+    static QString columnList(const Table& table, const QString& alias = {}) {
+        const QString prefix = alias.isEmpty() ? QString() : alias + '.';
+        QStringList cols{prefix + "Z_PK", prefix + "Z_ENT"};
+        for (const auto& c : table.columns) cols << prefix + quoted(c.name);
+        return cols.join(", ");
+    }
+    static QString selectAll(const Table& table) { return "SELECT " + columnList(table) + " FROM " + quoted(table.name); }
+    // The row whose columns start at result column `first`.
     static std::optional<Row> readRow(const Store& store, const Table& table, sqlite3_stmt* st,
-                                      const EntityDescription* entity);
+                                      const EntityDescription* entity, int first = 0);
+
+    // Saves that wrote records of each hierarchy, by root.
+    std::map<const EntityDescription*, qint64> generations;
 
     void build(const ManagedObjectModel& model) {
         const auto all = model.entities();
@@ -149,8 +198,13 @@ struct PersistentStoreCoordinator::Store {
                 info.propertyColumn[size_t(p)] = int(c);
             }
             QStringList numbers;
-            for (const EntityDescription* d : all)
-                if (d->isKindOfEntity(e)) numbers << QString::number(entities[d].number);
+            info.wholeTable = true;
+            for (const EntityDescription* d : all) {
+                if (d->isKindOfEntity(e))
+                    numbers << QString::number(entities[d].number);
+                else if (d->rootEntity() == e->rootEntity())
+                    info.wholeTable = false;
+            }
             info.entityList = '(' + numbers.join(", ") + ')';
         }
     }
@@ -165,6 +219,27 @@ struct PersistentStoreCoordinator::Store {
             if (theirs < mine) return {"J_" + theirs, false};
         }
         return {"J_" + mine, true};
+    }
+
+    // How the members of a to-many relationship are read: the FROM clause
+    // (the destination's table as d, a join table as j), the column holding
+    // the source's key, and the members' order within one source.
+    struct ToManyLayout {
+        QString from, source, order;
+        const EntityInfo* dest = nullptr;
+    };
+    ToManyLayout toManyLayout(const EntityDescription* e, const RelationshipDescription& r) const {
+        const EntityInfo& dinfo = entities.at(e->destinationEntity(r));
+        const QString destTable = quoted(dinfo.table->name);
+        if (!usesJoinTable(e, r))
+            return {" FROM " + destTable + " d", "d." + quoted("R_" + r.inverseName), "d.Z_PK", &dinfo};
+        auto [join, isSource] = joinTable(e, r);
+        const QString mine = isSource ? "j.Z_SRC" : "j.Z_DST";
+        const QString theirs = isSource ? "j.Z_DST" : "j.Z_SRC";
+        // CROSS JOIN: the links first, found by their source, then each
+        // member by its key (SQLite would rather start from the members).
+        return {" FROM " + quoted(join) + " j CROSS JOIN " + destTable + " d ON d.Z_PK = " + theirs, mine,
+                "j.Z_ORDER, j.rowid", &dinfo};
     }
 
     QStringList schemaStatements(const ManagedObjectModel& model) const {
@@ -532,20 +607,81 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v, AttributeType type) {
 // The row under the statement's cursor (Z_PK, Z_ENT, then the table's
 // columns), if its entity is `entity` or one of its descendants.
 std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::Store::readRow(
-    const Store& store, const Table& table, sqlite3_stmt* st, const EntityDescription* entity) {
-    auto e = store.byNumber.find(int(sqlite3_column_int64(st, 1)));
+    const Store& store, const Table& table, sqlite3_stmt* st, const EntityDescription* entity, int first) {
+    auto e = store.byNumber.find(int(sqlite3_column_int64(st, first + 1)));
     if (e == store.byNumber.end() || !e->second->isKindOfEntity(entity)) return std::nullopt;
     Row row;
-    row.primaryKey = sqlite3_column_int64(st, 0);
+    row.primaryKey = sqlite3_column_int64(st, first);
     row.entity = e->second;
     const Store::EntityInfo& info = store.entities.at(row.entity);
     row.values.resize(size_t(row.entity->propertyCount()));
     for (size_t c = 0; c < table.columns.size(); ++c) {
         const int p = info.columnProperty[c];
-        if (p >= 0) row.values[size_t(p)] = readColumn(st, int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
+        if (p >= 0)
+            row.values[size_t(p)] =
+                readColumn(st, first + int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
     }
     return row;
 }
+
+namespace {
+
+// Keys asked for in one go are read in pieces: a stretch of keys that lie
+// close together as one range (the rows between them that were not asked
+// for are skipped), the rest as lists of bound keys, so that neither SQLite's
+// limit on bound values nor a scan of the whole table gets in the way.
+struct KeyPiece {
+    bool isRange = false;
+    std::vector<qint64> keys;  // sorted
+};
+
+std::vector<KeyPiece> keyPieces(std::vector<qint64> keys) {
+    constexpr size_t kMinRange = 256;
+    constexpr size_t kListSize = 500;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<KeyPiece> pieces;
+    KeyPiece list;
+    for (size_t i = 0; i < keys.size();) {
+        size_t j = i;
+        // At most about half of a range's rows are rows nobody asked for.
+        while (j + 1 < keys.size() && keys[j + 1] - keys[i] < qint64(2 * (j + 2 - i) + 64)) ++j;
+        if (j + 1 - i >= kMinRange) {
+            pieces.push_back({true, std::vector<qint64>(keys.begin() + qsizetype(i), keys.begin() + qsizetype(j) + 1)});
+        } else {
+            for (size_t k = i; k <= j; ++k) {
+                list.keys.push_back(keys[k]);
+                if (list.keys.size() == kListSize) pieces.push_back(std::exchange(list, {}));
+            }
+        }
+        i = j + 1;
+    }
+    if (!list.keys.empty()) pieces.push_back(std::move(list));
+    return pieces;
+}
+
+// The condition on `column` that selects a piece's keys (a range may select more).
+QString pieceCondition(const QString& column, const KeyPiece& piece) {
+    if (piece.isRange) return column + " BETWEEN ? AND ?";
+    QStringList marks;
+    for (size_t i = 0; i < piece.keys.size(); ++i) marks << QStringLiteral("?");
+    return column + " IN (" + marks.join(", ") + ')';
+}
+
+void bindPiece(sqlite3_stmt* st, const KeyPiece& piece) {
+    if (piece.isRange) {
+        sqlite3_bind_int64(st, 1, piece.keys.front());
+        sqlite3_bind_int64(st, 2, piece.keys.back());
+        return;
+    }
+    for (size_t i = 0; i < piece.keys.size(); ++i) sqlite3_bind_int64(st, int(i) + 1, piece.keys[i]);
+}
+
+bool pieceHas(const KeyPiece& piece, qint64 key) {
+    return !piece.isRange || std::binary_search(piece.keys.begin(), piece.keys.end(), key);
+}
+
+}  // namespace
 
 std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRows(
     const EntityDescription* entity, bool includeSubentities, Error* error, const std::vector<Equality>& equalities) {
@@ -588,7 +724,7 @@ std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::fetch
     const Store::Table& table = *store_->entities.at(entity).table;
     const QString sql = Store::selectAll(table) + " WHERE Z_PK = ?";
     int rc = 0;
-    Statement st(store_->db, sql, &rc);
+    CachedStatementUse st{store_->cachedStatement(sql, &rc)};
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(st.stmt, 1, primaryKey);
         rc = sqlite3_step(st.stmt);
@@ -623,22 +759,11 @@ std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> Persiste
     const EntityDescription* entity, qint64 primaryKey, const RelationshipDescription& r, Error* error) {
     std::lock_guard lock(mutex_);
     if (!hasStoreLocked(error)) return std::nullopt;
-    const EntityDescription* dest = entity->destinationEntity(r);
-    const Store::EntityInfo& dinfo = store_->entities.at(dest);
-    const QString destTable = quoted(dinfo.table->name);
-    QString sql;
-    if (usesJoinTable(entity, r)) {
-        auto [join, isSource] = Store::joinTable(entity, r);
-        const QString mine = isSource ? "Z_SRC" : "Z_DST";
-        const QString theirs = isSource ? "Z_DST" : "Z_SRC";
-        sql = "SELECT d.Z_PK, d.Z_ENT FROM " + quoted(join) + " j JOIN " + destTable + " d ON d.Z_PK = j." +
-              theirs + " WHERE j." + mine + " = ? AND d.Z_ENT IN " + dinfo.entityList + " ORDER BY j.Z_ORDER, j.rowid";
-    } else {
-        sql = "SELECT Z_PK, Z_ENT FROM " + destTable + " WHERE " + quoted("R_" + r.inverseName) +
-              " = ? AND Z_ENT IN " + dinfo.entityList + " ORDER BY Z_PK";
-    }
+    const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
+    const QString sql = "SELECT d.Z_PK, d.Z_ENT" + layout.from + " WHERE " + layout.source + " = ?" +
+                        layout.dest->entityCondition("d.Z_ENT") + " ORDER BY " + layout.order;
     int rc = 0;
-    Statement st(store_->db, sql, &rc);
+    CachedStatementUse st{store_->cachedStatement(sql, &rc)};
     std::vector<std::pair<const EntityDescription*, qint64>> out;
     if (rc == SQLITE_OK) {
         sqlite3_bind_int64(st.stmt, 1, primaryKey);
@@ -652,6 +777,119 @@ std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> Persiste
         return std::nullopt;
     }
     return out;
+}
+
+std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRowsWithKeys(
+    const EntityDescription* entity, const std::vector<qint64>& primaryKeys, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::EntityInfo& info = store_->entities.at(entity);
+    const Store::Table& table = *info.table;
+    std::vector<Row> rows;
+    for (const KeyPiece& piece : keyPieces(primaryKeys)) {
+        int rc = 0;
+        Statement st(store_->db, Store::selectAll(table) + " WHERE " + pieceCondition("Z_PK", piece), &rc);
+        if (rc == SQLITE_OK) {
+            bindPiece(st.stmt, piece);
+            while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+                if (!pieceHas(piece, sqlite3_column_int64(st.stmt, 0))) continue;
+                if (auto row = Store::readRow(*store_, table, st.stmt, entity)) rows.push_back(std::move(*row));
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+            return std::nullopt;
+        }
+    }
+    return rows;
+}
+
+std::optional<std::vector<std::pair<qint64, PersistentStoreCoordinator::Row>>>
+PersistentStoreCoordinator::fetchToManyRows(const EntityDescription* entity, const RelationshipDescription& r,
+                                            const std::vector<qint64>& sourceKeys, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const EntityDescription* dest = entity->destinationEntity(r);
+    // The same members in the same order as fetchToMany gives for each
+    // source. Links in a join table come in any order and are put in order
+    // here: SQLite would sort them in a temporary tree, which costs more.
+    const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
+    const bool joined = usesJoinTable(entity, r);
+    const QString orderColumns = joined ? QStringLiteral("j.Z_ORDER, j.rowid, ") : QString();
+    const int first = joined ? 3 : 1;
+    const Store::Table& table = *layout.dest->table;
+    std::vector<std::pair<qint64, Row>> out;
+    struct Place {
+        qint64 source, order, link;
+        size_t index;
+    };
+    std::vector<Place> places;
+    for (const KeyPiece& piece : keyPieces(sourceKeys)) {
+        QString sql = "SELECT " + layout.source + ", " + orderColumns + Store::columnList(table, "d") + layout.from +
+                      " WHERE " + pieceCondition(layout.source, piece) + layout.dest->entityCondition("d.Z_ENT");
+        if (!joined) sql += " ORDER BY " + layout.source + ", " + layout.order;
+        int rc = 0;
+        Statement st(store_->db, sql, &rc);
+        if (rc == SQLITE_OK) {
+            bindPiece(st.stmt, piece);
+            while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+                const qint64 source = sqlite3_column_int64(st.stmt, 0);
+                if (!pieceHas(piece, source)) continue;
+                auto row = Store::readRow(*store_, table, st.stmt, dest, first);
+                if (!row) continue;
+                if (joined) {
+                    // As SQLite orders them: a link without an order first.
+                    const qint64 order = sqlite3_column_type(st.stmt, 1) == SQLITE_NULL
+                                             ? std::numeric_limits<qint64>::min()
+                                             : sqlite3_column_int64(st.stmt, 1);
+                    places.push_back({source, order, sqlite3_column_int64(st.stmt, 2), out.size()});
+                }
+                out.emplace_back(source, std::move(*row));
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+            return std::nullopt;
+        }
+    }
+    if (joined) {
+        std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+            return std::tie(a.source, a.order, a.link) < std::tie(b.source, b.order, b.link);
+        });
+        std::vector<std::pair<qint64, Row>> ordered;
+        ordered.reserve(out.size());
+        for (const Place& p : places) ordered.push_back(std::move(out[p.index]));
+        out = std::move(ordered);
+    }
+    return out;
+}
+
+std::optional<std::unordered_map<qint64, qint64>> PersistentStoreCoordinator::countToMany(
+    const EntityDescription* entity, const RelationshipDescription& r, Error* error) {
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
+    const QString sql = "SELECT " + layout.source + ", COUNT(*)" + layout.from + " WHERE " + layout.source +
+                        " IS NOT NULL" + layout.dest->entityCondition("d.Z_ENT") + " GROUP BY " + layout.source;
+    int rc = 0;
+    Statement st(store_->db, sql, &rc);
+    std::unordered_map<qint64, qint64> counts;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+            counts.emplace(sqlite3_column_int64(st.stmt, 0), sqlite3_column_int64(st.stmt, 1));
+    }
+    if (rc != SQLITE_DONE) {
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+        return std::nullopt;
+    }
+    return counts;
+}
+
+qint64 PersistentStoreCoordinator::generationOfEntity(const EntityDescription* entity) const {
+    std::lock_guard lock(mutex_);
+    if (!store_) return 0;
+    auto it = store_->generations.find(entity->rootEntity());
+    return it == store_->generations.end() ? 0 : it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -710,6 +948,9 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
             if (sqlite3_step(upd.stmt) != SQLITE_DONE) return sqlFailed();
         }
 
+        // One prepared insert per join table for the whole save: a large
+        // save (an import, a generated library) writes many rows to each.
+        std::map<QString, std::unique_ptr<Statement>> joinInserts;
         auto writeJoins = [&](const RecordWrite& w, qint64 pk, bool replace) -> bool {
             for (size_t p = 0; p < w.toMany.size(); ++p) {
                 if (p >= w.entity->relationships().size() + w.entity->attributes().size()) break;
@@ -726,17 +967,22 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
                     sqlite3_bind_int64(del.stmt, 1, pk);
                     if (sqlite3_step(del.stmt) != SQLITE_DONE) return sqlFailed();
                 }
-                Statement ins(db, "INSERT INTO " + quoted(join) + " (Z_SRC, Z_DST, Z_ORDER) VALUES (?, ?, ?)", &rc);
-                if (rc != SQLITE_OK) return sqlFailed();
+                if (w.toMany[p].empty()) continue;
+                auto& ins = joinInserts[join];
+                if (!ins) {
+                    ins = std::make_unique<Statement>(
+                        db, "INSERT INTO " + quoted(join) + " (Z_SRC, Z_DST, Z_ORDER) VALUES (?, ?, ?)", &rc);
+                    if (rc != SQLITE_OK) return sqlFailed();
+                }
                 int order = 0;
                 for (const Ref& ref : w.toMany[p]) {
                     const qint64 dst = resolve(ref);
                     if (dst == 0) continue;
-                    sqlite3_reset(ins.stmt);
-                    sqlite3_bind_int64(ins.stmt, 1, pk);
-                    sqlite3_bind_int64(ins.stmt, 2, dst);
-                    sqlite3_bind_int64(ins.stmt, 3, order++);
-                    if (sqlite3_step(ins.stmt) != SQLITE_DONE) return sqlFailed();
+                    sqlite3_reset(ins->stmt);
+                    sqlite3_bind_int64(ins->stmt, 1, pk);
+                    sqlite3_bind_int64(ins->stmt, 2, dst);
+                    sqlite3_bind_int64(ins->stmt, 3, order++);
+                    if (sqlite3_step(ins->stmt) != SQLITE_DONE) return sqlFailed();
                 }
             }
             return true;
@@ -817,6 +1063,7 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
         }
         if (s.metadataDirty && !writeMetadataLocked(s, &failure)) return false;
         insertStatements.clear();
+        joinInserts.clear();
         if (!s.exec("COMMIT", &failure, SaveFailed)) return false;
         return true;
     };
@@ -827,6 +1074,11 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
         return std::nullopt;
     }
     s.metadataDirty = false;
+    std::set<const EntityDescription*> written;
+    for (const RecordWrite& w : request.inserts) written.insert(w.entity->rootEntity());
+    for (const RecordWrite& w : request.updates) written.insert(w.entity->rootEntity());
+    for (const auto& [entity, pk] : request.deletes) written.insert(entity->rootEntity());
+    for (const EntityDescription* root : written) ++s.generations[root];
     return keys;
 }
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/Error.h"
@@ -93,6 +94,27 @@ public:
     // Members of a to-many relationship: their entities and primary keys.
     std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> fetchToMany(
         const EntityDescription* entity, qint64 primaryKey, const RelationshipDescription& r, Error* error);
+
+    // --- Bulk reads, for a context that loads the same for many records ---
+    // Rows of the records with these primary keys that are of the entity (or
+    // a descendant), in no particular order; unknown keys are left out.
+    std::optional<std::vector<Row>> fetchRowsWithKeys(const EntityDescription* entity,
+                                                      const std::vector<qint64>& primaryKeys, Error* error);
+    // The members of a to-many relationship of many sources at once: each
+    // member's row with the key of its source, grouped by source and, within
+    // one source, in the order fetchToMany gives.
+    std::optional<std::vector<std::pair<qint64, Row>>> fetchToManyRows(const EntityDescription* entity,
+                                                                       const RelationshipDescription& r,
+                                                                       const std::vector<qint64>& sourceKeys,
+                                                                       Error* error);
+    // The number of members of a to-many relationship of every source that
+    // has any, by the source's primary key, in one grouped query.
+    std::optional<std::unordered_map<qint64, qint64>> countToMany(const EntityDescription* entity,
+                                                                   const RelationshipDescription& r, Error* error);
+    // How many saves have written records of the entity's hierarchy since
+    // the store was added: what a context reads and keeps stays current
+    // while this number stays the same (or moves by its own saves only).
+    qint64 generationOfEntity(const EntityDescription* entity) const;
 
     // One save. A reference to a record being inserted in the same save is
     // given by its index in `inserts` (primaryKey 0).

@@ -47,13 +47,21 @@ namespace {
 bool isNumber(const QVariant& v) { return isNumberValue(v); }
 bool isText(const QVariant& v) { return isTextValue(v); }
 QString textOf(const QVariant& v) { return textValue(v); }
+// The text read in place when the value holds a string (copying it would
+// touch its shared count for every object a filter tests), else converted
+// into `buffer`.
+QStringView textIn(const QVariant& v, QString& buffer) {
+    if (typeIdOf(v) == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    buffer = textValue(v);
+    return buffer;
+}
 
 bool isList(const QVariant& v) {
-    return v.typeId() == QMetaType::QVariantList || v.typeId() == QMetaType::QStringList;
+    return typeIdOf(v) == QMetaType::QVariantList || typeIdOf(v) == QMetaType::QStringList;
 }
 
 QVariantList listOf(const QVariant& v) {
-    if (v.typeId() == QMetaType::QVariantList) return *static_cast<const QVariantList*>(v.constData());
+    if (typeIdOf(v) == QMetaType::QVariantList) return *static_cast<const QVariantList*>(v.constData());
     return v.toList();
 }
 
@@ -75,10 +83,11 @@ std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseIn
     if (isNullValue(a) || isNullValue(b)) return std::nullopt;
     if (isNumber(a) && isNumber(b)) return compareNumberValues(a, b);
     if (isText(a) && isText(b)) {
-        const int c = textOf(a).compare(textOf(b), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        QString x, y;
+        const int c = textIn(a, x).compare(textIn(b, y), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive);
         return c < 0 ? -1 : (c > 0 ? 1 : 0);
     }
-    if (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime) {
+    if (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime) {
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         if (!x.isValid() || !y.isValid()) return std::nullopt;
         return x < y ? -1 : (x > y ? 1 : 0);
@@ -90,7 +99,7 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
     const bool na = isNullValue(a), nb = isNullValue(b);
     if (na || nb) return na && nb;
     if ((isNumber(a) && isNumber(b)) || (isText(a) && isText(b))
-        || (a.typeId() == QMetaType::QDateTime && b.typeId() == QMetaType::QDateTime))
+        || (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime))
         return orderValues(a, b, caseInsensitive) == 0;
     if (isList(a) && isList(b)) {
         const QVariantList x = listOf(a), y = listOf(b);
@@ -99,7 +108,7 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
             if (!equalValues(x[i], y[i], caseInsensitive)) return false;
         return true;
     }
-    if (a.typeId() == b.typeId()) return a == b;
+    if (typeIdOf(a) == typeIdOf(b)) return a == b;
     // A record against another kind of value (its store identifier, say):
     // equal when the record says so, or when it converts to that kind through
     // a converter its owner registered with QMetaType and the result is equal.
@@ -108,9 +117,9 @@ bool equalValues(const QVariant& a, const QVariant& b, bool caseInsensitive) {
         const QVariant& other = isObjectValue(a) ? b : a;
         if (const KeyValueCoding* record = objectFromValue(object); record && record->isEqualToValue(other))
             return true;
-        if (!QMetaType::hasRegisteredConverterFunction(object.metaType(), other.metaType())) return false;
+        if (!QMetaType::hasRegisteredConverterFunction(metaTypeOf(object), metaTypeOf(other))) return false;
         QVariant converted = object;
-        return converted.convert(other.metaType()) && converted == other;
+        return converted.convert(metaTypeOf(other)) && converted == other;
     }
     return false;
 }
@@ -122,7 +131,7 @@ struct PatternToken {
     char32_t ch;
 };
 
-char32_t takeCodePoint(const QString& s, qsizetype& i) {
+char32_t takeCodePoint(QStringView s, qsizetype& i) {
     const QChar c = s[i++];
     if (c.isHighSurrogate() && i < s.size() && s[i].isLowSurrogate()) return QChar::surrogateToUcs4(c, s[i++]);
     return c.unicode();
@@ -163,7 +172,7 @@ Predicate::CompiledPattern compilePattern(const QString& pattern, bool caseInsen
 
 // Glob matching over code points with backtracking to the last star only,
 // which stays linear enough for any pattern (no blow-up on "*a*a*a*b").
-bool likeMatch(const QString& text, const Predicate::CompiledPattern& compiled, bool caseInsensitive) {
+bool likeMatch(QStringView text, const Predicate::CompiledPattern& compiled, bool caseInsensitive) {
     const QVector<PatternToken>& pattern = compiled.tokens;
     qsizetype t = 0, p = 0, starP = -1, starT = 0;
     while (t < text.size()) {
@@ -217,7 +226,7 @@ QString quoted(const QString& s) {
 
 QString formatValue(const QVariant& v) {
     if (isNullValue(v)) return QStringLiteral("nil");
-    switch (v.typeId()) {
+    switch (typeIdOf(v)) {
     case QMetaType::Bool:
         return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
     case QMetaType::Double:
@@ -274,7 +283,7 @@ PredicateExpression PredicateExpression::constant(const QVariant& value) {
     PredicateExpression e;
     e.kind_ = Kind::Constant;
     // Lists of strings become lists of values so that IN and BETWEEN see one shape.
-    e.value_ = value.typeId() == QMetaType::QStringList ? QVariant(value.toList()) : value;
+    e.value_ = typeIdOf(value) == QMetaType::QStringList ? QVariant(value.toList()) : value;
     return e;
 }
 
@@ -428,6 +437,21 @@ QString Predicate::format() const {
     return parts.join(compoundType_ == CompoundType::And ? QLatin1String(" AND ") : QLatin1String(" OR "));
 }
 
+QStringList Predicate::keyPaths() const {
+    QStringList out;
+    auto add = [&out](const PredicateExpression& e) {
+        if (e.kind() == PredicateExpression::Kind::KeyPath && !out.contains(e.keyPath())) out << e.keyPath();
+    };
+    if (kind_ == Kind::Comparison) {
+        add(left_);
+        add(right_);
+    }
+    for (const PredicatePtr& sub : subpredicates_)
+        for (const QString& path : sub->keyPaths())
+            if (!out.contains(path)) out << path;
+    return out;
+}
+
 // ---- evaluation -----------------------------------------------------------------
 
 namespace {
@@ -457,7 +481,10 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
             return false;
         }
         if (isText(l) && isText(r))
-            return textOf(r).contains(textOf(l), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        {
+            QString x, y;
+            return textIn(r, x).contains(textIn(l, y), ci ? Qt::CaseInsensitive : Qt::CaseSensitive);
+        }
         return false;
     case Op::Contains:
         if (isList(l)) {
@@ -472,13 +499,14 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
         if (!isText(l) || !isText(r)) return false;
         // Qt's case-insensitive search folds each character the way fold()
         // does, so a folded constant matches the same texts.
-        const QString text = textOf(l), pattern = textOf(r);
+        QString textBuffer, patternBuffer;
+        const QStringView text = textIn(l, textBuffer), pattern = textIn(r, patternBuffer);
         const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
         if (op == Op::Contains) return text.contains(pattern, cs);
         if (op == Op::BeginsWith) return text.startsWith(pattern, cs);
         if (op == Op::EndsWith) return text.endsWith(pattern, cs);
         if (compiled) return likeMatch(text, *compiled, ci);
-        return likeMatch(text, compilePattern(pattern, ci), ci);
+        return likeMatch(text, compilePattern(pattern.toString(), ci), ci);
     }
     }
     return false;
@@ -488,13 +516,15 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
 
 namespace {
 
-QVariant resolve(const PredicateExpression& e, const QVariant& object) {
+// The value of one side: a constant or the object itself in place, a key
+// path's value in `buffer`.
+const QVariant& resolve(const PredicateExpression& e, const QVariant& object, QVariant& buffer) {
     switch (e.kind()) {
     case PredicateExpression::Kind::Constant: return e.constantValue();
-    case PredicateExpression::Kind::KeyPath: return e.compiledKeyPath().valueFrom(object);
+    case PredicateExpression::Kind::KeyPath: return e.compiledKeyPath().valueFrom(object, buffer);
     case PredicateExpression::Kind::EvaluatedObject: return object;
     }
-    return {};
+    return buffer;
 }
 
 }  // namespace
@@ -522,13 +552,23 @@ bool Predicate::evaluate(const QVariant& object) const {
     case Kind::Comparison: break;
     }
     const bool ci = options_ & CaseInsensitive;
-    const QVariant left = resolve(left_, object);
-    const QVariant resolvedRight = foldedConstant_.isValid() ? QVariant() : resolve(right_, object);
+    QVariant leftBuffer, rightBuffer;
     // A folded constant saves folding the same pattern once per object.
-    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : resolvedRight;
+    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : resolve(right_, object, rightBuffer);
+    if (modifier_ == Modifier::Any && left_.kind() == PredicateExpression::Kind::KeyPath) {
+        // Element by element, stopping at the first that passes.
+        return left_.compiledKeyPath().anyValueFrom(
+            object, [&](const QVariant& item) { return compareOne(op_, item, right, ci, pattern_.get()); });
+    }
+    const QVariant& left = resolve(left_, object, leftBuffer);
     if (modifier_ == Modifier::Any) {
         if (isNullValue(left)) return false;
         if (!isList(left)) return compareOne(op_, left, right, ci, pattern_.get());
+        if (typeIdOf(left) == QMetaType::QVariantList) {
+            for (const QVariant& item : *static_cast<const QVariantList*>(left.constData()))
+                if (compareOne(op_, item, right, ci, pattern_.get())) return true;
+            return false;
+        }
         for (const QVariant& item : listOf(left))
             if (compareOne(op_, item, right, ci, pattern_.get())) return true;
         return false;

@@ -20,6 +20,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -93,6 +94,10 @@ public:
 
     QString format() const;
     bool evaluate(const QVariant& object) const;
+    // The key paths it reads from the evaluated object, each once, in the
+    // order they appear: what a store can load for many objects before
+    // they are evaluated.
+    QStringList keyPaths() const;
 
     // Comparisons.
     const PredicateExpression& leftExpression() const { return left_; }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <optional>
 
@@ -32,8 +33,8 @@ Rank rankOf(const QVariant& v) {
     if (isNullValue(v)) return NullRank;
     if (isNumberValue(v)) return NumberRank;
     if (isTextValue(v)) return TextRank;
-    if (v.typeId() == QMetaType::QDateTime) return DateRank;
-    if (v.typeId() == QMetaType::QByteArray) return DataRank;
+    if (typeIdOf(v) == QMetaType::QDateTime) return DateRank;
+    if (typeIdOf(v) == QMetaType::QByteArray) return DataRank;
     return isObjectValue(v) ? ObjectRank : OtherRank;
 }
 
@@ -70,7 +71,7 @@ int compareByComparator(SortDescriptor::Comparator comparator, const QVariant& a
     case DateRank: return threeWay(a.toDateTime(), b.toDateTime());
     case DataRank: return threeWay(a.toByteArray(), b.toByteArray());
     case ObjectRank: return threeWay(a.value<ObjectRef>(), b.value<ObjectRef>());
-    case OtherRank: return threeWay(a.typeId(), b.typeId());
+    case OtherRank: return threeWay(typeIdOf(a), typeIdOf(b));
     }
     return 0;
 }
@@ -122,6 +123,79 @@ int SortDescriptor::compareObjects(const QVariant& a, const QVariant& b) const {
     return compareValues(valueForKeyPath(a, keyPath_), valueForKeyPath(b, keyPath_));
 }
 
+namespace {
+
+// A number or date taken out of its QVariant once, so that comparing two is
+// a few machine instructions (boxed values cost a type dispatch and
+// conversions on every comparison).
+struct Unboxed {
+    enum Kind : quint8 { Signed, Unsigned, Floating } kind = Signed;
+    union {
+        qint64 i;
+        quint64 u;
+        double d;
+    };
+    Unboxed() : i(0) {}
+};
+
+Unboxed unboxNumber(const QVariant& v) {
+    Unboxed n;
+    switch (typeIdOf(v)) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        n.kind = Unboxed::Floating;
+        n.d = v.toDouble();
+        break;
+    case QMetaType::ULongLong:
+    case QMetaType::ULong:
+        n.kind = Unboxed::Unsigned;
+        n.u = v.toULongLong();
+        break;
+    default:
+        n.i = v.toLongLong();
+        break;
+    }
+    return n;
+}
+
+double asDouble(const Unboxed& n) {
+    switch (n.kind) {
+    case Unboxed::Signed: return double(n.i);
+    case Unboxed::Unsigned: return double(n.u);
+    case Unboxed::Floating: return n.d;
+    }
+    return 0;
+}
+
+// The order compareNumbers gives the boxed values.
+int compareUnboxed(const Unboxed& a, const Unboxed& b) {
+    if (a.kind == Unboxed::Floating || b.kind == Unboxed::Floating) {
+        const double x = asDouble(a), y = asDouble(b);
+        const bool nanA = x != x, nanB = y != y;
+        if (nanA || nanB) return threeWay(int(!nanA), int(!nanB));
+        return threeWay(x, y);
+    }
+    const bool ua = a.kind == Unboxed::Unsigned, ub = b.kind == Unboxed::Unsigned;
+    if (ua && ub) return threeWay(a.u, b.u);
+    if (ua) return b.i < 0 ? 1 : threeWay(a.u, quint64(b.i));
+    if (ub) return a.i < 0 ? -1 : threeWay(quint64(a.i), b.u);
+    return threeWay(a.i, b.i);
+}
+
+// An unsigned key that orders as the values do, or ties where they differ
+// only beyond its precision: numbers by their double value (NaN first),
+// dates by their instant (invalid ones first).
+quint64 orderKey(const Unboxed& n) {
+    double d = asDouble(n);
+    if (d != d) return 0;
+    if (d == 0) d = 0;  // -0 and 0 are equal
+    quint64 bits;
+    std::memcpy(&bits, &d, sizeof bits);
+    return (bits >> 63) ? ~bits : bits | (quint64(1) << 63);
+}
+
+}  // namespace
+
 void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& descriptors) {
     if (descriptors.isEmpty() || objects.size() < 2) return;
     const qsizetype n = objects.size();
@@ -130,34 +204,69 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     // out once. Texts are copied side by side into one buffer (the records'
     // own strings lie scattered over the heap, and reaching them from every
     // comparison made the sort wait on memory); for the numeric order the
-    // buffer holds each text's byte key, so comparing is a memcmp.
+    // buffer holds each text's byte key, so comparing is a memcmp. Numbers
+    // and dates are held unboxed.
+    // Sixteen bytes each, so that the sort's random reads stay in cache.
     struct Key {
-        Rank rank;
-        qsizetype offset = 0, length = 0;
-        QVariant value;
+        union {
+            qint64 i;  // a signed number, a date's milliseconds, a text's offset, another value's index
+            quint64 u;
+            double d;
+        };
+        quint32 length = 0;  // a text's
+        quint8 rank = NullRank;
+        Unboxed::Kind kind = Unboxed::Signed;
+        Key() : i(0) {}
+        Unboxed number() const {
+            Unboxed n;
+            n.kind = kind;
+            n.u = u;
+            return n;
+        }
+        qsizetype offset() const { return qsizetype(i); }
     };
     std::vector<Key> keys(static_cast<size_t>(n * k));
+    std::vector<QVariant> others;  // values of other kinds
     QVector<CompiledKeyPath> paths;
     for (const SortDescriptor& d : descriptors) paths.push_back(CompiledKeyPath(d.keyPath_));
     QString texts;
     QByteArray numericKeys;
+    QVariant buffered;
     for (qsizetype i = 0; i < n; ++i)
         for (qsizetype d = 0; d < k; ++d) {
             Key& key = keys[size_t(i * k + d)];
-            key.value = paths[d].valueFrom(objects[i]);
-            key.rank = rankOf(key.value);
-            if (key.rank != TextRank) continue;
-            const QString text = textValue(key.value);
+            // In place where the objects keep it: no copy for most values.
+            const QVariant& value = paths[d].valueFrom(objects[i], buffered);
+            key.rank = quint8(rankOf(value));
+            if (key.rank == NumberRank) {
+                const Unboxed number = unboxNumber(value);
+                key.kind = number.kind;
+                key.u = number.u;
+                continue;
+            }
+            if (key.rank == DateRank) {
+                // Invalid dates come before every valid one, as QDateTime orders them.
+                const QDateTime date = value.toDateTime();
+                key.i = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+                continue;
+            }
+            if (key.rank != TextRank) {
+                key.i = qint64(others.size());
+                others.push_back(value);
+                continue;
+            }
+            QString converted;
+            const QString& text = typeIdOf(value) == QMetaType::QString ? *static_cast<const QString*>(value.constData())
+                                                                         : (converted = textValue(value));
             if (descriptors[d].comparator_ == Comparator::Numeric) {
-                key.offset = numericKeys.size();
+                key.i = numericKeys.size();
                 appendNumericSortKey(text, numericKeys);
-                key.length = numericKeys.size() - key.offset;
+                key.length = quint32(numericKeys.size() - key.i);
             } else {
-                key.offset = texts.size();
-                key.length = text.size();
+                key.i = texts.size();
+                key.length = quint32(text.size());
                 texts += text;
             }
-            key.value = QVariant();  // a buffer holds it now
         }
     const QStringView buffer(texts);
     const char* numericBuffer = numericKeys.constData();
@@ -168,34 +277,44 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
 
     auto compareKeys = [&](Comparator comparator, const Key& a, const Key& b) {
         if (a.rank != b.rank) return threeWay(int(a.rank), int(b.rank));
-        if (a.rank != TextRank) return compareByComparator(comparator, a.value, b.value, nullptr);
+        switch (a.rank) {
+        case NumberRank: return compareUnboxed(a.number(), b.number());
+        case DateRank: return threeWay(a.i, b.i);
+        case TextRank: break;
+        case NullRank: return 0;
+        default: return compareByComparator(comparator, others[size_t(a.i)], others[size_t(b.i)], nullptr);
+        }
         if (comparator == Comparator::Numeric) {
-            const int c = std::memcmp(numericBuffer + a.offset, numericBuffer + b.offset,
+            const int c = std::memcmp(numericBuffer + a.offset(), numericBuffer + b.offset(),
                                       size_t(std::min(a.length, b.length)));
             return c != 0 ? threeWay(c, 0) : threeWay(a.length, b.length);
         }
-        return compareTexts(comparator, buffer.mid(a.offset, a.length), buffer.mid(b.offset, b.length),
+        return compareTexts(comparator, buffer.mid(a.offset(), a.length), buffer.mid(b.offset(), b.length),
                             collator ? &*collator : nullptr);
     };
-    // Each entry carries the first eight bytes of its first numeric key, so
-    // most comparisons end on one integer compare without touching the keys.
+    // Each entry carries a prefix of its first key: the kind in the top
+    // byte, then the first bytes of a numeric text key or the top bits of a
+    // number's or date's order key. Most comparisons end on one integer
+    // compare without touching the keys; equal prefixes compare in full.
     struct Entry {
         quint64 prefix;
         qsizetype index;
     };
-    const bool prefixed = descriptors[0].comparator_ == Comparator::Numeric;
+    const bool numericText = descriptors[0].comparator_ == Comparator::Numeric;
     std::vector<Entry> order(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
-        quint64 prefix = 0;
         const Key& key = keys[size_t(i * k)];
-        if (prefixed) {
-            // Ranks first, so that values of other kinds keep their place.
-            prefix = quint64(key.rank) << 56;
-            if (key.rank == TextRank)
-                for (qsizetype b = 0; b < 7 && b < key.length; ++b)
-                    prefix |= quint64(quint8(numericBuffer[key.offset + b])) << (48 - 8 * b);
-            if (!descriptors[0].ascending_) prefix = ~prefix;
+        // Ranks first, so that values of other kinds keep their place.
+        quint64 prefix = quint64(key.rank) << 56;
+        if (key.rank == TextRank && numericText) {
+            for (qsizetype b = 0; b < 7 && b < qsizetype(key.length); ++b)
+                prefix |= quint64(quint8(numericBuffer[key.offset() + b])) << (48 - 8 * b);
+        } else if (key.rank == NumberRank) {
+            prefix |= orderKey(key.number()) >> 8;
+        } else if (key.rank == DateRank) {
+            prefix |= (quint64(key.i) ^ (quint64(1) << 63)) >> 8;
         }
+        if (!descriptors[0].ascending_) prefix = ~prefix;
         order[size_t(i)] = {prefix, i};
     }
     std::stable_sort(order.begin(), order.end(), [&](const Entry& ex, const Entry& ey) {

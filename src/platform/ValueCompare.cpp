@@ -10,17 +10,17 @@ template <typename T>
 int threeWay(const T& a, const T& b) { return a < b ? -1 : (b < a ? 1 : 0); }
 
 bool isUnsigned64(const QVariant& v) {
-    return v.typeId() == QMetaType::ULongLong || v.typeId() == QMetaType::ULong;
+    return typeIdOf(v) == QMetaType::ULongLong || typeIdOf(v) == QMetaType::ULong;
 }
 
 bool isFloating(const QVariant& v) {
-    return v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float;
+    return typeIdOf(v) == QMetaType::Double || typeIdOf(v) == QMetaType::Float;
 }
 
 }  // namespace
 
 bool isNumberValue(const QVariant& v) {
-    switch (v.typeId()) {
+    switch (typeIdOf(v)) {
     case QMetaType::Bool:
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -42,12 +42,12 @@ bool isNumberValue(const QVariant& v) {
 }
 
 bool isTextValue(const QVariant& v) {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QUrl;
+    return typeIdOf(v) == QMetaType::QString || typeIdOf(v) == QMetaType::QUrl;
 }
 
 QString textValue(const QVariant& v) {
-    if (v.typeId() == QMetaType::QString) return *static_cast<const QString*>(v.constData());
-    if (v.typeId() == QMetaType::QUrl) {
+    if (typeIdOf(v) == QMetaType::QString) return *static_cast<const QString*>(v.constData());
+    if (typeIdOf(v) == QMetaType::QUrl) {
         const QUrl url = v.toUrl();
         return url.isLocalFile() ? url.toLocalFile() : url.toString();
     }

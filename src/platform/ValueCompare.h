@@ -10,6 +10,11 @@
 
 namespace vlm {
 
+// QVariant::typeId() and metaType() without their out-of-line call: filters
+// and sorts ask them of every value they touch.
+inline int typeIdOf(const QVariant& v) { return v.data_ptr().typeId(); }
+inline QMetaType metaTypeOf(const QVariant& v) { return v.data_ptr().type(); }
+
 bool isNumberValue(const QVariant& v);
 // Text is a string or a URL (a file URL stands for its path).
 bool isTextValue(const QVariant& v);

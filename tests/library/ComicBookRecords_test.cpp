@@ -1,11 +1,11 @@
 // labels: metadata library
 #include <gtest/gtest.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
@@ -30,15 +30,7 @@ namespace {
 using J = ComicBookJSONExtensions;
 using test::LibraryStore;
 
-QByteArray jpeg(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(QColor(200, 40, 40));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
+QByteArray jpeg(int w, int h) { return test::encodedImage(w, h, "JPEG"); }
 
 struct Entry {
     QString name;
@@ -80,21 +72,9 @@ QDateTime utc(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) {
     return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
 }
 
-// chattr +i for the lifetime of the object (root ignores permission bits).
-class Immutable {
-public:
-    explicit Immutable(const QString& path) : path_(path) {
-        ok_ = QProcess::execute("chattr", {"+i", path_}) == 0;
-    }
-    ~Immutable() {
-        if (ok_) QProcess::execute("chattr", {"-i", path_});
-    }
-    bool ok() const { return ok_; }
+using test::Immutable;
 
-private:
-    QString path_;
-    bool ok_ = false;
-};
+enum class Kind { Zip, Folder };
 
 class ComicRecords : public ::testing::Test {
 protected:
@@ -121,6 +101,13 @@ protected:
         ZEPHArchivedFiles files = ComicBookUtils::sortAndFilterFilenamesInArchive(*archive);
         ComicBookUtils::moveCoverToFrontOfArchivedFiles(files);
         return ComicBookUtils::createComicBookFromArchive(*archive, files, info, icon, c());
+    }
+
+    // A comic of one page at `path`, a ZIP or a folder, and its record.
+    ComicBook* createOnePageComic(Kind kind, const QString& path) {
+        const QList<Entry> pages{{"1.jpg", jpeg(20, 30)}};
+        if (!(kind == Kind::Zip ? writeZip(path, pages) : writeFolder(path, pages))) return nullptr;
+        return create(path);
     }
 
     test::TempHome home;
@@ -343,8 +330,6 @@ TEST_F(ComicRecords, AFailedSearchIsReportedNotTakenForNoMatch) {
     EXPECT_EQ(files.size(), 1);
 }
 
-enum class Kind { Zip, Folder };
-
 struct SyncCase {
     const char* what;
     Kind kind;
@@ -354,6 +339,7 @@ struct SyncCase {
     ComicMetadataSync outcome;
     const char* titleAfter;      // the comic's
     const char* fileTitleAfter;  // the file's record's
+    ComicMetadataSyncDirection direction = ComicMetadataSyncDirection::Both;
 };
 
 class Sync : public ComicRecords, public ::testing::WithParamInterface<SyncCase> {};
@@ -361,9 +347,7 @@ class Sync : public ComicRecords, public ::testing::WithParamInterface<SyncCase>
 TEST_P(Sync, NewerWins) {
     const SyncCase& k = GetParam();
     const QString path = file(k.kind == Kind::Zip ? "s.cbz" : "s");
-    const QList<Entry> pages{{"1.jpg", jpeg(20, 30)}};
-    ASSERT_TRUE(k.kind == Kind::Zip ? writeZip(path, pages) : writeFolder(path, pages));
-    ComicBook* comic = create(path);
+    ComicBook* comic = createOnePageComic(k.kind, path);
     ASSERT_TRUE(comic);
     comic->setValueForKey("title", "Library");
     comic->setValueForKey("lastModifiedMetadata", k.comicStamp.isValid() ? QVariant(k.comicStamp) : QVariant());
@@ -373,7 +357,7 @@ TEST_P(Sync, NewerWins) {
 
     ComicMetadataSync outcome{};
     Error error;
-    EXPECT_TRUE(ComicBookUtils::syncMetadataWithModel(comic, &outcome, &error)) << k.what;
+    EXPECT_TRUE(ComicBookUtils::syncMetadataWithModel(comic, *open(path), k.direction, &outcome, &error)) << k.what;
     EXPECT_EQ(outcome, k.outcome) << k.what;
     EXPECT_TRUE(error.isNull()) << k.what;
     EXPECT_EQ(comic->valueForKey("title").toString(), k.titleAfter) << k.what;
@@ -381,6 +365,7 @@ TEST_P(Sync, NewerWins) {
     ASSERT_TRUE(stored) << k.what;
     const auto info = nlohmann::json::parse(stored->toStdString());
     EXPECT_EQ(info["ComicBookInfo/1.0"]["title"], k.fileTitleAfter) << k.what;
+    if (outcome == ComicMetadataSync::LibraryNewer) return;  // left for the caller's write
     // Whatever happened, the comic and the file now agree on the stamp.
     EXPECT_EQ(J::lastModifiedTimeOfJSONString(*stored), comic->valueForKey("lastModifiedMetadata").toDateTime())
         << k.what;
@@ -413,7 +398,16 @@ INSTANTIATE_TEST_SUITE_P(
         SyncCase{"folder: comic newer", Kind::Folder, "File", kOld, kNew, ComicMetadataSync::WrittenToFile,
                  "Library", "Library"},
         SyncCase{"folder: file without record", Kind::Folder, nullptr, {}, kOld, ComicMetadataSync::WrittenToFile,
-                 "Library", "Library"}));
+                 "Library", "Library"},
+        // Taking only a newer record from the file: a newer comic is left for the write that follows.
+        SyncCase{"folder, from the file only: file newer", Kind::Folder, "File", kNew, kOld,
+                 ComicMetadataSync::ReadFromFile, "File", "File", ComicMetadataSyncDirection::FromFileOnly},
+        SyncCase{"folder, from the file only: comic newer", Kind::Folder, "File", kOld, kNew,
+                 ComicMetadataSync::LibraryNewer, "Library", "File", ComicMetadataSyncDirection::FromFileOnly},
+        SyncCase{"folder, from the file only: same stamp", Kind::Folder, "File", kNew, kNew,
+                 ComicMetadataSync::Unchanged, "Library", "File", ComicMetadataSyncDirection::FromFileOnly},
+        SyncCase{"zip, from the file only: comic newer", Kind::Zip, "File", kOld, kNew,
+                 ComicMetadataSync::LibraryNewer, "Library", "File", ComicMetadataSyncDirection::FromFileOnly}));
 
 TEST_F(ComicRecords, AFailedWriteIsReportedNotSynced) {
     // Too long for a ZIP comment: refused whole, the file keeps its record.
@@ -449,6 +443,75 @@ TEST_F(ComicRecords, AFailedWriteIsReportedNotSynced) {
     EXPECT_FALSE(ComicBookUtils::syncMetadataWithModel(comic, &outcome));
     EXPECT_EQ(outcome, ComicMetadataSync::NotWritable);
 }
+
+// Leaving an edited comic: the record goes into the file stamped now, and the
+// comic's stamp moves on even when the file refuses it, so the next sync
+// writes the edit instead of taking the file's older record.
+enum class Refusal { None, ReadOnly, TooLong };
+
+struct LeaveCase {
+    const char* what;
+    Kind kind;
+    Refusal refusal;
+};
+
+class Leave : public ComicRecords, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(Leave, TheStampMovesOnAndTheNextSyncWritesTheEdit) {
+    const LeaveCase& k = GetParam();
+    // <home>/d/<comic>, the comic holding "Old" stamped kOld.
+    const QString dir = file("d");
+    ASSERT_TRUE(QDir().mkpath(dir));
+    const QString path = dir + (k.kind == Kind::Zip ? "/l.cbz" : "/l");
+    ComicBook* comic = createOnePageComic(k.kind, path);
+    ASSERT_TRUE(comic);
+    const QString old = recordText("Old", kOld);
+    ASSERT_TRUE(open(path)->writeMetadata(old));
+    ASSERT_TRUE(ComicBookUtils::syncMetadataWithModel(comic));
+    ASSERT_EQ(comic->valueForKey("title").toString(), "Old");
+    comic->setValueForKey("title", "Edited");
+    if (k.refusal == Refusal::TooLong) comic->setValueForKey("comments", QString(70000, 'c'));
+
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    ComicMetadataSync outcome{};
+    Error error;
+    {
+        std::unique_ptr<Immutable> lock;
+        if (k.refusal == Refusal::ReadOnly) {
+            lock = std::make_unique<Immutable>(path);
+            if (!lock->ok()) GTEST_SKIP() << "chattr +i is not available here";
+        }
+        outcome = ComicBookUtils::updateMetadata(comic, nullptr, {}, &error);
+    }
+    const QDateTime stamp = comic->valueForKey("lastModifiedMetadata").toDateTime();
+    EXPECT_GE(stamp, before) << k.what;
+    EXPECT_EQ(stamp.time().msec(), 0) << k.what;
+    if (k.refusal == Refusal::None) {
+        EXPECT_EQ(outcome, ComicMetadataSync::WrittenToFile) << k.what;
+        const auto stored = open(path)->metadata();
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->contains("Edited")) << k.what;
+        EXPECT_EQ(J::lastModifiedTimeOfJSONString(*stored), stamp) << k.what;
+        return;
+    }
+    EXPECT_EQ(outcome, ComicMetadataSync::WriteFailed) << k.what;
+    EXPECT_FALSE(error.isNull()) << k.what;
+    EXPECT_EQ(open(path)->metadata(), old) << k.what;
+
+    // Once the file can take it, the next sync writes the edit.
+    comic->setValueForKey("comments", QVariant());
+    EXPECT_TRUE(ComicBookUtils::syncMetadataWithModel(comic, &outcome)) << k.what;
+    EXPECT_EQ(outcome, ComicMetadataSync::WrittenToFile) << k.what;
+    EXPECT_EQ(comic->valueForKey("title").toString(), "Edited") << k.what;
+    EXPECT_TRUE(open(path)->metadata().value_or("").contains("Edited")) << k.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, Leave,
+                         ::testing::Values(LeaveCase{"zip: written", Kind::Zip, Refusal::None},
+                                           LeaveCase{"folder: written", Kind::Folder, Refusal::None},
+                                           LeaveCase{"zip: read-only file", Kind::Zip, Refusal::ReadOnly},
+                                           LeaveCase{"folder: read-only folder", Kind::Folder, Refusal::ReadOnly},
+                                           LeaveCase{"zip: record too long", Kind::Zip, Refusal::TooLong}));
 
 TEST_F(ComicRecords, ProbeAddsAComicOnceAndSyncs) {
     const QString path = file("Probe Comic.cbz");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <cmath>
 
 #include "platform/KeyValue.h"
 
@@ -88,6 +89,22 @@ TEST(KeyValue, KeyPathsThroughRecordsDictionariesAndLists) {
         EXPECT_EQ(valueForKeyPath(root, r.path), r.expected);
     }
     EXPECT_EQ(valueForKeyPath(QVariant(), "a.b"), QVariant());
+
+    // Distinct values: numbers by value whatever their kind, text apart from
+    // numbers, records by identity, the first of each kept in order.
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1300000000);
+    const QVariantList mixed = {qint64(1), 1.0, true, QString("1"), QString("a"), QString("a"), -0.0, qint64(0),
+                                refTo(comic), refTo(comic), when, when, QVariant(), QVariant(), std::nan("")};
+    const QVariantList distinct = valueForKeyPath(QVariant(mixed), "@distinctUnionOfObjects").toList();
+    ASSERT_EQ(distinct.size(), 8);
+    EXPECT_EQ(distinct[0], qint64(1));
+    EXPECT_EQ(distinct[1].typeId(), QMetaType::QString);
+    EXPECT_EQ(distinct[2], QString("a"));
+    EXPECT_EQ(distinct[3], -0.0);
+    EXPECT_EQ(objectFromValue(distinct[4]), comic.get());
+    EXPECT_EQ(distinct[5], when);
+    EXPECT_FALSE(distinct[6].isValid());
+    EXPECT_TRUE(std::isnan(distinct[7].toDouble()));
     EXPECT_EQ(valueForKeyPath(root, ""), root);
     EXPECT_EQ(comic->valueForKeyPath("series.name"), "Blacksad");
 }

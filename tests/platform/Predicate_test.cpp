@@ -93,6 +93,14 @@ TEST(Predicate, EvaluatesTable) {
         {"ANY credits.person LIKE[c] %@", {"*miller*"}, false, true},
         {"ANY pages.bookmark.name LIKE[c] %@", {"st*"}, false, true},
         {"ANY manualGroupMembers.group.name LIKE[c] %@", {"fav*"}, false, true},
+        // ANY looks at a missing value inside a list, never at a missing path.
+        {"ANY pages.bookmark.name == nil", {}, false, true},
+        {"ANY pages.bookmark == nil", {}, false, true},
+        {"ANY tags.name == nil", {}, false, false},
+        {"ANY publisher.name == nil", {}, false, false},
+        {"ANY title == nil", {}, true, false},
+        {"ANY title == %@", {"Batman: Year One"}, false, true},
+        {"ANY credits == nil", {}, false, false},
         {"tags.@count == 2", {}, false, true},
         {"ANY tags.@distinctUnionOfObjects.name == %@", {"noir"}, false, true},
         // BETWEEN includes both ends and does not reorder them.

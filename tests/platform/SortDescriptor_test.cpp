@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -189,4 +191,31 @@ TEST(SortDescriptor, ComparesMixedValues) {
     EXPECT_EQ(odd.selectorName(), "frobnicate:");
     EXPECT_EQ(odd.comparator(), SortDescriptor::Comparator::Standard);
     EXPECT_EQ(odd.reversed().ascending(), false);
+}
+
+TEST(SortDescriptor, SortAgreesWithThePairwiseComparison) {
+    // Numbers and dates are compared unboxed when a list is sorted; the
+    // order must be the one compareValues gives, ties kept in order.
+    const QDateTime day(QDate(2012, 3, 2), QTime(0, 0), QTimeZone::utc());
+    const QVariantList values = {
+        qint64(3), 2.5, qint64(-7), qulonglong(18446744073709551615ull), std::nan(""), -0.0, 0.0, qint64(0),
+        true, false, 3.0, qint64(9007199254740993LL), 9007199254740992.0, day, day.addSecs(-1), QDateTime(),
+        day, QVariant(), QString("b"), QString("a"), QByteArray("x"), qint64(3), std::nan(""), 1e300, -1e300};
+    QVariantList rows;
+    for (int round = 0; round < 3; ++round)
+        for (qsizetype i = 0; i < values.size(); ++i)
+            rows.push_back(QVariantMap{{"id", rows.size()}, {"value", values[(i * 7 + round) % values.size()]}});
+    for (bool ascending : {true, false}) {
+        const SortDescriptor d("value", ascending);
+        const QVariantList sorted = SortDescriptor::sorted(rows, {d});
+        ASSERT_EQ(sorted.size(), rows.size());
+        for (qsizetype i = 1; i < sorted.size(); ++i) {
+            const QVariantMap a = sorted[i - 1].toMap(), b = sorted[i].toMap();
+            const int c = d.compareValues(a["value"], b["value"]);
+            EXPECT_LE(c, 0) << a["value"].toString().toStdString() << " before " << b["value"].toString().toStdString();
+            if (c == 0) {
+                EXPECT_LT(a["id"].toInt(), b["id"].toInt());
+            }
+        }
+    }
 }

@@ -292,6 +292,30 @@ TEST_F(ComicDocumentTest, AnEditReachesTheFileOnCloseAndSurvivesAReopen) {
     EXPECT_EQ(document->comicBook()->valueForKey("readingCount").toInt(), 2);
 }
 
+TEST_F(ComicDocumentTest, AnEditTheFileRefusesOnCloseIsWrittenAtTheNextOpening) {
+    const QString path = zipComic("locked.cbz", 2, R"({"lastModified":100,"title":"Old"})");
+    ComicDocument* document = open(path);
+    ASSERT_NE(document, nullptr);
+    ManagedObject* book = document->comicBook();
+    book->setValueForKey("title", "Edited");
+    {
+        vlm::test::Immutable lock(path);
+        if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
+        document->close();
+    }
+    EXPECT_EQ(ZEPHArchiveManager::defaultManager().archiveFromPath(path)->metadata().value_or(""),
+              R"({"lastModified":100,"title":"Old"})");
+    // The library's stamp moved on, so the file's old record no longer wins.
+    EXPECT_GT(book->valueForKey("lastModifiedMetadata").toDateTime().toSecsSinceEpoch(), 100);
+    drainMainLoop();
+
+    document = open(path);
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->metadataSync(), ComicDocument::MetadataSync::Exported);
+    EXPECT_EQ(book->valueForKey("title").toString(), "Edited");
+    EXPECT_TRUE(document->archive()->metadata().value_or("").contains("Edited"));
+}
+
 TEST_F(ComicDocumentTest, MetadataGoesToTheOlderSide) {
     // No record in the file: the library's is written.
     const QString bare = zipComic("bare.cbz", 1);

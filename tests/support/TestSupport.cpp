@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstdlib>
@@ -32,6 +34,24 @@ TempHome::~TempHome() {
         else
             qputenv(name.constData(), value);
     }
+}
+
+QByteArray encodedImage(int width, int height, const char* format) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+Immutable::Immutable(const QString& path) : path_(path) {
+    ok_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path_}) == 0;
+}
+
+Immutable::~Immutable() {
+    if (ok_) QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path_});
 }
 
 QString sharedFixture(const QString& relative) {

@@ -27,6 +27,25 @@ private:
     QList<QPair<QByteArray, QByteArray>> saved_;
 };
 
+// A w x h image of one colour, encoded in `format` ("PNG", "JPEG", ...).
+QByteArray encodedImage(int width, int height, const char* format);
+
+// Makes a file or folder unchangeable (chattr +i) for the lifetime of the
+// object: a read-only comic even for root, who ignores permission bits.
+// ok() is false where the file system or the tool does not allow it.
+class Immutable {
+public:
+    explicit Immutable(const QString& path);
+    ~Immutable();
+    Immutable(const Immutable&) = delete;
+    Immutable& operator=(const Immutable&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    QString path_;
+    bool ok_ = false;
+};
+
 // Sets TZ (and tzset) for the object's lifetime, then restores it.
 class ScopedTimeZone {
 public:

@@ -1,4 +1,5 @@
 // vlm make-store: write a store of an older model filled with made-up comics.
+// vlm make-library: write a library of the current model at benchmark size.
 // vlm upgrade: run on a store the upgrade a start-up would run on it, with
 // the user's answer to the question taken as "OK", and print the outcome.
 #include <QDir>
@@ -9,6 +10,7 @@
 #include "library/ComicAppDelegate.h"
 #include "library/LegacyModels.h"
 #include "library/LegacyStoreWriter.h"
+#include "library/LibraryGenerator.h"
 #include "library/LibraryModel.h"
 #include "library/Prompter.h"
 #include "library/ScriptedProgressSession.h"
@@ -52,6 +54,39 @@ VLM_COMMAND("make-store", "v4|beta0|beta1 PATH [--comics N] [--pages N] [--comic
             "write a store of an older model with N made-up comics (earlier-generation comic files go "
             "to DIR, by default Comics beside PATH)",
             makeStore);
+
+int makeLibrary(const QStringList& args) {
+    if (args.isEmpty()) return usage("make-library");
+    const QString path = args[0];
+    LibraryGenerator::Options options;
+    const QList<QPair<QString, int*>> numbers = {
+        {"--comics", &options.comics},   {"--pages", &options.pagesPerComic},
+        {"--credits", &options.creditsPerComic}, {"--tags", &options.tagsPerComic},
+        {"--series", &options.series},   {"--lists", &options.lists},
+        {"--members", &options.membersPerList},
+    };
+    for (int i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage("make-library");
+        int* target = nullptr;
+        for (const auto& [name, field] : numbers)
+            if (args[i] == name) target = field;
+        bool ok = false;
+        const int value = args[i + 1].toInt(&ok);
+        if (!target || !ok || value < 0) return usage("make-library");
+        *target = value;
+    }
+    Error error;
+    if (!LibraryGenerator::write(path, options, &error)) return fail(error);
+    out() << "wrote library " << QDir::toNativeSeparators(path) << " with " << options.comics << " comics and "
+          << qint64(options.comics) * options.pagesPerComic << " pages\n";
+    return 0;
+}
+
+VLM_COMMAND("make-library",
+            "PATH [--comics N] [--pages N] [--credits N] [--tags N] [--series N] [--lists N] [--members N]",
+            "write a library of made-up comics (by default 100,000 comics with 20 pages, 3 credits and 2 tags "
+            "each, 5,000 series and 50 reading lists of 200)",
+            makeLibrary);
 
 // Prints every alert on stderr and presses "OK" where there is one.
 class AgreeingPrompter : public Prompter {

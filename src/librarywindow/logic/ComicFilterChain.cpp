@@ -90,11 +90,11 @@ ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* paren
 ComicFilterChain::~ComicFilterChain() { DelayedCall::cancelAll(this); }
 
 void ComicFilterChain::prefetchForFilter(const QVariantList& comics, const Predicate& filter) {
-    // The seam for the store's bulk loading of what a predicate reads
-    // (to-many relationships of many comics in one query). Without it the
-    // filter loads those records comic by comic, with the same result.
-    Q_UNUSED(comics);
-    Q_UNUSED(filter);
+    // What the filter reads (credits, tags, list memberships, pages of every
+    // comic) loaded in one go; the filter would load the same comic by comic.
+    auto* first = comics.isEmpty() ? nullptr : objectFromValue<ManagedObject>(comics.front());
+    if (ManagedObjectContext* context = first ? first->managedObjectContext() : nullptr)
+        context->prefetchKeyPaths(comics, filter.keyPaths());
 }
 
 // ---------------------------------------------------------------------------

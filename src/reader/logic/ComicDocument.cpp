@@ -2,11 +2,11 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QTimeZone>
 #include <atomic>
 
 #include "archives/ZEPHArchiveFolder.h"
 #include "archives/ZEPHArchiveManager.h"
+#include "library/ComicBookUtils.h"
 #include "library/ProgressWindow.h"
 #include "library/SettingsKeys.h"
 #include "platform/Localized.h"
@@ -264,14 +264,17 @@ void ComicDocument::close() {
         for (ManagedObject* page : book->objectsForKey(QStringLiteral("pages")))
             if (page) page->setValueForKey(QStringLiteral("thumbnailData"), QVariant());
 
-        if (dirtyMetadataFlag_ && archive_ && archive_->canWriteMetadata()) {
-            const QDateTime now = QDateTime::currentDateTimeUtc();
-            const auto record = services_->getJSONStringFromInfoWithModtime(book, now, archive_->metadata());
-            // The record's stamp has whole seconds; so has the library's, so
-            // the next opening finds both equal.
-            if (record && archive_->writeMetadata(*record))
-                book->setValueForKey(QStringLiteral("lastModifiedMetadata"),
-                                     QDateTime::fromSecsSinceEpoch(now.toSecsSinceEpoch(), QTimeZone::utc()));
+        // Only an edited comic whose file could hold a record at opening
+        // is dirty; its stamp moves on even when the file refuses the record
+        // now, so the next opening writes it.
+        if (dirtyMetadataFlag_ && archive_) {
+            std::shared_ptr<ComicLibraryServices> services = services_;
+            ComicBookUtils::updateMetadata(book, archive_.get(),
+                                           [services](ManagedObject* comic, const QDateTime& stamp,
+                                                      const std::optional<QString>& previous) {
+                                               return services->getJSONStringFromInfoWithModtime(comic, stamp,
+                                                                                                 previous);
+                                           });
         }
     }
     if (observingInfo_ && services_ && book && book->managedObjectContext()) services_->removeInfoObserver(book, this);
