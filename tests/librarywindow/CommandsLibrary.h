@@ -88,6 +88,7 @@ public:
     QList<ManagedObject*> selection;
     Group* group = nullptr;
     int refreshes = 0;
+    int importsFinished = 0;
     int redraws = 0;
     QList<ManagedObject*> shownInfo;
     QList<QList<ManagedObject*>> shownMultiInfo;

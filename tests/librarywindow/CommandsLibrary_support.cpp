@@ -67,6 +67,7 @@ LibraryComicCommands& CommandsLibrary::commands() {
     hooks.selectedComics = [this] { return selection; };
     hooks.selectedGroup = [this] { return group; };
     hooks.refreshChain = [this] { ++refreshes; };
+    hooks.importFinished = [this] { ++importsFinished; };
     hooks.redrawComicsTable = [this] { ++redraws; };
     hooks.showComicInfo = [this](ManagedObject* comic) { shownInfo << comic; };
     hooks.showMultiComicInfo = [this](const QList<ManagedObject*>& comics) { shownMultiInfo << comics; };

@@ -685,6 +685,7 @@ TEST(LibraryComicCommands, TheImportPanelImportsOnALaterTurnWithItsSubfolderSett
 
     QTRY_COMPARE_WITH_TIMEOUT(library.titles(), QStringList{"A"}, 10000);
     EXPECT_EQ(library.refreshes, 1) << "the chain is rearranged when the import ends";
+    EXPECT_EQ(library.importsFinished, 1);
     settings.setValue(settings::importFromSubfolders, true);
     EXPECT_TRUE(accessory.importFromSubfoldersBox()->isChecked());
 }

@@ -635,6 +635,9 @@ void LibraryComicCommands::dropItemsFromPaths(const QStringList& paths, ManualGr
     if (!paths.isEmpty()) imports_->importPathsLater(paths, group, delayMs);
 }
 
-void LibraryComicCommands::indexingFinishedCallback() { refresh(); }
+void LibraryComicCommands::indexingFinishedCallback() {
+    refresh();
+    if (hooks_.importFinished) hooks_.importFinished();
+}
 
 }  // namespace vlm

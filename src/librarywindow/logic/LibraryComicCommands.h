@@ -73,6 +73,9 @@ public:
         // The chain rearranges its objects (a reading list's content and the
         // comics controller), so that changed and new comics take their places.
         std::function<void()> refreshChain;
+        // Any import ended, after the chain was rearranged (the browser's
+        // columns are worked out again).
+        std::function<void()> importFinished;
         // The comics table redraws (a comic's status changed).
         std::function<void()> redrawComicsTable;
         // The info editors: the single-comic one, and the multi-comic one.
@@ -168,7 +171,7 @@ public:
     // Imports the paths (into `group` when given) `delayMs` later, behind
     // any import that runs then.
     void dropItemsFromPaths(const QStringList& paths, ManualGroup* group = nullptr, int delayMs = 0);
-    // Called when any import ends: the chain rearranges.
+    // Called when any import ends: the chain rearranges, then importFinished runs.
     void indexingFinishedCallback();
     // Renumbers the shown comics when `group` is the shown list.
     void updateDisplayOrderOfComicsForGroup(ManualGroup* group);
