@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <cstdlib>
 #include <ctime>
+#include <sqlite3.h>
 
 namespace vlm::test {
 
@@ -65,6 +66,32 @@ QString sourcePath(const QString& relative) {
     QString base = qEnvironmentVariable("VLM_SOURCE_DIR");
     if (base.isEmpty()) base = QStringLiteral(VLM_SOURCE_PATH);
     return QDir::cleanPath(base + '/' + relative);
+}
+
+bool setStoreWritesFail(const QString& path, bool fail) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    QStringList tables;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+        tables << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    bool ok = true;
+    for (const QString& table : tables)
+        for (const char* op : {"INSERT", "UPDATE", "DELETE"}) {
+            const QString trigger = QStringLiteral("\"fail_%1_%2\"").arg(table, QLatin1String(op));
+            const QString sql = fail ? QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON \"%3\" BEGIN SELECT "
+                                                      "RAISE(ABORT, 'writes fail'); END")
+                                           .arg(trigger, QLatin1String(op), table)
+                                     : QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+            ok = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        }
+    sqlite3_close(db);
+    return ok;
 }
 
 ToolResult runTool(const QStringList& args, int timeoutMs) {

@@ -66,6 +66,10 @@ QString sharedFixture(const QString& relative);
 // A path below the source tree, e.g. "resources/db_default_genres.txt".
 QString sourcePath(const QString& relative);
 
+// Installs (or removes) triggers on the SQLite store at `path` that abort
+// every write to its tables, so that saves fail as on a broken disk.
+bool setStoreWritesFail(const QString& path, bool fail);
+
 struct ToolResult {
     int exitCode = -1;
     QByteArray out;
