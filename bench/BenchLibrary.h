@@ -54,8 +54,8 @@ struct OpenLibrary {
     QVariantList values;                 // the same as values
 };
 
-// A new coordinator and context on the library, with every comic fetched.
-inline std::unique_ptr<OpenLibrary> openGeneratedLibrary() {
+// A new coordinator and context on the library, nothing fetched yet.
+inline std::unique_ptr<OpenLibrary> openGeneratedStore() {
     auto library = std::make_unique<OpenLibrary>();
     library->coordinator = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
     Error error;
@@ -65,6 +65,13 @@ inline std::unique_ptr<OpenLibrary> openGeneratedLibrary() {
         std::exit(1);
     }
     library->context = std::make_unique<ManagedObjectContext>(library->coordinator);
+    return library;
+}
+
+// The same with every comic fetched.
+inline std::unique_ptr<OpenLibrary> openGeneratedLibrary() {
+    auto library = openGeneratedStore();
+    Error error;
     auto comics = library->context->executeFetchRequest(FetchRequest(QStringLiteral("ComicBook")), &error);
     if (!comics) {
         std::fprintf(stderr, "cannot fetch the comics: %s\n", qPrintable(error.describe()));
