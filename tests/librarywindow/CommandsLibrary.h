@@ -22,6 +22,7 @@
 
 namespace vlm {
 class Group;
+class ManualGroup;
 class ManagedObject;
 class ManagedObjectContext;
 }  // namespace vlm
@@ -96,6 +97,11 @@ public:
 private:
     std::unique_ptr<LibraryComicCommands> commands_;
 };
+
+// A user reading list named "Five" of the comics, in that order (not saved).
+ManualGroup* readingList(CommandsLibrary& library, const QList<ManagedObject*>& comics);
+// The list's members as "displayOrder title", in display order.
+QStringList memberOrders(ManualGroup* list);
 
 // The titles of the alerts shown so far.
 QStringList alertTitles(const ScriptedPrompter& prompter);

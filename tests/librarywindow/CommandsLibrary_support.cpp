@@ -11,6 +11,7 @@
 #include "library/ComicBook.h"
 #include "library/ComicBookUtils.h"
 #include "library/LibraryModel.h"
+#include "library/ManualGroup.h"
 #include "library/ScriptedProgressSession.h"
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObjectContext.h"
@@ -90,6 +91,25 @@ void CommandsLibrary::closeDocuments() {
     documents.closeAllDocuments();
     ComicDocument::waitForClosedDocuments();
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
+ManualGroup* readingList(CommandsLibrary& library, const QList<ManagedObject*>& comics) {
+    auto* list = library.context().insertNewObject<ManualGroup>("ManualGroup");
+    list->setName("Five");
+    list->setPriority(Group::kReadingListPriority);
+    list->setIsEditable(true);
+    list->addComicBooks(std::vector<ManagedObject*>(comics.begin(), comics.end()));
+    return list;
+}
+
+QStringList memberOrders(ManualGroup* list) {
+    QList<std::pair<qint64, QString>> members;
+    for (ManagedObject* m : list->members())
+        members << std::pair{m->valueForKey("displayOrder").toLongLong(), m->valueForKeyPath("comicBook.title").toString()};
+    std::sort(members.begin(), members.end());
+    QStringList out;
+    for (const auto& [order, title] : members) out << QString("%1 %2").arg(order).arg(title);
+    return out;
 }
 
 QStringList alertTitles(const ScriptedPrompter& prompter) {

@@ -465,24 +465,8 @@ TEST(LibraryComicCommands, AFailedSaveOfTheRemovalIsShown) {
 
 // --- reading lists --------------------------------------------------------------------
 
-ManualGroup* readingList(test::CommandsLibrary& library, const QList<ManagedObject*>& comics) {
-    auto* list = library.context().insertNewObject<ManualGroup>("ManualGroup");
-    list->setName("Five");
-    list->setPriority(Group::kReadingListPriority);
-    list->setIsEditable(true);
-    list->addComicBooks(std::vector<ManagedObject*>(comics.begin(), comics.end()));
-    return list;
-}
-
-QStringList memberOrders(ManualGroup* list) {
-    QList<std::pair<qint64, QString>> members;
-    for (ManagedObject* m : list->members())
-        members << std::pair{m->valueForKey("displayOrder").toLongLong(), m->valueForKeyPath("comicBook.title").toString()};
-    std::sort(members.begin(), members.end());
-    QStringList out;
-    for (const auto& [order, title] : members) out << QString("%1 %2").arg(order).arg(title);
-    return out;
-}
+using test::memberOrders;
+using test::readingList;
 
 TEST(LibraryComicCommands, RemovingFromAReadingListClosesTheGaps) {
     test::CommandsLibrary library;

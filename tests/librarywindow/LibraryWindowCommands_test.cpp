@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include "CommandsLibrary.h"
+#include "librarywindow/logic/ComicDragPayload.h"
 #include "TableFixtures.h"
 #include "library/ComicBook.h"
 #include "library/ManualGroup.h"
@@ -42,6 +43,18 @@
 
 namespace vlm {
 namespace {
+
+QStringList texts(const QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions()) out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QAction* item(const QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
 
 // The library window over a CommandsLibrary, opening comics through the
 // application's document controller into real reading windows.
@@ -195,6 +208,155 @@ TEST_F(WindowTest, FileImportShowsThePanelWithItsCheckBoxAndTheNewComicsAppear) 
     titles.sort();
     EXPECT_EQ(titles, (QStringList{"Deep", "One", "Two"}));
     UserDefaultsController::shared().setValue(QLatin1String(settings::importFromSubfolders), true);
+}
+
+TEST_F(WindowTest, TheDeleteKeysAndTheMenusGoThroughTheCommandsRules) {
+    lib_.addComic("comics/A.cbz", 2, "A");
+    lib_.addComic("comics/B.cbz", 2, "B");
+    lib_.addComic("comics/C.cbz", 2, "C");
+    open();
+    ApplicationMenus menus;
+    QMenuBar* bar = controller_->window()->menuBar();
+    menus.installInto(bar);
+    LibraryWindowCommands& commands = controller_->windowCommands();
+    commands.installEditItems();
+    QMenu* comics = commands.comicsMenu();
+    ASSERT_NE(comics, nullptr);
+    EXPECT_EQ(bar->actions().indexOf(comics->menuAction()),
+              bar->actions().indexOf(ApplicationMenus::menuIn(bar, "windowMenu")->menuAction()) - 1)
+        << "the window's own menus sit between Edit and Window";
+
+    // No selection: nothing of the Comics menu.
+    emit comics->aboutToShow();
+    for (QAction* a : comics->actions()) {
+        if (a->isSeparator()) continue;
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+    emit comics->aboutToHide();
+
+    select(0);
+    emit comics->aboutToShow();
+    for (QAction* a : comics->actions()) {
+        if (a->isSeparator()) continue;
+        EXPECT_EQ(a->isEnabled(), a != commands.action(LibraryComicCommand::ConvertComicToCBZ))
+            << a->text().toStdString() << " (only a RAR comic converts)";
+    }
+    emit comics->aboutToHide();
+
+    // The table's context menu: the commands' items, enabled; Convert left out for a ZIP comic.
+    std::unique_ptr<QMenu> menu(table()->contextualMenu());
+    ASSERT_NE(menu, nullptr);
+    for (const char* text : {"Open", "Mark as Unread", "Get Info", "Show in Folder", "Sync Tags", "Import ComicInfo.xml",
+                             "Copy to Folder...", "Remove from Library..."}) {
+        QAction* a = item(menu.get(), text);
+        ASSERT_NE(a, nullptr) << text;
+        EXPECT_TRUE(a->isEnabled()) << text;
+    }
+    EXPECT_EQ(item(menu.get(), "Convert to CBZ..."), nullptr);
+    ManagedObject* first = arranged().front();
+    first->setValueForKey("readingCount", 3);
+    item(menu.get(), "Mark as Unread")->trigger();
+    EXPECT_EQ(first->valueForKey("readingCount").toInt(), 0);
+
+    // The grid offers the table's menu.
+    QMenu* grid = commands.gridContextMenu();
+    emit grid->aboutToShow();
+    EXPECT_EQ(texts(grid), texts(menu.get()));
+
+    // Edit's item follows the removal rule.
+    QMenu* edit = ApplicationMenus::menuIn(bar, "editMenu");
+    emit edit->aboutToShow();
+    QAction* remove = item(edit, "Remove from Library...");
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_LT(edit->actions().indexOf(remove), edit->actions().indexOf(ApplicationMenus::editInsertionPoint(bar)));
+
+    // Delete in the table asks; Cancel keeps the comic, Remove takes it out.
+    table()->setFocus();
+    lib_.prompter.answer("Cancel");
+    QTest::keyClick(table(), Qt::Key_Delete);
+    EXPECT_EQ(test::alertTitles(lib_.prompter),
+              QStringList{"Are you sure you want to remove the selected items from your comic library?"});
+    EXPECT_EQ(lib_.titles(), (QStringList{"A", "B", "C"}));
+    lib_.prompter.answer("Remove");
+    QTest::keyClick(table(), Qt::Key_Backspace);
+    EXPECT_EQ(lib_.titles().size(), 2);
+    QTRY_COMPARE(table()->model()->rowCount(), 2);
+
+    // The grid's Delete the same way.
+    select(0);
+    lib_.prompter.answer("Remove");
+    emit controller_->coverGrid().deleteTriggered();
+    EXPECT_EQ(lib_.titles().size(), 1);
+    QTRY_COMPARE(table()->model()->rowCount(), 1);
+}
+
+TEST_F(WindowTest, InAReadingListDeleteTakesComicsOutOfTheListAndDroppedFilesJoinIt) {
+    QList<ManagedObject*> comics;
+    for (const char* name : {"1", "2", "3"}) comics << lib_.addComic(QString("comics/%1.cbz").arg(name), 2, name);
+    ManualGroup* list = test::readingList(lib_, comics);
+    ASSERT_TRUE(lib_.context().save());
+    open();
+    controller_->userSelectedGroup(list);
+    ASSERT_EQ(table()->model()->rowCount(), 3);
+
+    select(1);
+    ApplicationMenus menus;
+    menus.installInto(controller_->window()->menuBar());
+    controller_->windowCommands().installEditItems();
+    QMenu* edit = ApplicationMenus::menuIn(controller_->window()->menuBar(), "editMenu");
+    emit edit->aboutToShow();
+    EXPECT_NE(item(edit, "Remove from List"), nullptr);
+
+    table()->setFocus();
+    lib_.prompter.answer("Remove");
+    QTest::keyClick(table(), Qt::Key_Delete);
+    EXPECT_EQ(test::alertTitles(lib_.prompter), QStringList{"Are you sure you want to remove the selected items from the list?"});
+    EXPECT_EQ(test::memberOrders(list), (QStringList{"1 1", "2 3"}));
+    EXPECT_EQ(lib_.titles().size(), 3) << "the comic stays in the library";
+    QTRY_COMPARE(table()->model()->rowCount(), 2);
+
+    // Files dropped on the shown list are imported into it, and the shown comics renumbered.
+    QTemporaryDir folder;
+    ASSERT_TRUE(test::writeZipComic(folder.filePath("4.cbz"), 2));
+    controller_->windowCommands().dropFilesOnList({folder.filePath("4.cbz")}, list);
+    QTRY_COMPARE(table()->model()->rowCount(), 3);
+    EXPECT_EQ(test::memberOrders(list), (QStringList{"1 1", "2 3", "3 4"}));
+    QStringList shown;
+    for (ManagedObject* comic : arranged())
+        shown << QString("%1 %2").arg(comic->valueForKey("displayOrder").toInt()).arg(comic->valueForKey("title").toString());
+    EXPECT_EQ(shown, (QStringList{"1 1", "2 3", "3 4"}));
+}
+
+TEST_F(WindowTest, FilesDroppedOnTheWindowAreImportedOnceTheDragIsOver) {
+    ManagedObject* known = lib_.addComic("comics/Known.cbz", 2, "Known");
+    QTemporaryDir folder;
+    ASSERT_TRUE(test::writeZipComic(folder.filePath("Dropped.cbz"), 2));
+    open();
+    VLMAppWindow* window = controller_->window();
+    EXPECT_TRUE(window->acceptDrops());
+
+    const auto enters = [window](const QMimeData* data) {
+        QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(window, &enter);
+        return enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+    };
+    QMimeData text;
+    text.setText("not a file");
+    EXPECT_FALSE(enters(&text));
+    std::unique_ptr<QMimeData> ours(ComicDragPayload::mimeData({known}, &lib_.context()));
+    EXPECT_FALSE(enters(ours.get())) << "comics of this library";
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(folder.filePath("Dropped.cbz"))});
+    EXPECT_TRUE(enters(&files));
+
+    QDropEvent drop(QPointF(40, 40), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+    drop.ignore();
+    QCoreApplication::sendEvent(window, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(table()->model()->rowCount(), 1) << "not before the drag has ended";
+    QTRY_COMPARE(table()->model()->rowCount(), 2);
 }
 
 }  // namespace

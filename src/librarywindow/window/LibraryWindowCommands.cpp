@@ -199,6 +199,7 @@ LibraryWindowCommands::~LibraryWindowCommands() {
 
 ImportAccessoryView* LibraryWindowCommands::importAccessoryView() const { return w_->accessory.get(); }
 QMenu* LibraryWindowCommands::comicsMenu() const { return w_->comicsMenu; }
+QMenu* LibraryWindowCommands::gridContextMenu() const { return w_->gridMenu.get(); }
 QAction* LibraryWindowCommands::action(LibraryComicCommand command) const {
     return w_->actions.value(int(command));
 }

@@ -63,8 +63,10 @@ public:
 
     LibraryComicCommands& commands() const { return *commands_; }
     ImportAccessoryView* importAccessoryView() const;
-    // The window's Comics menu.
+    // The window's Comics menu, and the grid's context menu (the table's,
+    // made again each time it opens).
     QMenu* comicsMenu() const;
+    QMenu* gridContextMenu() const;
     // The menu item of a command in the Comics menu (My Rating: its submenu's item).
     QAction* action(LibraryComicCommand command) const;
 
