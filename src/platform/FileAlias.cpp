@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <functional>
 #include <mutex>
 
 #include "platform/Localized.h"
@@ -173,8 +174,9 @@ std::optional<MountEntry> mountFor(const QString& canonical, std::optional<quint
     return bestOfDevice ? bestOfDevice : best;
 }
 
-// The entry of `folder` whose inode is `inode` on `device`.
-std::optional<QString> findByInode(const QString& folder, quint64 device, quint64 inode) {
+// The entry of `folder` whose inode is `inode` on `device`, if `accept` takes it.
+std::optional<QString> findByInode(const QString& folder, quint64 device, quint64 inode,
+                                   const std::function<bool(const struct stat&)>& accept) {
     DIR* dir = ::opendir(enc(folder).constData());
     if (!dir) return std::nullopt;
     std::optional<QString> found;
@@ -186,7 +188,7 @@ std::optional<QString> findByInode(const QString& folder, quint64 device, quint6
         struct stat st {};
         if (::lstat(enc(candidate).constData(), &st) == 0 && quint64(st.st_dev) == device &&
             quint64(st.st_ino) == inode) {
-            found = candidate;
+            if (accept(st)) found = candidate;
             break;
         }
     }
@@ -233,6 +235,9 @@ std::optional<FileAlias> FileAlias::fromPath(const QString& path, Error* error) 
     if (const auto parent = statOf(QFileInfo(absolute).path())) alias.parentInode_ = quint64(parent->st_ino);
     alias.fsid_ = fsidOf(absolute);
     alias.timeStamp_ = QDateTime::fromSecsSinceEpoch(st->st_mtim.tv_sec, Qt::UTC);
+    alias.mtimeNanoseconds_ = qint64(st->st_mtim.tv_nsec);
+    alias.size_ = qint64(st->st_size);
+    alias.isDirectory_ = S_ISDIR(st->st_mode);
     const QString canonical = QFileInfo(absolute).canonicalFilePath();
     if (const auto m = mountFor(canonical.isEmpty() ? absolute : canonical, alias.device_)) {
         alias.volume_ = m->info;
@@ -259,6 +264,14 @@ std::optional<FileAlias> FileAlias::fromData(const QByteArray& data, Error* erro
     alias.parentInode_ = number(o, "parentInode", &ok);
     alias.fsid_ = text(o, "fsid", &ok);
     alias.timeStamp_ = QDateTime::fromSecsSinceEpoch(qint64(number(o, "mtime", &ok)), Qt::UTC);
+    // Absent from records written before they were kept.
+    if (o.contains(QLatin1String("mtimeNs"))) alias.mtimeNanoseconds_ = qint64(number(o, "mtimeNs", &ok));
+    if (o.contains(QLatin1String("size"))) alias.size_ = qint64(number(o, "size", &ok));
+    if (o.contains(QLatin1String("directory"))) {
+        const QJsonValue directory = o.value(QLatin1String("directory"));
+        if (!directory.isBool()) ok = false;
+        alias.isDirectory_ = directory.toBool();
+    }
     const QJsonObject v = o.value(QLatin1String("volume")).toObject();
     alias.volume_.mountPoint = text(v, "mountPoint", &ok);
     alias.volume_.source = text(v, "source", &ok);
@@ -276,7 +289,7 @@ QByteArray FileAlias::data() const {
                              {"type", volume_.fsType},         {"name", volume_.name},
                              {"boot", volume_.isBootVolume},   {"ejectable", volume_.isEjectable},
                              {"network", volume_.isNetwork}};
-    const QJsonObject o{{"version", kVersion},
+    QJsonObject o{{"version", kVersion},
                         {"path", path_},
                         {"device", QString::number(device_)},
                         {"inode", QString::number(inode_)},
@@ -284,20 +297,34 @@ QByteArray FileAlias::data() const {
                         {"fsid", fsid_},
                         {"mtime", QString::number(timeStamp_.toSecsSinceEpoch())},
                         {"volume", volume}};
+    if (mtimeNanoseconds_) o.insert(QLatin1String("mtimeNs"), QString::number(*mtimeNanoseconds_));
+    if (size_) o.insert(QLatin1String("size"), QString::number(*size_));
+    if (isDirectory_) o.insert(QLatin1String("directory"), *isDirectory_);
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+bool FileAlias::isRecordedItem(const struct stat& st) const {
+    const bool directory = S_ISDIR(st.st_mode);
+    if (isDirectory_ && *isDirectory_ != directory) return false;
+    if (directory) return true;
+    if (qint64(st.st_mtim.tv_sec) != timeStamp_.toSecsSinceEpoch()) return false;
+    if (mtimeNanoseconds_ && qint64(st.st_mtim.tv_nsec) != *mtimeNanoseconds_) return false;
+    return !size_ || qint64(st.st_size) == *size_;
 }
 
 std::optional<QString> FileAlias::resolve() const {
     if (statOf(path_)) return path_;
     const QFileInfo info(path_);
     const QString folder = info.path();
-    if (auto renamed = findByInode(folder, device_, inode_)) return renamed;
+    const auto recorded = [this](const struct stat& st) { return isRecordedItem(st); };
+    if (auto renamed = findByInode(folder, device_, inode_, recorded)) return renamed;
     // The folder itself may have been renamed beside where it was.
     if (parentInode_ != 0) {
-        if (auto movedFolder = findByInode(QFileInfo(folder).path(), device_, parentInode_)) {
+        const auto aFolder = [](const struct stat& st) { return S_ISDIR(st.st_mode); };
+        if (auto movedFolder = findByInode(QFileInfo(folder).path(), device_, parentInode_, aFolder)) {
             const QString candidate = *movedFolder + QLatin1Char('/') + info.fileName();
             if (statOf(candidate)) return candidate;
-            if (auto renamed = findByInode(*movedFolder, device_, inode_)) return renamed;
+            if (auto renamed = findByInode(*movedFolder, device_, inode_, recorded)) return renamed;
         }
     }
     // The same volume mounted elsewhere: same source and type, checked by file-system id.

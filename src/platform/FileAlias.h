@@ -10,6 +10,16 @@
 // was renamed); the same relative path on the same volume mounted at another
 // mount point. Nothing is ever mounted. The data is a small versioned JSON
 // record, read back only by this class and checked field by field.
+//
+// An inode says little once its file is gone: one freed by a deletion or by
+// an atomic rewrite (a new file renamed over the old) is soon given to
+// another file, often a sibling. So an item found by its inode counts only
+// when it is still what was recorded: the same kind (file or folder) and,
+// for a file, the same modification time and size (a rename changes
+// neither). A file changed in place before it was renamed is not found; a
+// folder's own time changes with its entries, so a folder is taken by its
+// kind. Records written before the size, the nanoseconds and the kind were
+// kept are checked by the time to the second.
 #pragma once
 
 #include <QByteArray>
@@ -20,6 +30,8 @@
 #include <vector>
 
 #include "platform/Error.h"
+
+struct stat;
 
 namespace vlm {
 
@@ -61,6 +73,8 @@ public:
 
 private:
     FileAlias() = default;
+    // Whether the item an inode led to is still the recorded one.
+    bool isRecordedItem(const struct stat& st) const;
 
     QString path_;
     quint64 device_ = 0;
@@ -68,6 +82,10 @@ private:
     quint64 parentInode_ = 0;
     QString fsid_;
     QDateTime timeStamp_;
+    // Absent in records of earlier versions.
+    std::optional<qint64> mtimeNanoseconds_;
+    std::optional<qint64> size_;
+    std::optional<bool> isDirectory_;
     VolumeInfo volume_;
 };
 
