@@ -6,6 +6,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QDir>
 #include <QMenu>
@@ -28,6 +31,8 @@
 #include "librarywindow/views/ImportAccessoryView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationMenus.h"
+#include "librarywindow/window/ComicInfoWindowController.h"
+#include "librarywindow/window/MultiComicInfoWindowController.h"
 #include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
@@ -357,6 +362,68 @@ TEST_F(WindowTest, FilesDroppedOnTheWindowAreImportedOnceTheDragIsOver) {
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(table()->model()->rowCount(), 1) << "not before the drag has ended";
     QTRY_COMPARE(table()->model()->rowCount(), 2);
+}
+
+TEST_F(WindowTest, GetInfoHandsOneComicToTheEditorAndSeveralToTheMultiComicEditor) {
+    lib_.addComic("comics/A.cbz", 2, "A");
+    lib_.addComic("comics/B.cbz", 2, "B");
+    open();
+    LibraryWindowCommands& commands = controller_->windowCommands();
+    // The editors are modal: what each shows is read, then it is closed.
+    QList<ManagedObject*> single, multiple;
+    const auto closeWhenShown = [&] {
+        QTimer::singleShot(0, [&] {
+            single << ComicInfoWindowController::sharedInstance().comicBook();
+            multiple = MultiComicInfoWindowController::sharedInstance().editing().comicsBeingEdited();
+            if (QWidget* dialog = QApplication::activeModalWidget()) dialog->close();
+        });
+    };
+    EXPECT_FALSE(commands.validate(LibraryComicCommand::ShowComicInfoPanel)) << "no selection";
+
+    select(1);
+    closeWhenShown();
+    commands.perform(LibraryComicCommand::ShowComicInfoPanel);
+    EXPECT_EQ(single, QList<ManagedObject*>{arranged()[1]});
+    EXPECT_TRUE(multiple.isEmpty());
+
+    table()->selectAll();
+    closeWhenShown();
+    commands.perform(LibraryComicCommand::ShowComicInfoPanel);
+    EXPECT_EQ(multiple, arranged());
+
+    // While a modal window runs, nothing of the library window's commands.
+    bool refused = false;
+    QTimer::singleShot(0, [&] {
+        refused = !commands.validate(LibraryComicCommand::OpenComics) &&
+                  !commands.validate(LibraryComicCommand::SelectIndexingPathForImport);
+        QApplication::activeModalWidget()->close();
+    });
+    select(0);
+    commands.perform(LibraryComicCommand::ShowComicInfoPanel);
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(lib_.prompter.alerts().isEmpty());
+}
+
+TEST_F(WindowTest, TheListButtonPressedWithAltAllowsOneRemovalFromTheLibraryWhileAListIsShown) {
+    QList<ManagedObject*> comics;
+    for (const char* name : {"1", "2"}) comics << lib_.addComic(QString("comics/%1.cbz").arg(name), 2, name);
+    ManualGroup* list = test::readingList(lib_, comics);
+    ASSERT_TRUE(lib_.context().save());
+    open();
+    controller_->userSelectedGroup(list);
+    select(0);
+    EXPECT_EQ(table()->removalForKeys(), ComicRemoval::RemoveComicsFromManualList);
+
+    controller_->observedFlagsChanged(Qt::AltModifier);
+    QTest::mousePress(controller_->oListButton(), Qt::LeftButton);
+    QTest::mouseRelease(controller_->oListButton(), Qt::LeftButton);
+    lib_.prompter.answer("Remove");
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Delete);
+    EXPECT_EQ(test::alertTitles(lib_.prompter),
+              QStringList{"Are you sure you want to remove the selected items from your comic library?"});
+    EXPECT_EQ(lib_.titles(), QStringList{"2"}) << "removed from the library, once";
+    EXPECT_EQ(table()->removalForKeys(), ComicRemoval::RemoveComicsFromManualList);
 }
 
 }  // namespace
