@@ -262,6 +262,13 @@ TEST_F(WindowTest, TheDeleteKeysAndTheMenusGoThroughTheCommandsRules) {
     first->setValueForKey("readingCount", 3);
     item(menu.get(), "Mark as Unread")->trigger();
     EXPECT_EQ(first->valueForKey("readingCount").toInt(), 0);
+    // Its rating items rate through the command, which writes the rating into the file.
+    QAction* rating = item(menu.get(), "My Rating");
+    ASSERT_TRUE(rating && rating->menu());
+    ASSERT_TRUE(first->valueForKey("lastModifiedMetadata").isNull());
+    rating->menu()->actions()[4]->trigger();
+    EXPECT_EQ(first->valueForKey("rating").toInt(), 4);
+    EXPECT_FALSE(first->valueForKey("lastModifiedMetadata").isNull()) << "stamped as written into the file";
 
     // The grid offers the table's menu.
     QMenu* grid = commands.gridContextMenu();

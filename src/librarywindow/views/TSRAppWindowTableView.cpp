@@ -134,7 +134,7 @@ void TSRAppWindowTableView::setRemovalQueries(std::function<bool()> canClearComi
 }
 
 void TSRAppWindowTableView::setCommandHooks(std::function<bool(LibraryComicCommand)> enabled,
-                                            std::function<void(LibraryComicCommand)> perform) {
+                                            std::function<void(LibraryComicCommand, int)> perform) {
     commandEnabled_ = std::move(enabled);
     performCommand_ = std::move(perform);
 }
@@ -485,7 +485,7 @@ QMenu* TSRAppWindowTableView::contextualMenu() {
         item->setData(libraryComicCommandIdentifier(c));
         item->setEnabled(commandEnabled_ && commandEnabled_(c));
         connect(item, &QAction::triggered, this, [this, c] {
-            if (performCommand_) performCommand_(c);
+            if (performCommand_) performCommand_(c, 0);
         });
         return item;
     };
@@ -495,13 +495,19 @@ QMenu* TSRAppWindowTableView::contextualMenu() {
         connect(menu->addAction(tr("Open")), &QAction::triggered, this, &TSRAppWindowTableView::openComicsRequested);
     menu->addSeparator();
     QMenu* rating = menu->addMenu(tr("My Rating"));
+    rating->menuAction()->setEnabled(!performCommand_ || (commandEnabled_ && commandEnabled_(LibraryComicCommand::SetMyRating)));
     const int current = one ? comicAtRow(int(rows.first()))->valueForKey(kRating).toInt() : -1;
     for (int tag = 0; tag <= 5; ++tag) {
         QAction* item = rating->addAction(tag == 0 ? tr("None") : QString(tag, QChar(0x2605)));
         item->setData(tag);
         item->setCheckable(true);
         item->setChecked(tag == current);
-        connect(item, &QAction::triggered, this, [this, tag] { setRatingOfRows(selectedRows(), tag); });
+        connect(item, &QAction::triggered, this, [this, tag] {
+            if (performCommand_)
+                performCommand_(LibraryComicCommand::SetMyRating, tag);
+            else
+                setRatingOfRows(selectedRows(), tag);
+        });
     }
     command(tr("Mark as Unread"), LibraryComicCommand::MarkComicsAsUnread);
     menu->addSeparator();

@@ -79,9 +79,11 @@ public:
     void setRemovalQueries(std::function<bool()> canClearComics, std::function<bool()> canRemoveComicsFromList);
     void setCanEditComic(std::function<bool(const QList<ManagedObject*>&)> canEdit) { canEdit_ = std::move(canEdit); }
     // The window's comic commands for the context menu's items: whether one
-    // is enabled now, and running it. Unset: those items are disabled.
+    // is enabled now, and running it (`tag`: the rating of SetMyRating, which
+    // also writes it into the files). Unset: those items are disabled, and
+    // the rating items rate as a press on the stars does.
     void setCommandHooks(std::function<bool(LibraryComicCommand)> enabled,
-                         std::function<void(LibraryComicCommand)> perform);
+                         std::function<void(LibraryComicCommand, int tag)> perform);
 
     // The selected comics, in row order.
     QList<ManagedObject*> selectedComics() const;
@@ -154,7 +156,7 @@ private:
     std::function<bool()> canClear_, canRemove_;
     std::function<bool(const QList<ManagedObject*>&)> canEdit_;
     std::function<bool(LibraryComicCommand)> commandEnabled_;
-    std::function<void(LibraryComicCommand)> performCommand_;
+    std::function<void(LibraryComicCommand, int)> performCommand_;
     bool statusSortsByDisplayOrder_ = false;
     int sortSection_ = -1;
     bool sortAscending_ = true;

@@ -165,7 +165,7 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
     connect(&window_.coverGrid(), &CoverGridController::deleteTriggered, this,
             [this, canClear, canRemove] { performRemoval(removalCommand(canClear, canRemove)); });
     table->setCommandHooks([this](LibraryComicCommand command) { return validate(command); },
-                           [this](LibraryComicCommand command) { perform(command); });
+                           [this](LibraryComicCommand command, int tag) { perform(command, tag); });
     w_->gridMenu = std::make_unique<QMenu>();
     connect(w_->gridMenu.get(), &QMenu::aboutToShow, this, [this] {
         w_->gridMenu->clear();
