@@ -172,6 +172,17 @@ TEST_F(WindowTest, AComicOpensFromTheTableAndItsReadingWindowStepsInTheTablesOrd
     emit controller_->coverGrid().openTriggered(order[2]);
     EXPECT_EQ(reading(), QList<ManagedObject*>{order[2]});
     EXPECT_TRUE(lib_.prompter.alerts().isEmpty());
+
+    // The neighbours follow what the table shows now.
+    LibraryComicCommands& commands = controller_->windowCommands().commands();
+    ASSERT_EQ(commands.nextComicBookFor(order[0]), order[1]);
+    controller_->chain().setSearchScope(SearchScope::Title);
+    controller_->chain().setSearchText(order[1]->valueForKey("title").toString());
+    controller_->chain().updateLibraryPredicateFromSearchField();
+    ASSERT_EQ(arranged(), QList<ManagedObject*>{order[1]});
+    EXPECT_EQ(commands.nextComicBookFor(order[1]), nullptr);
+    EXPECT_EQ(commands.previousComicBookFor(order[1]), nullptr);
+    EXPECT_EQ(commands.nextComicBookFor(order[0]), nullptr) << "not shown";
 }
 
 TEST_F(WindowTest, FileImportShowsThePanelWithItsCheckBoxAndTheNewComicsAppear) {

@@ -113,6 +113,8 @@ struct LibraryWindowCommands::Wiring {
     std::unique_ptr<QMenu> gridMenu;
     QPointer<QMenu> gridMenuSource;
     QPointer<QAction> editRemove;
+    QVariantList arrangedValues;
+    QList<ManagedObject*> arranged;
     bool openPending = false;
 };
 
@@ -205,7 +207,15 @@ QAction* LibraryWindowCommands::action(LibraryComicCommand command) const {
 }
 
 QList<ManagedObject*> LibraryWindowCommands::arrangedComics() const {
-    return comicsOf(window_.chain().oComicsController().arrangedObjects());
+    // Reading windows ask for their neighbours at every validation of their
+    // items: the shown comics are converted again only when the controller's
+    // list is another one (the copy kept here makes any change of it a new one).
+    const QVariantList& now = window_.chain().oComicsController().arrangedObjects();
+    if (now.constData() != w_->arrangedValues.constData() || now.size() != w_->arrangedValues.size()) {
+        w_->arrangedValues = now;
+        w_->arranged = comicsOf(now);
+    }
+    return w_->arranged;
 }
 
 // ---------------------------------------------------------------------------
