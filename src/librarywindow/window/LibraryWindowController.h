@@ -52,6 +52,7 @@ class ComicFilterChain;
 class ComicsTableModel;
 class Group;
 class CoverGridController;
+class LibraryWindowLists;
 class ManagedObjectContext;
 class SourceHeaderView;
 class TSRAppWindowTableView;
@@ -141,6 +142,9 @@ public:
     bool isArtworkPaneActive() const { return artworkActive_; }
     void saveUserInterfacePositions();
 
+    // The source list, the list commands and the lists' table layouts.
+    LibraryWindowLists& lists() const { return *lists_; }
+
     // The first selected comic's cover in the single cover view.
     void updateSingleComicCover();
     bool canRedrawThumbnails() const { return canRedrawThumbnails_; }
@@ -148,6 +152,7 @@ public:
 signals:
     void addListRequested();
     void addSmartListRequested();
+    void addListFromSelectionRequested();
     void openComicRequested();
     // The 0.1 s handling of a change of the comics ran (tests, the grid work).
     void arrangedObjectsHandled();
@@ -190,6 +195,7 @@ private:
     std::unique_ptr<ComicsTableModel> model_;
     std::unique_ptr<Widgets> w_;
     ScopedObservers observers_;
+    std::unique_ptr<LibraryWindowLists> lists_;
 
     bool alternateKeyFlag_ = false;
     bool canRedrawThumbnails_ = false;
