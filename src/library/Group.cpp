@@ -21,6 +21,23 @@ QSet<QString>& knownActions() {
 }
 
 // The icons are drawn rather than loaded so the library needs no image files.
+// Three book spines on a shelf, for the library list.
+QImage drawLibraryIcon() {
+    QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const QColor colours[] = {QColor(200, 90, 60), QColor(70, 130, 210), QColor(90, 160, 90)};
+    for (int i = 0; i < 3; ++i) {
+        painter.setBrush(colours[i]);
+        painter.drawRoundedRect(QRectF(1.5 + i * 4, 2 + (i == 1 ? 1 : 0), 3.2, 9 - (i == 1 ? 1 : 0)), 0.8, 0.8);
+    }
+    painter.setBrush(QColor(110, 110, 110));
+    painter.drawRect(QRectF(0.5, 11.5, 13, 1.5));
+    return image;
+}
+
 QImage drawIcon(bool smart) {
     QImage image(14, 14, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -190,6 +207,10 @@ QImage Group::imageNamed(const QString& name) {
     }
     if (name == QLatin1String("group_smart_list")) {
         static const QImage image = drawIcon(true);
+        return image;
+    }
+    if (name == QLatin1String("group_library")) {
+        static const QImage image = drawLibraryIcon();
         return image;
     }
     return {};

@@ -91,7 +91,8 @@ public:
     virtual void removeMembersObject(ManagedObject* member);
     virtual std::vector<ManagedObject*> members() const;
 
-    // The list icons by name ("group_normal_list", "group_smart_list"); null
+    // The list icons by name ("group_normal_list", "group_smart_list",
+    // "group_library"); null
     // for an unknown name.
     static QImage imageNamed(const QString& name);
 

@@ -691,9 +691,18 @@ void ManagedObjectContext::undeleteObject(const std::shared_ptr<ManagedObject>& 
             noticeInserted_.insert(o.get());
             noticeOrder_.push_back(o.get());
             scheduleEndOfTurnNotice();
-        } else if (!o->changedSinceSave_.empty()) {
-            o->updated_ = true;
-            updated_.insert(o.get());
+        } else {
+            if (!o->changedSinceSave_.empty()) {
+                o->updated_ = true;
+                updated_.insert(o.get());
+            }
+            // Announced as inserted, so that whoever let it go at the
+            // deletion (a controller of its entity) takes it again.
+            if (!noticeInserted_.contains(o.get())) {
+                noticeInserted_.insert(o.get());
+                noticeOrder_.push_back(o.get());
+            }
+            scheduleEndOfTurnNotice();
         }
     } else {
         // The deletion was saved: the record comes back as a new one with

@@ -28,6 +28,7 @@
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryImports.h"
+#include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/ImportAccessoryView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationMenus.h"
@@ -36,6 +37,7 @@
 #include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/KeyValue.h"
@@ -339,10 +341,20 @@ TEST_F(WindowTest, InAReadingListDeleteTakesComicsOutOfTheListAndDroppedFilesJoi
     EXPECT_EQ(lib_.titles().size(), 3) << "the comic stays in the library";
     QTRY_COMPARE(table()->model()->rowCount(), 2);
 
-    // Files dropped on the shown list are imported into it, and the shown comics renumbered.
+    // Files dropped on the shown list in the source list are imported into it, and the shown comics renumbered.
     QTemporaryDir folder;
     ASSERT_TRUE(test::writeZipComic(folder.filePath("4.cbz"), 2));
-    controller_->windowCommands().dropFilesOnList({folder.filePath("4.cbz")}, list);
+    VLMSourceListManager& sources = controller_->lists().sourceListManager();
+    QModelIndex row;
+    for (int section = 0; section < sources.rowCount() && !row.isValid(); ++section)
+        for (int r = 0; r < sources.rowCount(sources.index(section, 0)); ++r)
+            if (sources.index(r, 0, sources.index(section, 0)).data().toString() == list->name())
+                row = sources.index(r, 0, sources.index(section, 0));
+    ASSERT_TRUE(row.isValid());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(folder.filePath("4.cbz"))});
+    ASSERT_TRUE(sources.canDropMimeData(&files, Qt::CopyAction, -1, 0, row));
+    ASSERT_TRUE(sources.dropMimeData(&files, Qt::CopyAction, -1, 0, row));
     QTRY_COMPARE(table()->model()->rowCount(), 3);
     EXPECT_EQ(test::memberOrders(list), (QStringList{"1 1", "2 3", "3 4"}));
     QStringList shown;

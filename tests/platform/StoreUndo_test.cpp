@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include "StoreTestModel.h"
+#include "platform/NotificationCenter.h"
 #include "platform/UndoManager.h"
 
 using namespace vlm;
@@ -248,4 +249,32 @@ TEST(StoreUndo, OneChangeIsOneStep) {
     undo->redo();
     EXPECT_EQ(b2->objectsForKey("pages").size(), 2u);
     EXPECT_TRUE(b1->objectsForKey("pages").empty());
+}
+
+TEST(StoreUndo, AnUndoneDeletionIsAnnouncedAsAnInsert) {
+    // A controller of the entity lets a deleted record go; the undo brings it
+    // back only if the context says so.
+    StoreStack s;
+    auto& c = *s.context;
+    ManagedObject* book = c.insertNewObject("Book");
+    ASSERT_TRUE(c.save());
+    auto undo = std::make_shared<UndoManager>();
+    undo->setGroupsByEvent(false);
+    c.setUndoManager(undo);
+    QStringList announced;
+    ScopedObservers observers;
+    observers.add(ManagedObjectContextObjectsDidChangeNotification, &c, [&](const Notification& n) {
+        for (const char* key : {InsertedObjectsKey, DeletedObjectsKey})
+            for (const QVariant& v : n.userInfo.value(key).toList())
+                if (objectFromValue(v) == book) announced << key;
+    });
+    undo->beginUndoGrouping();
+    c.deleteObject(book);
+    undo->endUndoGrouping();
+    c.processPendingChanges();
+    undo->undo();
+    c.processPendingChanges();
+    EXPECT_EQ(announced, (QStringList{"deleted", "inserted"}));
+    EXPECT_FALSE(book->isDeleted());
+    EXPECT_FALSE(c.hasChanges());
 }

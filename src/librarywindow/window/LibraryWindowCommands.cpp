@@ -22,14 +22,15 @@
 #include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/DesktopServices.h"
-#include "librarywindow/logic/GroupCommands.h"
 #include "librarywindow/logic/LibraryComicCommands.h"
+#include "librarywindow/logic/LibraryImports.h"
 #include "librarywindow/views/ImportAccessoryView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationMenus.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/MultiComicInfoWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
@@ -184,6 +185,12 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
 
     buildComicsMenu();
 
+    // Files dropped on a list of the source list go to the same imports.
+    window_.lists().setImportHooks([this] { return commands_->imports().isImportRunning(); },
+                                   [this](const QStringList& paths, ManualGroup* list, int delayMs) {
+                                       commands_->dropItemsFromPaths(paths, list, delayMs);
+                                   });
+
     // Files dropped on the window.
     window_.window()->setAcceptDrops(true);
     window_.window()->installEventFilter(this);
@@ -193,6 +200,7 @@ LibraryWindowCommands::~LibraryWindowCommands() {
     if (ComicWindowController::readingNavigator() == commands_->readingNavigator())
         ComicWindowController::setReadingNavigator(nullptr);
     window_.coverGrid().setContextMenu(nullptr);
+    window_.lists().setImportHooks({}, {});
     delete w_->gridMenuSource;
     if (w_->editRemove) delete w_->editRemove;
     if (VLMAppWindow* window = window_.window()) window->removeEventFilter(this);
@@ -384,10 +392,6 @@ bool LibraryWindowCommands::acceptsDrag(const QMimeData* data) const {
 bool LibraryWindowCommands::dropFiles(const QMimeData* data) {
     if (!acceptsDrag(data)) return false;
     return commands_->performDragOperation(filePaths(data));
-}
-
-void LibraryWindowCommands::dropFilesOnList(const QStringList& paths, ManualGroup* list) {
-    commands_->dropItemsFromPaths(paths, list, GroupCommands::kFileImportDelayMs);
 }
 
 bool LibraryWindowCommands::eventFilter(QObject* watched, QEvent* event) {

@@ -17,9 +17,8 @@
 // - File > Import... (installImportCommand) with the import panel and its
 //   "importFromSubfolders" check box; every import's end rearranges the
 //   chain and has the window work out its browser again;
-// - files dropped on the window: imported once the drag is over, refused
-//   while an import runs; dropFilesOnList() is the same for a reading list
-//   of the source list;
+// - files dropped on the window or on a list of the source list: imported
+//   (into that list) once the drag is over, refused while an import runs;
 // - the info command hands over to the single and the multi-comic editor.
 //
 // Main thread only; one per library window, owned by its controller.
@@ -87,9 +86,6 @@ public:
     // and the drop (true when taken).
     bool acceptsDrag(const QMimeData* data) const;
     bool dropFiles(const QMimeData* data);
-    // Files dropped on a reading list of the source list: imported into it
-    // (into the library alone when `list` is null) once the drag is over.
-    void dropFilesOnList(const QStringList& paths, ManualGroup* list);
 
     // The local paths of a drag's file URLs; none when it carries none.
     static QStringList filePaths(const QMimeData* data);

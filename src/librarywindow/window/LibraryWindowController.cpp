@@ -24,11 +24,13 @@
 #include "librarywindow/logic/BrowserColumnModel.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
+#include "librarywindow/logic/GroupArrayController.h"
 #include "librarywindow/views/SourceHeaderView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
+#include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/DelayedCall.h"
@@ -117,6 +119,8 @@ LibraryWindowController::LibraryWindowController(ComicAppDelegate& delegate, Man
     canRedrawThumbnails_ = true;
     updateComicsStatusLabel();
     FullScreenWindow::setLibraryWindowRaiser([this] { bringForward(); });
+    lists_ = std::make_unique<LibraryWindowLists>(*this, context_);
+    lists_->selectInitialGroup();
     commands_ = std::make_unique<LibraryWindowCommands>(*this, context_, values_,
                                                         ComicDocumentController::sharedDocumentController());
 }
@@ -360,6 +364,9 @@ void LibraryWindowController::buildMenus() {
     QAction* newSmartList = file->addAction(L("New Smart List..."));
     newSmartList->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N));
     connect(newSmartList, &QAction::triggered, this, &LibraryWindowController::addSmartListRequested);
+    QAction* fromSelection = file->addAction(L("New List from Selection"));
+    fromSelection->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N));
+    connect(fromSelection, &QAction::triggered, this, &LibraryWindowController::addListFromSelectionRequested);
     QMenu* view = window->menuBar()->addMenu(L("&View"));
     QAction* find = view->addAction(L("Find"));
     find->setShortcut(QKeySequence::Find);
@@ -384,11 +391,10 @@ void LibraryWindowController::initialiseNotifications() {
     connect(chain_.get(), &ComicFilterChain::displayOrdersChanged, model_.get(), &ComicsTableModel::displayOrdersChanged);
     connect(w_->grid.get(), &CoverGridController::selectedCoverUpdated, this,
             &LibraryWindowController::updateSingleComicCover);
-    // The source list posts the chosen list as the notice's object.
+    // The source list posts the chosen list in the user info.
     observers_.add(QStringLiteral("ZEPHGroupSelectionDidChangeNotification"), nullptr,
                    [this](const Notification& notice) {
-                       auto* object = static_cast<KeyValueCoding*>(const_cast<void*>(notice.object));
-                       userSelectedGroup(dynamic_cast<Group*>(object));
+                       userSelectedGroup(GroupArrayController::groupOfNotification(notice.userInfo));
                    });
 }
 
@@ -528,6 +534,7 @@ void LibraryWindowController::userSelectedGroup(Group* list) {
         w_->searchField->clear();
     }
     showScopeBar(false);
+    if (!isBrowserPaneCollapsed()) doToggleBrowser();
     chain_->userSelectedGroup(list);
 }
 

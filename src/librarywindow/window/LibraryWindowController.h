@@ -53,6 +53,7 @@ class ComicsTableModel;
 class Group;
 class CoverGridController;
 class LibraryWindowCommands;
+class LibraryWindowLists;
 class ManagedObjectContext;
 class SourceHeaderView;
 class TSRAppWindowTableView;
@@ -144,6 +145,9 @@ public:
     bool isArtworkPaneActive() const { return artworkActive_; }
     void saveUserInterfacePositions();
 
+    // The source list, the list commands and the lists' table layouts.
+    LibraryWindowLists& lists() const { return *lists_; }
+
     // The first selected comic's cover in the single cover view.
     void updateSingleComicCover();
     bool canRedrawThumbnails() const { return canRedrawThumbnails_; }
@@ -151,6 +155,7 @@ public:
 signals:
     void addListRequested();
     void addSmartListRequested();
+    void addListFromSelectionRequested();
     void openComicRequested();
     // The 0.1 s handling of a change of the comics ran (tests, the grid work).
     void arrangedObjectsHandled();
@@ -193,6 +198,7 @@ private:
     std::unique_ptr<ComicsTableModel> model_;
     std::unique_ptr<Widgets> w_;
     ScopedObservers observers_;
+    std::unique_ptr<LibraryWindowLists> lists_;
 
     bool alternateKeyFlag_ = false;
     bool canRedrawThumbnails_ = false;
