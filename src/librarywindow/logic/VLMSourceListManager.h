@@ -124,6 +124,8 @@ public:
                          const QModelIndex& parent) const override;
     bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
                       const QModelIndex& parent) override;
+    // The local paths of a drag's file URLs; none when it carries none.
+    static QStringList localPaths(const QMimeData* data);
 
 signals:
     // The view starts editing the title at `index`.
@@ -136,7 +138,6 @@ private:
         bool onRow = true;
     };
     Target dropTarget(int row, const QModelIndex& parent) const;
-    static QStringList localPaths(const QMimeData* data);
     bool takesFiles() const;
     int flatRowOf(const QModelIndex& index) const;
     QModelIndex indexOfFlatRow(int row) const;

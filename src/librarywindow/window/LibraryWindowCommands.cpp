@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 #include "library/FilePanels.h"
 #include "library/ManualGroup.h"
@@ -24,6 +23,7 @@
 #include "librarywindow/logic/DesktopServices.h"
 #include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryImports.h"
+#include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/ImportAccessoryView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationMenus.h"
@@ -375,23 +375,15 @@ void installImportCommand(ApplicationMenus& menus, std::function<LibraryWindowCo
 // ---------------------------------------------------------------------------
 // Drops
 
-QStringList LibraryWindowCommands::filePaths(const QMimeData* data) {
-    QStringList paths;
-    if (!data || !data->hasUrls()) return paths;
-    for (const QUrl& url : data->urls())
-        if (url.isLocalFile()) paths << url.toLocalFile();
-    return paths;
-}
-
 bool LibraryWindowCommands::acceptsDrag(const QMimeData* data) const {
     // Comics dragged out of this library are in it already.
     if (data && data->hasFormat(QString::fromLatin1(ComicDragPayload::kComicBookDragType))) return false;
-    return commands_->draggingEntered(!filePaths(data).isEmpty());
+    return commands_->draggingEntered(!VLMSourceListManager::localPaths(data).isEmpty());
 }
 
 bool LibraryWindowCommands::dropFiles(const QMimeData* data) {
     if (!acceptsDrag(data)) return false;
-    return commands_->performDragOperation(filePaths(data));
+    return commands_->performDragOperation(VLMSourceListManager::localPaths(data));
 }
 
 bool LibraryWindowCommands::eventFilter(QObject* watched, QEvent* event) {

@@ -87,9 +87,6 @@ public:
     bool acceptsDrag(const QMimeData* data) const;
     bool dropFiles(const QMimeData* data);
 
-    // The local paths of a drag's file URLs; none when it carries none.
-    static QStringList filePaths(const QMimeData* data);
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
