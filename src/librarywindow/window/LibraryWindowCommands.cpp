@@ -109,7 +109,6 @@ struct LibraryWindowCommands::Wiring {
     std::unique_ptr<ImportAccessoryView> accessory;
     QPointer<QMenu> comicsMenu;
     QHash<int, QAction*> actions;
-    QList<QAction*> ratingActions;
     // The grid's context menu: the table's, made again each time it opens.
     std::unique_ptr<QMenu> gridMenu;
     QPointer<QMenu> gridMenuSource;
@@ -321,7 +320,6 @@ void LibraryWindowCommands::buildComicsMenu() {
                 QAction* star = rating->addAction(tag == 0 ? L("None") : QString(tag, QChar(0x2605)));
                 star->setData(tag);
                 connect(star, &QAction::triggered, this, [this, tag] { perform(C::SetMyRating, tag); });
-                w_->ratingActions << star;
             }
             w_->actions.insert(int(C::SetMyRating), rating->menuAction());
         }
