@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -185,6 +186,28 @@ TEST_F(WindowTest, AComicOpensFromTheTableAndItsReadingWindowStepsInTheTablesOrd
     EXPECT_EQ(commands.nextComicBookFor(order[1]), nullptr);
     EXPECT_EQ(commands.previousComicBookFor(order[1]), nullptr);
     EXPECT_EQ(commands.nextComicBookFor(order[0]), nullptr) << "not shown";
+}
+
+TEST_F(WindowTest, AMissingComicOpenedFromTheTableOffersItsRecoveryAndDeleteEntryTakesTheRow) {
+    ManagedObject* gone = lib_.addComic("comics/Gone.cbz", 2, "Gone");
+    lib_.addComic("comics/Kept.cbz", 2, "Kept");
+    open();
+    ASSERT_TRUE(QFile::remove(lib_.file("comics/Gone.cbz")));
+    const int row = int(arranged().indexOf(gone));
+    ASSERT_GE(row, 0);
+
+    lib_.prompter.answer("Cancel");
+    test::send(table()->viewport(), QEvent::MouseButtonDblClick, titleCell(row), Qt::LeftButton);
+    ASSERT_EQ(lib_.prompter.alerts().size(), 1);
+    EXPECT_EQ(lib_.prompter.alerts().front().buttons, (QStringList{"Locate", "Delete Entry", "Cancel"}));
+    EXPECT_EQ(gone->valueForKey("status").toInt(), ComicBook::Missing);
+    EXPECT_TRUE(reading().isEmpty());
+
+    lib_.prompter.answer("Delete Entry");
+    test::send(table()->viewport(), QEvent::MouseButtonDblClick, titleCell(row), Qt::LeftButton);
+    EXPECT_EQ(lib_.titles(), QStringList{"Kept"});
+    QTRY_COMPARE(table()->model()->rowCount(), 1);
+    EXPECT_TRUE(reading().isEmpty());
 }
 
 TEST_F(WindowTest, FileImportShowsThePanelWithItsCheckBoxAndTheNewComicsAppear) {
