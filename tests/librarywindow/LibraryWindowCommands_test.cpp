@@ -409,12 +409,27 @@ TEST_F(WindowTest, FilesDroppedOnTheWindowAreImportedOnceTheDragIsOver) {
     files.setUrls({QUrl::fromLocalFile(folder.filePath("Dropped.cbz"))});
     EXPECT_TRUE(enters(&files));
 
-    QDropEvent drop(QPointF(40, 40), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
-    drop.ignore();
-    QCoreApplication::sendEvent(window, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    // Qt gives a drag to the first widget under the pointer that takes drops: the table.
+    const auto dropOn = [&files](QWidget* target) {
+        QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QCoreApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted()) return false;
+        QDropEvent drop(QPointF(40, 40), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, Qt::NoModifier);
+        drop.ignore();
+        QCoreApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    };
+    EXPECT_TRUE(dropOn(table()->viewport()));
     EXPECT_EQ(table()->model()->rowCount(), 1) << "not before the drag has ended";
     QTRY_COMPARE(table()->model()->rowCount(), 2);
+
+    // Refused while the import ends; dropped on the window itself once it has
+    // ended, files already in the library add nothing.
+    QTRY_VERIFY(!controller_->windowCommands().commands().imports().isImportRunning());
+    EXPECT_TRUE(dropOn(window));
+    QTest::qWait(500);
+    EXPECT_EQ(table()->model()->rowCount(), 2);
 }
 
 TEST_F(WindowTest, GetInfoHandsOneComicToTheEditorAndSeveralToTheMultiComicEditor) {

@@ -20,12 +20,14 @@
 #include "library/ComicAppDelegate.h"
 #include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/logic/CoverArtworkLoader.h"
 #include "librarywindow/logic/DesktopServices.h"
 #include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryImports.h"
 #include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/ImportAccessoryView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
+#include "librarywindow/views/TSRMatrix.h"
 #include "librarywindow/window/ApplicationMenus.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/window/CoverGridController.h"
@@ -190,9 +192,17 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
                                        commands_->dropItemsFromPaths(paths, list, delayMs);
                                    });
 
-    // Files dropped on the window.
+    // Files dropped on the window. The table takes drags itself (to reorder
+    // a reading list), and Qt gives a drag only to the first widget under
+    // the pointer that takes drops: files dragged over the table or the grid
+    // are caught on their way there.
     window_.window()->setAcceptDrops(true);
-    window_.window()->installEventFilter(this);
+    for (QWidget* target : dropTargets()) target->installEventFilter(this);
+}
+
+QList<QWidget*> LibraryWindowCommands::dropTargets() const {
+    return {window_.window(), window_.oDatabaseTableView()->viewport(),
+            window_.coverGrid().oCoverArtworkMatrix()->viewport()};
 }
 
 LibraryWindowCommands::~LibraryWindowCommands() {
@@ -202,7 +212,8 @@ LibraryWindowCommands::~LibraryWindowCommands() {
     window_.lists().setImportHooks({}, {});
     delete w_->gridMenuSource;
     if (w_->editRemove) delete w_->editRemove;
-    if (VLMAppWindow* window = window_.window()) window->removeEventFilter(this);
+    for (QWidget* target : dropTargets())
+        if (target) target->removeEventFilter(this);
     commands_.reset();
 }
 
@@ -385,25 +396,28 @@ bool LibraryWindowCommands::dropFiles(const QMimeData* data) {
 }
 
 bool LibraryWindowCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == window_.window()) {
-        switch (event->type()) {
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop: {
-            // A drag that enters or moves is a QDragMoveEvent, itself a QDropEvent.
-            auto* drop = static_cast<QDropEvent*>(event);
-            const bool taken =
-                event->type() == QEvent::Drop ? dropFiles(drop->mimeData()) : acceptsDrag(drop->mimeData());
-            if (taken) {
-                drop->setDropAction(Qt::CopyAction);
-                drop->accept();
-            } else {
-                drop->ignore();
-            }
-            return true;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        // A drag that enters or moves is a QDragMoveEvent, itself a QDropEvent.
+        auto* drop = static_cast<QDropEvent*>(event);
+        // Over a view, only files are the window's; the rest is the view's own.
+        const QMimeData* data = drop->mimeData();
+        if (watched != window_.window() &&
+            (VLMSourceListManager::localPaths(data).isEmpty() ||
+             data->hasFormat(QString::fromLatin1(ComicDragPayload::kComicBookDragType))))
+            break;
+        const bool taken = event->type() == QEvent::Drop ? dropFiles(data) : acceptsDrag(data);
+        if (taken) {
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+        } else {
+            drop->ignore();
         }
-        default: break;
-        }
+        return true;
+    }
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

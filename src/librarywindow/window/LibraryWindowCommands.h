@@ -35,6 +35,7 @@
 class QAction;
 class QMenu;
 class QMimeData;
+class QWidget;
 
 namespace vlm {
 
@@ -93,6 +94,8 @@ protected:
 private:
     struct Wiring;
     QList<ManagedObject*> arrangedComics() const;
+    // The widgets whose drags of files are the window's.
+    QList<QWidget*> dropTargets() const;
     void buildComicsMenu();
     void validateComicsMenu();
     void enableComicsMenu();
