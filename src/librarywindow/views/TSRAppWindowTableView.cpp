@@ -495,7 +495,8 @@ QMenu* TSRAppWindowTableView::contextualMenu() {
         connect(menu->addAction(tr("Open")), &QAction::triggered, this, &TSRAppWindowTableView::openComicsRequested);
     menu->addSeparator();
     QMenu* rating = menu->addMenu(tr("My Rating"));
-    rating->menuAction()->setEnabled(!performCommand_ || (commandEnabled_ && commandEnabled_(LibraryComicCommand::SetMyRating)));
+    rating->menuAction()->setEnabled(!performCommand_ ||
+                                     (commandEnabled_ && commandEnabled_(LibraryComicCommand::SetMyRating)));
     const int current = one ? comicAtRow(int(rows.first()))->valueForKey(kRating).toInt() : -1;
     for (int tag = 0; tag <= 5; ++tag) {
         QAction* item = rating->addAction(tag == 0 ? tr("None") : QString(tag, QChar(0x2605)));

@@ -27,9 +27,10 @@
 // - the context menu, with "Copy to Folder..." and the rating items.
 //
 // What it asks the window for, by signal: opening (openComicsRequested; a
-// double click on a row: rowDoubleClicked), removal (removeComicsRequested), storing the list's sort order
-// (sortClicked, after the new order is set) and layout (columnMoved and
-// columnResized of CTXTableView).
+// double click on a row: rowDoubleClicked), removal (removeComicsRequested),
+// storing the list's sort order (sortClicked, after the new order is set)
+// and layout (columnMoved and columnResized of CTXTableView); and, through
+// setCommandHooks, the comic commands of its context menu.
 #pragma once
 
 #include <QPointer>
