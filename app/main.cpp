@@ -33,6 +33,7 @@
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryWindowLifecycle.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ApplicationInstance.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
             library = std::make_unique<vlm::LibraryWindowController>(
                 delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared());
             controller.installMenusInto(library->window());
+            vlm::LibraryWindowLifecycle::installEditItems(*library);
             if (timing && paths.isEmpty()) library->oDatabaseTableView()->viewport()->installEventFilter(&tableProbe);
         }
         return *library;
@@ -189,9 +191,7 @@ int main(int argc, char** argv) {
     vlm::ApplicationController::LibraryWindow& hooksOfLibrary = controller.libraryWindow();
     hooksOfLibrary.show = [&] { libraryWindow().showWindow(); };
     hooksOfLibrary.isVisible = [&] { return library && library->window()->isVisible(); };
-    hooksOfLibrary.saveUserInterfacePositions = [&] {
-        if (library) library->saveUserInterfacePositions();
-    };
+    vlm::LibraryWindowLifecycle::install(hooksOfLibrary, [&] { return library.get(); });
 
     FirstPaintProbe probe(launch);
     if (timing && !paths.isEmpty()) app.installEventFilter(&probe);

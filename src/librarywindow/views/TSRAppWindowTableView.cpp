@@ -269,8 +269,7 @@ void TSRAppWindowTableView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TSRAppWindowTableView::mouseDoubleClickEvent(QMouseEvent* event) {
-    delayedEdit_.cancel();
-    DelayedCall::cancel(this, kDelayedEditCall);
+    cancelDelayedEdit();
     if (event->button() != Qt::LeftButton || rowAt(event->position().toPoint().y()) < 0) return;
     if (identifierOfColumnAt(event->position().toPoint().x()) == kRating) {
         // A quick second press on the stars rates again.
@@ -289,11 +288,15 @@ void TSRAppWindowTableView::delayedEditToAvoidDoubleClick() {
     if (target) openEditor(target->comic, target->column);
 }
 
+void TSRAppWindowTableView::cancelDelayedEdit() {
+    delayedEdit_.cancel();
+    DelayedCall::cancel(this, kDelayedEditCall);
+}
+
 bool TSRAppWindowTableView::editTitleOfSelectedComic() {
     const IndexSet rows = selectedRows();
     if (rows.count() != 1 || state() == EditingState) return false;
-    delayedEdit_.cancel();
-    DelayedCall::cancel(this, kDelayedEditCall);
+    cancelDelayedEdit();
     return openEditor(comicAtRow(int(rows.first())), QStringLiteral("title"));
 }
 

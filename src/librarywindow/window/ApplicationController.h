@@ -102,7 +102,6 @@ private:
     void closeReadingWindows();
     bool anyReadingWindowOpen() const;
     bool anyWindowVisible() const;
-    void raiseFrontWindow();
     void commitData(QSessionManager& manager);
     void retryWhenJobEnds(ApplicationLifecycle::Reason reason);
     void openWebPage(const char* key);

@@ -53,6 +53,7 @@ class ComicsTableModel;
 class Group;
 class CoverGridController;
 class ManagedObjectContext;
+class OperationQueue;
 class SourceHeaderView;
 class TSRAppWindowTableView;
 class TSRThumbView;
@@ -144,6 +145,11 @@ public:
     // The first selected comic's cover in the single cover view.
     void updateSingleComicCover();
     bool canRedrawThumbnails() const { return canRedrawThumbnails_; }
+
+    // --- Life cycle -------------------------------------------------------------
+    // The queue of the window's background jobs (covers and thumbnails),
+    // stopped and waited for when the application ends.
+    OperationQueue& workerQueue() const;
 
 signals:
     void addListRequested();

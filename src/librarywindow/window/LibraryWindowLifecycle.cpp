@@ -1,0 +1,84 @@
+#include "librarywindow/window/LibraryWindowLifecycle.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRubberBand>
+
+#include "librarywindow/views/TSRAppWindowTableView.h"
+#include "librarywindow/window/ApplicationMenus.h"
+#include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/VLMAppWindow.h"
+#include "platform/Localized.h"
+
+namespace vlm {
+
+namespace {
+
+// What the delegate of an editor does when the editor loses the focus: the
+// value goes to the view (and through it to the model), then the editor
+// closes. An open editor is a shown child of the view's viewport (a closed
+// one is hidden until it is deleted); the window's views put no other
+// widgets there but a rubber band.
+void commitOpenEditors(QAbstractItemView& view) {
+    QAbstractItemDelegate* delegate = view.itemDelegate();
+    if (!delegate) return;
+    for (QWidget* editor : view.viewport()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isHidden() || qobject_cast<QRubberBand*>(editor)) continue;
+        emit delegate->commitData(editor);
+        emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+}  // namespace
+
+bool LibraryWindowLifecycle::commitEditing(LibraryWindowController& library) {
+    library.oDatabaseTableView()->cancelDelayedEdit();
+    for (QAbstractItemView* view : library.window()->findChildren<QAbstractItemView*>()) commitOpenEditors(*view);
+    return true;
+}
+
+void LibraryWindowLifecycle::install(ApplicationController::LibraryWindow& hooks,
+                                     std::function<LibraryWindowController*()> library) {
+    hooks.commitEditing = [library] {
+        LibraryWindowController* window = library();
+        return !window || commitEditing(*window);
+    };
+    hooks.workerQueue = [library]() -> OperationQueue* {
+        LibraryWindowController* window = library();
+        return window ? &window->workerQueue() : nullptr;
+    };
+    hooks.saveUserInterfacePositions = [library] {
+        if (LibraryWindowController* window = library()) window->saveUserInterfacePositions();
+    };
+}
+
+bool LibraryWindowLifecycle::installEditItems(LibraryWindowController& library) {
+    QMenuBar* bar = library.window()->menuBar();
+    QAction* before = ApplicationMenus::editInsertionPoint(bar);
+    if (!before) return false;
+    QMenu* edit = ApplicationMenus::menuIn(bar, QStringLiteral("editMenu"));
+    edit->insertSeparator(before);
+    auto* selectAll = new QAction(L("Select All"), edit);
+    selectAll->setObjectName(QStringLiteral("selectAll"));
+    selectAll->setShortcut(QKeySequence::SelectAll);
+    QObject::connect(selectAll, &QAction::triggered, &library, [&library] { LibraryWindowLifecycle::selectAll(library); });
+    edit->insertAction(before, selectAll);
+    return true;
+}
+
+void LibraryWindowLifecycle::selectAll(LibraryWindowController& library) {
+    // A focused field takes the key itself; this is for the menu item.
+    if (auto* field = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        field && library.window()->isAncestorOf(field)) {
+        field->selectAll();
+        return;
+    }
+    library.oDatabaseTableView()->selectAll();
+}
+
+}  // namespace vlm
