@@ -9,10 +9,12 @@
 #include <QMenuBar>
 #include <QRubberBand>
 
+#include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationMenus.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
+#include "platform/ArrayController.h"
 #include "platform/Localized.h"
 
 namespace vlm {
@@ -62,7 +64,13 @@ bool LibraryWindowLifecycle::installEditItems(LibraryWindowController& library) 
     QAction* before = ApplicationMenus::editInsertionPoint(bar);
     if (!before) return false;
     QMenu* edit = ApplicationMenus::menuIn(bar, QStringLiteral("editMenu"));
-    edit->insertSeparator(before);
+    // The window's items stand apart from Undo and Redo.
+    const QList<QAction*> items = edit->actions();
+    for (qsizetype i = 0; i + 1 < items.size(); ++i)
+        if (items[i]->objectName() == QLatin1String("redo") && !items[i + 1]->isSeparator()) {
+            edit->insertSeparator(items[i + 1]);
+            break;
+        }
     auto* selectAll = new QAction(L("Select All"), edit);
     selectAll->setObjectName(QStringLiteral("selectAll"));
     selectAll->setShortcut(QKeySequence::SelectAll);
@@ -78,7 +86,8 @@ void LibraryWindowLifecycle::selectAll(LibraryWindowController& library) {
         field->selectAll();
         return;
     }
-    library.oDatabaseTableView()->selectAll();
+    ArrayController& comics = library.chain().oComicsController();
+    comics.setSelectionIndexes(IndexSet::fromRange(0, comics.count()));
 }
 
 }  // namespace vlm
