@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ApplicationFixtures.h"
 #include "TableFixtures.h"
 #include "library/ComicAppDelegate.h"
 #include "library/Group.h"
@@ -82,12 +83,7 @@ struct AppRun {
             [this] { return delegate ? delegate->managedObjectContext() : nullptr; }));
         documents().setWindowMaker(ComicWindowController::windowMaker());
         controller = std::make_unique<ApplicationController>(documents());
-        ComicAppDelegate::Hooks hooks;
-        hooks.terminate = [] {};
-        hooks.showHelp = controller->showHelpHook();
-        delegate = std::make_unique<ComicAppDelegate>(hooks);
-        controller->setDelegate(delegate.get());
-        controller->setExit([this](int status) { exits << status; });
+        delegate = test::openApplicationStore(*controller, exits);
         ApplicationController::LibraryWindow& window = controller->libraryWindow();
         window.show = [this] { library().showWindow(); };
         window.isVisible = [this] { return library_ && library_->window()->isVisible(); };
