@@ -5,8 +5,11 @@
 // through an import, a search and reading to a new start.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <QAbstractButton>
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,6 +29,7 @@
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/DelayedCellEdit.h"
+#include "librarywindow/logic/LibraryComicRules.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
 #include "librarywindow/window/ApplicationMenus.h"
@@ -46,6 +50,7 @@
 #include "reader/logic/ComicDocumentController.h"
 #include "reader/logic/LibraryComicServices.h"
 #include "reader/window/ComicWindowController.h"
+#include "support/ModalDialogs.h"
 #include "support/TestSupport.h"
 
 namespace vlm {
@@ -295,6 +300,32 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     EXPECT_TRUE(UserDefaults::standard().value(kCoverVisible).toBool()) << "the layout is stored";
 }
 
+// The info panel runs modally, so only a signal (or the session's end)
+// reaches the way out meanwhile: the field being typed in is taken, the
+// panel closes as with OK, and the library is saved with it.
+TEST_F(Lifecycle, ASignalWhileTheInfoPanelIsUpTakesItsEditThenQuits) {
+    AppRun run;
+    run.controller->launch({});
+    import(run, comicsFolder({"Cora"}, 2), 1);
+    run.library().chain().oComicsController().setSelectionIndexes(IndexSet{0});
+    bool panelShown = false;
+    test::whenModalShows<QDialog>([&](QDialog* panel) {
+        auto* title = panel->findChild<QLineEdit*>("title");
+        ASSERT_NE(title, nullptr);
+        panelShown = true;
+        title->selectAll();
+        QTest::keyClicks(title, "Cora typed");  // not finished yet
+        ::raise(SIGTERM);
+    });
+    run.library().windowCommands().perform(LibraryComicCommand::ShowComicInfoPanel);
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(run.exits, QList<int>{0});
+    ManagedObject* comic = run.arranged().value(0);
+    ASSERT_NE(comic, nullptr);
+    EXPECT_EQ(comic->valueForKey("title"), "Cora typed");
+    EXPECT_FALSE(run.context().hasChanges()) << "saved with the panel's edit";
+}
+
 // The user's whole way, end to end: an empty library, an import through the
 // window's command, the table, a search, reading with a page turn and the
 // next comic in the library's order, quit; then a new start on the same store.
@@ -310,6 +341,9 @@ TEST_F(Lifecycle, FromAnEmptyLibraryThroughReadingToANewStart) {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(run.library().window()));
         EXPECT_EQ(run.library().comicsModel().rowCount(), 0);
         EXPECT_EQ(run.listNames(), builtIn);
+        QStringList menus;
+        for (QAction* a : run.library().window()->menuBar()->actions()) menus << a->text().remove('&');
+        EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Comics", "Window", "Help"}));
 
         import(run, comics, 5);
         QTRY_COMPARE(run.library().comicsStatusLabel()->text(), QStringLiteral("5 comics"));
@@ -379,6 +413,15 @@ TEST_F(Lifecycle, FromAnEmptyLibraryThroughReadingToANewStart) {
         ComicDocument::waitForClosedDocuments();
         QCoreApplication::processEvents();
     }
+
+    // Started again while only a reading window is up: the library comes forward.
+    run.doubleClickRow(0);
+    ASSERT_NE(run.readingWindow(), nullptr);
+    run.library().window()->close();
+    ASSERT_FALSE(run.library().window()->isVisible());
+    run.controller->reopen();
+    EXPECT_TRUE(run.library().window()->isVisible());
+    EXPECT_TRUE(run.exits.isEmpty());
 }
 
 }  // namespace

@@ -4,15 +4,19 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QRubberBand>
+#include <algorithm>
 
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationMenus.h"
+#include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/MultiComicInfoWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/Localized.h"
@@ -44,9 +48,25 @@ bool LibraryWindowLifecycle::commitEditing(LibraryWindowController& library) {
     return true;
 }
 
+void LibraryWindowLifecycle::closeInfoPanels() {
+    // The panels run modally: only a signal or the session's end reaches
+    // the way out while one is up. Neither is made just to be asked.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::none_of(windows.begin(), windows.end(),
+                     [](QWidget* w) { return qobject_cast<QDialog*>(w) && w->isVisible(); }))
+        return;
+    if (ComicInfoWindowController& single = ComicInfoWindowController::sharedInstance(); single.window()->isVisible())
+        single.okay();
+    if (MultiComicInfoWindowController& multi = MultiComicInfoWindowController::sharedInstance();
+        multi.window()->isVisible())
+        multi.cancel();
+}
+
 void LibraryWindowLifecycle::install(ApplicationController::LibraryWindow& hooks,
                                      std::function<LibraryWindowController*()> library) {
     hooks.commitEditing = [library] {
+        // The panels open from reading windows too, with no library window made.
+        closeInfoPanels();
         LibraryWindowController* window = library();
         return !window || commitEditing(*window);
     };
