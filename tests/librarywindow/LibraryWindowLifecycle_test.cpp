@@ -232,6 +232,8 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     QStringList names;
     for (QAction* a : edit->actions()) names << (a->isSeparator() ? QStringLiteral("-") : a->objectName());
     EXPECT_EQ(names, (QStringList{"undo", "redo", "-", "removeComics", "selectAll", "-", "doShowPreferences"}));
+    EXPECT_TRUE(LibraryWindowLifecycle::installEditItems(run.library()));
+    EXPECT_EQ(edit->actions().size(), names.size()) << "installed once";
     run.table()->setFocus();
     run.item("editMenu", "selectAll")->trigger();
     EXPECT_EQ(run.library().chain().oComicsController().selectionIndexes().count(), 2);

@@ -84,10 +84,12 @@ bool LibraryWindowLifecycle::installEditItems(LibraryWindowController& library) 
     QAction* before = ApplicationMenus::editInsertionPoint(bar);
     if (!before) return false;
     QMenu* edit = ApplicationMenus::menuIn(bar, QStringLiteral("editMenu"));
-    // The window's items stand apart from Undo and Redo.
     const QList<QAction*> items = edit->actions();
+    const auto named = [](const QString& name) { return [name](QAction* a) { return a->objectName() == name; }; };
+    if (std::any_of(items.begin(), items.end(), named(QStringLiteral("selectAll")))) return true;
+    // The window's items stand apart from Undo and Redo.
     for (qsizetype i = 0; i + 1 < items.size(); ++i)
-        if (items[i]->objectName() == QLatin1String("redo") && !items[i + 1]->isSeparator()) {
+        if (named(QStringLiteral("redo"))(items[i]) && !items[i + 1]->isSeparator()) {
             edit->insertSeparator(items[i + 1]);
             break;
         }
