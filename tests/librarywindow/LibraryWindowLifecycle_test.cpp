@@ -244,23 +244,30 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     run.library().oSearchField()->clear();
     QTRY_COMPARE(run.library().comicsModel().rowCount(), 2);
 
-    // The window's Undo and Redo are the main context's: a rating set in the table.
+    // The window's Undo and Redo are the main context's: a rename in the
+    // table, ended with Return (which opens nothing), is one step.
     run.library().chain().oComicsController().setSelectionIndexes(IndexSet{0});
     ManagedObject* anna = run.comicTitled("Anna");
     ASSERT_NE(anna, nullptr);
     const int row = int(run.arranged().indexOf(anna));
-    run.table()->setRatingOfRows(IndexSet{row}, 4);
-    QCoreApplication::processEvents();  // the step closes with its turn
-    EXPECT_EQ(anna->valueForKey("rating").toInt(), 4);
-    run.item("editMenu", "undo")->trigger();
-    EXPECT_EQ(anna->valueForKey("rating").toInt(), 0);
-    run.item("editMenu", "redo")->trigger();
-    EXPECT_EQ(anna->valueForKey("rating").toInt(), 4);
+    ASSERT_EQ(row, 0);
     auto openEditor = [&]() -> QLineEdit* {
         for (QLineEdit* e : run.table()->viewport()->findChildren<QLineEdit*>())
             if (e->isVisible()) return e;
         return nullptr;
     };
+    ASSERT_TRUE(run.table()->editTitleOfSelectedComic());
+    ASSERT_NE(openEditor(), nullptr);
+    openEditor()->selectAll();
+    QTest::keyClicks(openEditor(), "Anna renamed");
+    QTest::keyClick(openEditor(), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();  // the editor commits on the next turn
+    EXPECT_EQ(anna->valueForKey("title"), "Anna renamed");
+    EXPECT_TRUE(documents().documents().empty());
+    run.item("editMenu", "undo")->trigger();
+    EXPECT_EQ(anna->valueForKey("title"), "Anna");
+    run.item("editMenu", "redo")->trigger();
+    EXPECT_EQ(anna->valueForKey("title"), "Anna renamed");
 
     // A click on the selected row's title schedules a rename; a quit that
     // is cancelled drops it, so no editor comes up behind the alert.

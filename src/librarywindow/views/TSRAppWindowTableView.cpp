@@ -202,6 +202,12 @@ void TSRAppWindowTableView::setRatingOfRows(const IndexSet& rows, int rating) {
 // Keys
 
 void TSRAppWindowTableView::keyPressEvent(QKeyEvent* event) {
+    // Return ends a cell edit and comes on here, left alone by the editor:
+    // it is no command of the table then.
+    if (state() == EditingState && !hasFocus()) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Space:
