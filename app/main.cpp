@@ -193,12 +193,15 @@ int main(int argc, char** argv) {
     vlm::ApplicationController::LibraryWindow& hooksOfLibrary = controller.libraryWindow();
     hooksOfLibrary.show = [&] { libraryWindow().showWindow(); };
     hooksOfLibrary.isVisible = [&] { return library && library->window()->isVisible(); };
-    vlm::LibraryWindowLifecycle::install(hooksOfLibrary, [&] { return library.get(); });
+    hooksOfLibrary.saveUserInterfacePositions = [&] {
+        if (library) library->saveUserInterfacePositions();
+    };
     // File > Import... imports into the library shown in the library window.
     vlm::installImportCommand(controller.menus(), [&]() -> vlm::LibraryWindowCommands& {
         libraryWindow().showWindow();
         return library->windowCommands();
     });
+    vlm::LibraryWindowLifecycle::install(hooksOfLibrary, [&] { return library.get(); });
 
     FirstPaintProbe probe(launch);
     if (timing && !paths.isEmpty()) app.installEventFilter(&probe);

@@ -92,6 +92,9 @@ struct AppRun {
         ApplicationController::LibraryWindow& window = controller->libraryWindow();
         window.show = [this] { library().showWindow(); };
         window.isVisible = [this] { return library_ && library_->window()->isVisible(); };
+        window.saveUserInterfacePositions = [this] {
+            if (library_) library_->saveUserInterfacePositions();
+        };
         LibraryWindowLifecycle::install(window, [this] { return library_.get(); });
         installImportCommand(controller->menus(), [this]() -> LibraryWindowCommands& {
             library().showWindow();

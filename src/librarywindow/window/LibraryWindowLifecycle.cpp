@@ -74,9 +74,6 @@ void LibraryWindowLifecycle::install(ApplicationController::LibraryWindow& hooks
         LibraryWindowController* window = library();
         return window ? &window->workerQueue() : nullptr;
     };
-    hooks.saveUserInterfacePositions = [library] {
-        if (LibraryWindowController* window = library()) window->saveUserInterfacePositions();
-    };
 }
 
 bool LibraryWindowLifecycle::installEditItems(LibraryWindowController& library) {

@@ -35,9 +35,10 @@ public:
     static bool commitEditing(LibraryWindowController& library);
     // The info panels that are up end their edits and close.
     static void closeInfoPanels();
-    // Fills the application's hooks for the library window's commit, worker
-    // queue and pane layout; `library` answers the window once it has been
-    // made (none before: nothing to commit, wait for or store).
+    // Fills the application's hooks for the library window's commit and its
+    // worker queue; `library` answers the window once it has been made (none
+    // before: nothing to commit or wait for). The pane layout's hook is the
+    // window's saveUserInterfacePositions().
     static void install(ApplicationController::LibraryWindow& hooks,
                         std::function<LibraryWindowController*()> library);
     // The window's own Edit items; call once the application menus are in
