@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -272,6 +274,18 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     run.item("editMenu", "redo")->trigger();
     EXPECT_EQ(anna->valueForKey("title"), "Anna renamed");
 
+    // A list's name being typed in another view of the window (as the
+    // source list's editor) is stored before the save, even by a quit that
+    // is then cancelled.
+    QStringListModel lists({"Reading"});
+    auto* listView = new QListView(run.library().sourceListPane());
+    listView->setModel(&lists);
+    listView->show();
+    listView->edit(lists.index(0));
+    auto* nameEditor = listView->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(nameEditor, nullptr);
+    nameEditor->setText("Reading now");
+
     // A click on the selected row's title schedules a rename; a quit that
     // is cancelled drops it, so no editor comes up behind the alert.
     run.library().chain().oComicsController().setSelectionIndexes(IndexSet{row});
@@ -296,7 +310,9 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     QTest::qWait(int(DelayedCellEdit::kDelaySeconds * 1000) + 150);
     EXPECT_EQ(openEditor(), nullptr);
     EXPECT_FALSE(run.library().workerQueue().isSuspended()) << "the run goes on";
+    EXPECT_EQ(lists.index(0).data().toString(), "Reading now");
     hooks.save = save;
+    delete listView;
 
     // An editor still open at Quit stores its value before the save.
     ASSERT_TRUE(run.table()->editTitleOfSelectedComic());
