@@ -33,6 +33,7 @@
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
+#include "librarywindow/window/LibraryWindowLifecycle.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
                 delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared());
             controller.installMenusInto(library->window());
             library->windowCommands().installEditItems();
+            vlm::LibraryWindowLifecycle::installEditItems(*library);
             if (timing && paths.isEmpty()) library->oDatabaseTableView()->viewport()->installEventFilter(&tableProbe);
         }
         return *library;
@@ -199,6 +201,7 @@ int main(int argc, char** argv) {
         libraryWindow().showWindow();
         return library->windowCommands();
     });
+    vlm::LibraryWindowLifecycle::install(hooksOfLibrary, [&] { return library.get(); });
 
     FirstPaintProbe probe(launch);
     if (timing && !paths.isEmpty()) app.installEventFilter(&probe);

@@ -28,6 +28,9 @@ public:
 
     virtual ~Prompter() = default;
     virtual int runAlert(const Alert& alert) = 0;
+    // Ends the alert being run, if any, as if it went away without an
+    // answer (its runAlert answers Dismissed). Nothing by default.
+    virtual void dismissAlert() {}
 
     // The standard presentation of an error: its message and one "OK" button.
     void presentError(const Error& error);

@@ -33,9 +33,21 @@ int QtPrompter::runAlert(const Alert& alert) {
     }
     box.setDefaultButton(buttons.first());
     if (buttons.size() == 1) box.setEscapeButton(buttons.first());
+    running_ << &box;
     box.exec();
+    running_.removeAll(&box);
     const auto index = buttons.indexOf(qobject_cast<QPushButton*>(box.clickedButton()));
     return index < 0 ? Prompter::Dismissed : static_cast<int>(index);
+}
+
+void QtPrompter::dismissAlert() {
+    while (!running_.isEmpty()) {
+        if (QMessageBox* box = running_.last()) {
+            box->done(0);  // no button was clicked
+            return;
+        }
+        running_.removeLast();
+    }
 }
 
 }  // namespace vlm

@@ -18,8 +18,12 @@ public:
 
     int runAlert(const Alert& alert) override;
     const QList<Alert>& alerts() const { return alerts_; }
+    // Counts the requests to end the alert being run (nothing runs here).
+    void dismissAlert() override { ++dismissals_; }
+    int dismissals() const { return dismissals_; }
 
 private:
+    int dismissals_ = 0;
     QList<QVariant> answers_;
     QList<Alert> alerts_;
 };

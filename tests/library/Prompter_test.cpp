@@ -53,6 +53,18 @@ TEST(QtPrompter, AnswersTheButtonPressed) {
     }
 }
 
+TEST(QtPrompter, ADismissedAlertEndsWithoutAnAnswer) {
+    QtPrompter prompter;
+    prompter.dismissAlert();  // none is up: nothing happens
+    bool shown = false;
+    whenAlertShows([&](QMessageBox*) {
+        shown = true;
+        prompter.dismissAlert();
+    });
+    EXPECT_EQ(prompter.runAlert(upgradeAlert()), Prompter::Dismissed);
+    EXPECT_TRUE(shown);
+}
+
 TEST(ScriptedPrompter, RecordsAlertsAndAnswersFromItsQueue) {
     ScriptedPrompter prompter;
     prompter.answer("Cancel");

@@ -9,11 +9,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
+#include <QSessionManager>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include "ApplicationFixtures.h"
+#include "CommandsLibrary.h"
 #include "library/ComicAppDelegate.h"
 #include "library/ComicIndexer.h"
 #include "library/LibraryModel.h"
@@ -28,11 +31,13 @@
 #include "platform/FetchRequest.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
+#include "platform/StandardFolders.h"
 #include "platform/UserDefaults.h"
 #include "reader/logic/ComicDocument.h"
 #include "reader/logic/ComicDocumentController.h"
 #include "reader/logic/LibraryComicServices.h"
 #include "reader/window/ComicWindowController.h"
+#include "reader/window/FullScreenWindow.h"
 #include "support/TestSupport.h"
 
 namespace vlm {
@@ -78,12 +83,7 @@ struct App : testing::Test {
             std::make_shared<LibraryComicServices>([this] { return delegate ? delegate->managedObjectContext() : nullptr; }));
         documents.setWindowMaker(ComicWindowController::windowMaker());
         controller = std::make_unique<ApplicationController>(documents);
-        ComicAppDelegate::Hooks hooks;
-        hooks.terminate = [] {};
-        hooks.showHelp = controller->showHelpHook();
-        delegate = std::make_unique<ComicAppDelegate>(hooks);
-        controller->setDelegate(delegate.get());
-        controller->setExit([this](int status) { exits << status; });
+        delegate = test::openApplicationStore(*controller, exits);
         controller->libraryWindow().show = [this] { ++libraryShown; };
     }
     ~App() override {
@@ -118,7 +118,7 @@ struct App : testing::Test {
     }
 
     QTemporaryDir data, comics;
-    ScriptedPrompter prompter;
+    test::ActingPrompter prompter;
     ScopedPrompter scope;
     ComicDocumentController documents;
     std::unique_ptr<ApplicationController> controller;
@@ -181,6 +181,13 @@ TEST_F(App, AFailingSaveAtQuitCancelsThenQuitsAnyway) {
     EXPECT_EQ(saves, 2);
 }
 
+// Qt's own session manager, which it hands over when the session ends.
+QSessionManager& sessionManager() {
+    auto* manager = qApp->findChild<QSessionManager*>();
+    EXPECT_NE(manager, nullptr);
+    return *manager;
+}
+
 struct Import : App {
     Import() {
         for (int i = 1; i <= 4; ++i) test::writeComicFile(folder.filePath(QStringLiteral("c%1.cbz").arg(i)), 2);
@@ -192,6 +199,7 @@ struct Import : App {
             [run, event] { return std::make_unique<SessionWithEvent>(run, event); });
         return ComicIndexer::sharedInstance().indexComicArchivesAtPaths({folder.path()});
     }
+    void expectTheImportStopsThenTheApplicationQuits(const std::function<void()>& end);
     QTemporaryDir folder;
 };
 
@@ -206,18 +214,82 @@ TEST_F(Import, QuitIsRefusedWhileAnImportRuns) {
     EXPECT_TRUE(exits.isEmpty());
 }
 
-TEST_F(Import, SigtermStopsTheImportKeepingWhatWasImportedThenQuits) {
-    const auto result = importWithEventAt(4, [] {
-        ::raise(SIGTERM);
-        for (int i = 0; i < 100 && !ModalJob::stopRequested(); ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+// A signal and the end of the session alike: the import stops as "Yes"
+// would, and the way out follows once it has returned.
+void Import::expectTheImportStopsThenTheApplicationQuits(const std::function<void()>& end) {
+    const auto result = importWithEventAt(4, [&end] {
+        end();
+        for (int i = 0; i < 100 && !ModalJob::stopRequested(); ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     });
     EXPECT_EQ(result.outcome, ComicImportResult::Outcome::Kept);
     EXPECT_EQ(result.imported, 2);
     EXPECT_TRUE(exits.isEmpty()) << "not before the import has returned";
     ASSERT_TRUE(QTest::qWaitFor([&] { return exits == QList<int>{0}; }));
-    EXPECT_TRUE(prompter.alerts().isEmpty()) << "nobody is asked under a signal";
+    EXPECT_TRUE(prompter.alerts().isEmpty()) << "nobody is asked";
     EXPECT_EQ(comicRecords().size(), 2);
     EXPECT_FALSE(context()->hasChanges());
+}
+
+TEST_F(Import, SigtermStopsTheImportKeepingWhatWasImportedThenQuits) {
+    expectTheImportStopsThenTheApplicationQuits([] { ::raise(SIGTERM); });
+}
+
+TEST_F(Import, TheEndOfTheSessionStopsTheImportKeepingWhatWasImportedThenQuits) {
+    expectTheImportStopsThenTheApplicationQuits([] { emit qApp->commitDataRequest(sessionManager()); });
+}
+
+TEST_F(App, TheEndOfTheSessionTakesTheWayOut) {
+    ASSERT_EQ(controller->launch({comic("one.cbz")}), 1);
+    windowOf(documents.documents().front())->doGoToNextPage();
+    emit qApp->commitDataRequest(sessionManager());
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_TRUE(documents.documents().empty()) << "the reading window closed";
+    EXPECT_FALSE(context()->hasChanges()) << "the library was saved";
+    ASSERT_EQ(comicRecords().size(), 1);
+    EXPECT_EQ(comicRecords().front()->valueForKeyPath("docInfo.lastPagePosition").toInt(), 2);
+}
+
+TEST_F(App, FullScreenClosesBeforeAnAlertIsShown) {
+    ASSERT_EQ(controller->launch({comic("one.cbz")}), 1);
+    ComicWindowController* reader = windowOf(documents.documents().front());
+    ASSERT_NE(reader, nullptr);
+    reader->myToggleFullScreen(nullptr);
+    ASSERT_NE(FullScreenWindow::current(), nullptr);
+    bool fullScreenAtAlert = true;
+    prompter.onAlert = [&](const Alert&) { fullScreenAtAlert = FullScreenWindow::current() != nullptr; };
+    const QString store = applicationSupportFolder() + '/' + ComicAppDelegate::storeFileName();
+    ASSERT_TRUE(test::setStoreWritesFail(store, true));
+    reader->doGoToNextPage();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(context()->hasChanges());
+    controller->menus().action(A::Save)->trigger();
+    ASSERT_EQ(prompter.alerts().size(), 1) << "the failed save is shown";
+    EXPECT_FALSE(fullScreenAtAlert);
+    ASSERT_TRUE(test::setStoreWritesFail(store, false));
+}
+
+// SIGTERM while "Quit anyway?" waits for an answer: the alert's own loop
+// hears of it, the alert goes unanswered and the process ends.
+TEST_F(App, ASignalWhileQuitAnywayIsAskedEndsTheAlertAndQuits) {
+    ASSERT_EQ(controller->launch({comic("one.cbz")}), 1);
+    controller->lifecycle().hooks().save = [](Error* error) {
+        setError(error, "test", 1, "The library could not be written.");
+        return false;
+    };
+    prompter.answer("OK");
+    prompter.answer("Cancel");
+    prompter.onAlert = [&](const Alert& alert) {
+        if (!alert.buttons.contains("Quit anyway")) return;
+        ::raise(SIGTERM);
+        for (int i = 0; i < 100 && prompter.dismissals() == 0; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    };
+    controller->requestTermination(ApplicationLifecycle::Reason::Quit);
+    EXPECT_EQ(prompter.dismissals(), 1);
+    EXPECT_EQ(exits, QList<int>{0});
+    EXPECT_EQ(libraryShown, 0) << "the Cancel that came later is not taken";
+    EXPECT_TRUE(documents.documents().empty());
 }
 
 TEST_F(App, ASignalBeforeLaunchingHasFinishedWaitsForIt) {
@@ -265,11 +337,7 @@ TEST_F(App, AFirstStartShowsTheHelpOnceAndAMissingDocumentOpensNothing) {
 
     // A second start on the same library.
     delegate.reset();
-    ComicAppDelegate::Hooks hooks;
-    hooks.terminate = [] {};
-    hooks.showHelp = controller->showHelpHook();
-    delegate = std::make_unique<ComicAppDelegate>(hooks);
-    controller->setDelegate(delegate.get());
+    delegate = test::openApplicationStore(*controller, exits);
     ASSERT_NE(context(), nullptr);
     QTest::qWait(20);
     EXPECT_FALSE(HelpViewer::viewerFor("Vellumine Help"));

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "library/LibraryModel.h"
@@ -36,7 +37,6 @@ struct Fixture : testing::Test {
         ApplicationLifecycle::Hooks& h = lifecycle.hooks();
         h.anyReadingWindowOpen = [this] { return readingWindows; };
         h.showMainApplicationWindow = [this] { log << "show library"; };
-        h.raiseFrontWindow = [this] { log << "raise front"; };
         h.showCrashReport = [this](const QString& path) { log << "show report " + QFileInfo(path).fileName(); };
         h.closeReadingWindows = [this] { log << "close reading windows"; };
         h.context = [this] { return withContext ? context.get() : nullptr; };
@@ -114,6 +114,51 @@ TEST_F(Fixture, UnderASignalAFailedSaveGoesToStderrWithoutAsking) {
     EXPECT_TRUE(prompter.alerts().isEmpty());
     ASSERT_TRUE(log.contains("exit 0"));
     EXPECT_TRUE(log.filter("stderr ").value(0).contains("The disk is full.")) << log.join('\n').toStdString();
+}
+
+// A signal comes while one of the failed save's alerts is open (the alert's
+// own event loop delivers it): that alert ends unanswered, nothing more is
+// asked, and the process ends as under a signal.
+TEST_F(Fixture, ASignalWhileTheFailedSaveIsAskedAboutEndsTheAlertAndQuits) {
+    struct SignalledPrompter : ScriptedPrompter {
+        int at = 0;
+        std::function<void()> signal;
+        int runAlert(const Alert& alert) override {
+            const int answer = ScriptedPrompter::runAlert(alert);
+            if (alerts().size() == at) {
+                signal();
+                return Dismissed;
+            }
+            return answer;
+        }
+    };
+    saveFails = true;
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE(at);
+        // A run of its own: a terminated life cycle stays terminated.
+        ApplicationLifecycle run(lifecycle.hooks());
+        SignalledPrompter asking;
+        ScopedPrompter installed(&asking);
+        asking.at = at;
+        asking.signal = [&run] { EXPECT_EQ(run.terminate(Reason::Signal), Outcome::AlreadyRunning); };
+        asking.answer("OK");
+        asking.answer("Cancel");  // what the user would have pressed later
+        log.clear();
+        EXPECT_EQ(run.terminate(Reason::Quit), Outcome::Terminated);
+        EXPECT_EQ(asking.dismissals(), 1);
+        EXPECT_EQ(asking.alerts().size(), at) << "nothing is asked after the signal";
+        EXPECT_EQ(log.filter("stderr ").size(), 1);
+        EXPECT_EQ(log.mid(log.size() - 3), (QStringList{"drop queue", "store layout", "exit 0"}));
+    }
+
+    // Without a signal the next quit asks again.
+    SignalledPrompter asking;
+    ScopedPrompter installed(&asking);
+    asking.answer("OK");
+    asking.answer("Cancel");
+    EXPECT_EQ(lifecycle.terminate(Reason::Quit), Outcome::Cancelled);
+    EXPECT_EQ(asking.alerts().size(), 2);
+    EXPECT_EQ(asking.dismissals(), 0);
 }
 
 TEST_F(Fixture, AFailedCommitCancelsAndAMissingStoreSavesNothing) {
@@ -195,10 +240,10 @@ TEST_F(Fixture, ACrashReportLeftBehindIsOfferedOnceAtTheNextLaunch) {
     EXPECT_EQ(prompter.alerts().size(), 1) << "offered once";
 }
 
-TEST_F(Fixture, ReopenShowsTheLibraryWhenNothingIsVisibleElseRaisesTheFrontWindow) {
+TEST_F(Fixture, ReopenBringsTheLibraryForwardWithOrWithoutOtherWindows) {
     EXPECT_TRUE(lifecycle.applicationShouldHandleReopen(false));
     EXPECT_TRUE(lifecycle.applicationShouldHandleReopen(true));
-    EXPECT_EQ(log, (QStringList{"show library", "raise front"}));
+    EXPECT_EQ(log, (QStringList{"show library", "show library"}));
     EXPECT_FALSE(ApplicationLifecycle::applicationShouldOpenUntitledFile());
 }
 

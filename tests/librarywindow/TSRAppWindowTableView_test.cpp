@@ -252,6 +252,8 @@ TEST(TSRAppWindowTableView, ARatingPressRatesTheSelectionAsOneUndoStep) {
 TEST(TSRAppWindowTableView, TheDelayedRenameFollowsItsComicAndStoresOnlyAChange) {
     Library lib(6);
     Table t(lib);
+    // The Return that ends an edit opens nothing.
+    QSignalSpy opened(&t.view, &TSRAppWindowTableView::openComicsRequested);
     t.select({2});
     t.click(t.cellCenter(2, "title"));
     ASSERT_EQ(t.view.delayedEdit().state(), DelayedCellEdit::State::Scheduled);
@@ -287,6 +289,7 @@ TEST(TSRAppWindowTableView, TheDelayedRenameFollowsItsComicAndStoresOnlyAChange)
         EXPECT_TRUE(lib[title]->valueForKey("lastModifiedMetadata").isNull()) << title;
     lib.undo->undo();
     EXPECT_EQ(lib["c02"]->valueForKey("title"), "c02");
+    EXPECT_EQ(opened.count(), 0);
 }
 
 TEST(TSRAppWindowTableView, TheDelayedRenameIsDroppedWhenItsComicLeavesOrADoubleClickComes) {

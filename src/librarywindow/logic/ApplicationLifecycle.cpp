@@ -70,17 +70,23 @@ void ApplicationLifecycle::clearSoftwareUpdateFeed() {
     UserDefaultsController::shared().defaults().remove(QLatin1String(settings::softwareUpdateFeedURL));
 }
 
-bool ApplicationLifecycle::applicationShouldHandleReopen(bool hasVisibleWindows) {
-    if (!hasVisibleWindows) {
-        if (hooks_.showMainApplicationWindow) hooks_.showMainApplicationWindow();
-    } else if (hooks_.raiseFrontWindow) {
-        hooks_.raiseFrontWindow();
-    }
+bool ApplicationLifecycle::applicationShouldHandleReopen(bool /*hasVisibleWindows*/) {
+    // Started again from the launcher or a shell: the library comes forward,
+    // whatever else is on screen.
+    if (hooks_.showMainApplicationWindow) hooks_.showMainApplicationWindow();
     return true;
 }
 
 ApplicationLifecycle::Outcome ApplicationLifecycle::terminate(Reason reason) {
-    if (terminating_) return Outcome::AlreadyRunning;
+    if (terminating_) {
+        // A signal while the way out asks about a failed save: nobody is
+        // to be asked any more, so the question goes and the process ends.
+        if (reason == Reason::Signal && asking_ && !signalledWhileAsking_) {
+            signalledWhileAsking_ = true;
+            Prompter::shared().dismissAlert();
+        }
+        return Outcome::AlreadyRunning;
+    }
     const bool fromUser = reason == Reason::Quit || reason == Reason::LastWindowClosed;
     if (ModalJob::isRunning()) {
         if (fromUser) {
@@ -95,6 +101,7 @@ ApplicationLifecycle::Outcome ApplicationLifecycle::terminate(Reason reason) {
         return Outcome::Deferred;
     }
     terminating_ = true;
+    signalledWhileAsking_ = false;
     if (applicationShouldTerminate(reason) == Reply::TerminateCancel) {
         terminating_ = false;
         return Outcome::Cancelled;
@@ -112,16 +119,24 @@ ApplicationLifecycle::Reply ApplicationLifecycle::applicationShouldTerminate(Rea
     Error error;
     if (hooks_.save(&error)) return Reply::TerminateNow;
 
-    if (reason == Reason::Signal) {
+    const auto endUnasked = [&] {
         hooks_.report(QStringLiteral("Vellumine: could not save changes while quitting: %1").arg(error.describe()));
         return Reply::TerminateNow;
-    }
+    };
+    if (reason == Reason::Signal) return endUnasked();
+    asking_ = true;
     Prompter::shared().presentError(error);
-    Alert alert;
-    alert.message = L("Alert");
-    alert.informativeText = kCouldNotSave;
-    alert.buttons = {kQuitAnyway, kCancel};
-    if (Prompter::shared().runAlert(alert) == 0) return Reply::TerminateNow;
+    int answer = Prompter::Dismissed;
+    if (!signalledWhileAsking_) {
+        Alert alert;
+        alert.message = L("Alert");
+        alert.informativeText = kCouldNotSave;
+        alert.buttons = {kQuitAnyway, kCancel};
+        answer = Prompter::shared().runAlert(alert);
+    }
+    asking_ = false;
+    if (signalledWhileAsking_) return endUnasked();
+    if (answer == 0) return Reply::TerminateNow;
     // A window must remain: the reading windows are gone already.
     if (hooks_.showMainApplicationWindow) hooks_.showMainApplicationWindow();
     return Reply::TerminateCancel;

@@ -17,7 +17,9 @@
 //   the application running with the reading windows closed and the changes
 //   in memory, and shows the library window so that a window remains. Under
 //   a signal nobody is asked: the failure goes to stderr and the process
-//   ends all the same.
+//   ends all the same. A signal that comes while the failure is shown or
+//   "Quit anyway?" is asked ends that alert unanswered and counts as "Quit
+//   anyway" (the failure again to stderr).
 // - applicationWillTerminate(): the library window's worker queue is
 //   cancelled, suspended and waited for (no cover job may outlive the
 //   store), dropped, and the pane layout is stored.
@@ -47,10 +49,8 @@ public:
         std::function<bool()> anyReadingWindowOpen;
         std::function<bool()> anyWindowVisible;
         // Clears the library window's first responder and brings it to the
-        // front as the key window (today's stand-in until the library window).
+        // front as the key window.
         std::function<void()> showMainApplicationWindow;
-        // Brings the most recently active visible window to the front.
-        std::function<void()> raiseFrontWindow;
         // Shows a crash report (its path) in the document viewer.
         std::function<void(const QString& path)> showCrashReport;
 
@@ -87,8 +87,8 @@ public:
     void offerCrashReports(const QString& folder);
     static void clearSoftwareUpdateFeed();
 
-    // A second start without files: the library window when nothing is
-    // visible, else the front window comes forward. Always true.
+    // A second start without files: the library window comes forward (also
+    // when reading windows are on screen). Always true.
     bool applicationShouldHandleReopen(bool hasVisibleWindows);
     // No empty document is ever made.
     static bool applicationShouldOpenUntitledFile() { return false; }
@@ -109,6 +109,9 @@ public:
 private:
     Hooks hooks_;
     bool terminating_ = false;
+    // The failed save is being shown or asked about, and a signal came meanwhile.
+    bool asking_ = false;
+    bool signalledWhileAsking_ = false;
 };
 
 }  // namespace vlm

@@ -202,6 +202,12 @@ void TSRAppWindowTableView::setRatingOfRows(const IndexSet& rows, int rating) {
 // Keys
 
 void TSRAppWindowTableView::keyPressEvent(QKeyEvent* event) {
+    // Return ends a cell edit and comes on here, left alone by the editor:
+    // it is no command of the table then.
+    if (state() == EditingState && !hasFocus()) {
+        event->ignore();
+        return;
+    }
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Space:
@@ -275,8 +281,7 @@ void TSRAppWindowTableView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TSRAppWindowTableView::mouseDoubleClickEvent(QMouseEvent* event) {
-    delayedEdit_.cancel();
-    DelayedCall::cancel(this, kDelayedEditCall);
+    cancelDelayedEdit();
     if (event->button() != Qt::LeftButton || rowAt(event->position().toPoint().y()) < 0) return;
     if (identifierOfColumnAt(event->position().toPoint().x()) == kRating) {
         // A quick second press on the stars rates again.
@@ -295,11 +300,15 @@ void TSRAppWindowTableView::delayedEditToAvoidDoubleClick() {
     if (target) openEditor(target->comic, target->column);
 }
 
+void TSRAppWindowTableView::cancelDelayedEdit() {
+    delayedEdit_.cancel();
+    DelayedCall::cancel(this, kDelayedEditCall);
+}
+
 bool TSRAppWindowTableView::editTitleOfSelectedComic() {
     const IndexSet rows = selectedRows();
     if (rows.count() != 1 || state() == EditingState) return false;
-    delayedEdit_.cancel();
-    DelayedCall::cancel(this, kDelayedEditCall);
+    cancelDelayedEdit();
     return openEditor(comicAtRow(int(rows.first())), QStringLiteral("title"));
 }
 

@@ -100,6 +100,8 @@ public:
     const DelayedCellEdit& delayedEdit() const { return delayedEdit_; }
     void delayedEditToAvoidDoubleClick();
     bool editTitleOfSelectedComic();
+    // A rename still waiting for its delay is dropped (an open editor stays).
+    void cancelDelayedEdit();
 
     // A click on the header of the column at model section `section`.
     void didClickTableColumn(int section);

@@ -46,6 +46,7 @@ public:
         if (FullScreenWindow* fullScreen = FullScreenWindow::current()) fullScreen->close();
         return base_.runAlert(alert);
     }
+    void dismissAlert() override { base_.dismissAlert(); }
 
 private:
     Prompter& base_;
@@ -73,7 +74,6 @@ ApplicationController::ApplicationController(ComicDocumentController& documents,
     h.anyReadingWindowOpen = [this] { return anyReadingWindowOpen(); };
     h.anyWindowVisible = [this] { return anyWindowVisible(); };
     h.showMainApplicationWindow = [this] { showMainApplicationWindow(); };
-    h.raiseFrontWindow = [this] { raiseFrontWindow(); };
     h.showCrashReport = [](const QString& path) {
         QFile file(path);
         if (file.open(QIODevice::ReadOnly))
@@ -267,19 +267,6 @@ bool ApplicationController::anyWindowVisible() const {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (isOrdinaryWindow(window)) return true;
     return false;
-}
-
-void ApplicationController::raiseFrontWindow() {
-    QWidget* front = QApplication::activeWindow();
-    if (!front)
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (isOrdinaryWindow(window)) {
-                front = window;
-                break;
-            }
-    if (!front) return;
-    front->raise();
-    front->activateWindow();
 }
 
 void ApplicationController::installMenusInto(QWidget* window) {

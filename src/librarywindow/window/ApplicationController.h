@@ -11,9 +11,9 @@
 // start.
 //
 // The library window plugs in through libraryWindow(): the function that
-// shows it (until it exists, the stand-in main window), its worker queue,
-// its pane layout and the edit commit; and through the menus' handlers for
-// Import... and its edit items.
+// shows it, its worker queue, its pane layout and the edit commit
+// (LibraryWindowLifecycle fills the last three); and through the menus'
+// handlers for Import... and its edit items.
 // Main thread only; one per application.
 #pragma once
 
@@ -102,7 +102,6 @@ private:
     void closeReadingWindows();
     bool anyReadingWindowOpen() const;
     bool anyWindowVisible() const;
-    void raiseFrontWindow();
     void commitData(QSessionManager& manager);
     void retryWhenJobEnds(ApplicationLifecycle::Reason reason);
     void openWebPage(const char* key);

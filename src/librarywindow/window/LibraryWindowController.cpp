@@ -407,6 +407,7 @@ ComicsTableModel& LibraryWindowController::comicsModel() const { return *model_;
 QItemSelectionModel* LibraryWindowController::selectionModel() const { return model_->selectionModel(); }
 CoverGridController& LibraryWindowController::coverGrid() const { return *w_->grid; }
 LibraryWindowCommands& LibraryWindowController::windowCommands() const { return *commands_; }
+OperationQueue& LibraryWindowController::workerQueue() const { return w_->workerQueue; }
 TSRAppWindowTableView* LibraryWindowController::oDatabaseTableView() const { return w_->table; }
 QWidget* LibraryWindowController::sourceListPane() const { return w_->groupPane; }
 QLineEdit* LibraryWindowController::oSearchField() const { return w_->searchField; }

@@ -55,6 +55,7 @@ class CoverGridController;
 class LibraryWindowCommands;
 class LibraryWindowLists;
 class ManagedObjectContext;
+class OperationQueue;
 class SourceHeaderView;
 class TSRAppWindowTableView;
 class TSRThumbView;
@@ -151,6 +152,11 @@ public:
     // The first selected comic's cover in the single cover view.
     void updateSingleComicCover();
     bool canRedrawThumbnails() const { return canRedrawThumbnails_; }
+
+    // --- Life cycle -------------------------------------------------------------
+    // The queue of the window's background jobs (covers and thumbnails),
+    // stopped and waited for when the application ends.
+    OperationQueue& workerQueue() const;
 
 signals:
     void addListRequested();
