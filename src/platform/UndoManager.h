@@ -23,6 +23,10 @@ public:
     UndoManager& operator=(const UndoManager&) = delete;
 
     void registerUndo(std::function<void()> action);
+    // Puts the action first in the innermost open group, so that it runs
+    // last when the group is undone, as if registered when the group was
+    // opened; outside any group, the same as registerUndo.
+    void registerUndoAtGroupStart(std::function<void()> action);
 
     void beginUndoGrouping();
     void endUndoGrouping();
