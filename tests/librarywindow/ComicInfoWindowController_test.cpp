@@ -14,6 +14,7 @@
 
 #include "EditorLibrary.h"
 #include "librarywindow/logic/ComicBookNeighbours.h"
+#include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/views/VLMComicInfoTabView.h"
 #include "librarywindow/views/ZEPHAutoCompletingItemDelegate.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
@@ -168,6 +169,21 @@ TEST(ComicInfoWindowController, AComicThatCannotBeWrittenSaysSo) {
     p.panel.okay();
     EXPECT_EQ(p.arranged[1]->valueForKey("title").toString(), "Library only");
     EXPECT_FALSE(EditorLibrary::fileRecord(p.arranged[1]));
+}
+
+TEST(ComicInfoWindowController, TheCoverViewShowsTheComicsCover) {
+    Panel p;
+    ManagedObject* blob = p.library.context().insertNewObject("BinaryBlob");
+    blob->setValueForKey("data", test::encodedImage(20, 30, "JPEG"));
+    p.arranged[0]->setValueForKey("coverThumbnail", blob->selfValue());
+    p.arranged[1]->setValueForKey("coverThumbnail", {});
+    auto* cover = p.child<TSRThumbView>("cover");
+    p.show(p.arranged[0]);
+    EXPECT_EQ(cover->image().size(), QSize(20, 30));
+    p.panel.doSelectNextComicBook();
+    EXPECT_TRUE(cover->image().isNull()) << "a comic without a cover shows the placeholder";
+    p.panel.doSelectPreviousComicBook();
+    EXPECT_EQ(cover->image().size(), QSize(20, 30));
 }
 
 }  // namespace
