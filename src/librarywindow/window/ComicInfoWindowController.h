@@ -51,6 +51,7 @@ public:
     ~ComicInfoWindowController() override;
 
     void setHooks(Hooks hooks);
+    const Hooks& hooks() const { return hooks_; }
 
     // Leaves the current comic (saving it into its file when it changed) and
     // makes `comic` current, synced with its file; the fields are not refreshed.

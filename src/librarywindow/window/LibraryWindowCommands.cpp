@@ -29,6 +29,7 @@
 #include "librarywindow/window/ApplicationMenus.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/window/CoverGridController.h"
+#include "librarywindow/window/LibraryEditorHooks.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/MultiComicInfoWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
@@ -114,6 +115,7 @@ struct LibraryWindowCommands::Wiring {
     QPointer<QMenu> gridMenuSource;
     QPointer<QAction> editRemove;
     bool openPending = false;
+    std::unique_ptr<LibraryEditorHooks> editorHooks;
 };
 
 LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, ManagedObjectContext& context,
@@ -144,6 +146,11 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
     commands_ = std::make_unique<LibraryComicCommands>(context_, w_->prompter, w_->panels, w_->fileManager,
                                                        w_->trash, documents_, std::move(hooks));
     ComicWindowController::setReadingNavigator(commands_->readingNavigator());
+    // The info editors step through the comics the window shows.
+    w_->editorHooks = std::make_unique<LibraryEditorHooks>(LibraryEditorHooks::Order{
+        [this](ManagedObject* comic) { return commands_->previousComicBookFor(comic); },
+        [this](ManagedObject* comic) { return commands_->nextComicBookFor(comic); },
+        [this] { window_.chain().sortComics(); }});
 
     // Opening.
     TSRAppWindowTableView* table = window_.oDatabaseTableView();
@@ -188,6 +195,7 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
 }
 
 LibraryWindowCommands::~LibraryWindowCommands() {
+    w_->editorHooks.reset();
     if (ComicWindowController::readingNavigator() == commands_->readingNavigator())
         ComicWindowController::setReadingNavigator(nullptr);
     window_.coverGrid().setContextMenu(nullptr);

@@ -44,6 +44,7 @@ public:
     ~MultiComicInfoWindowController() override;
 
     void setHooks(Hooks hooks);
+    const Hooks& hooks() const { return hooks_; }
 
     // The comics to edit, in the library window's order: the template is
     // made from them and the fields show it.
