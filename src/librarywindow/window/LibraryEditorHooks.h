@@ -11,22 +11,18 @@
 // Main thread only.
 #pragma once
 
-#include <functional>
+#include "librarywindow/logic/ComicInfoEditing.h"
 
 namespace vlm {
 
 class ComicInfoWindowController;
-class ManagedObject;
 class MultiComicInfoWindowController;
 
 class LibraryEditorHooks {
 public:
-    // The library window's order, as its comic commands answer it.
-    struct Order {
-        std::function<ManagedObject*(ManagedObject*)> previousComicBookFor;
-        std::function<ManagedObject*(ManagedObject*)> nextComicBookFor;
-        std::function<void()> sortComics;
-    };
+    // The library window's order, as its comic commands answer it: the
+    // neighbours of a comic and the re-sort.
+    using Order = ComicInfoEditing::Hooks;
 
     explicit LibraryEditorHooks(Order order);
     LibraryEditorHooks(Order order, ComicInfoWindowController& single, MultiComicInfoWindowController& multi);
