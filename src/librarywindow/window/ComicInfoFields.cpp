@@ -218,6 +218,12 @@ QHBoxLayout* ComicInfoFields::buildListPage(QWidget* page, ComicInfoListModel* m
     view = table(page);
     view->setObjectName(name);
     view->setModel(model);
+    // The list's controller holds the selection the buttons act on.
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, model, [view, model] {
+        QList<int> rows;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows()) rows << index.row();
+        model->setSelectedRows(rows);
+    });
     delegate = new ZEPHAutoCompletingItemDelegate(view);
     view->setItemDelegate(delegate);
     QString key = name;
@@ -230,8 +236,8 @@ QHBoxLayout* ComicInfoFields::buildListPage(QWidget* page, ComicInfoListModel* m
         if (KeyValueCoding* element = addElement()) editNewRow(view, model, element);
         emit edited();
     });
-    connect(remove, &QPushButton::clicked, this, [this, view, model, &removeElements] {
-        const QList<KeyValueCoding*> selected = selectedElements(view, model);
+    connect(remove, &QPushButton::clicked, this, [this, model, &removeElements] {
+        const QList<KeyValueCoding*> selected = model->selectedElements();
         if (selected.isEmpty()) return;
         removeElements(selected);
         emit edited();
@@ -308,13 +314,6 @@ void ComicInfoFields::commitEditing() {
     for (const auto& [field, commit] : textCommits_)
         if (field) commit();
     commitComments();
-}
-
-QList<KeyValueCoding*> ComicInfoFields::selectedElements(QTableView* view, ComicInfoListModel* model) const {
-    QList<KeyValueCoding*> elements;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        if (KeyValueCoding* element = model->elementAt(index.row())) elements << element;
-    return elements;
 }
 
 void ComicInfoFields::editNewRow(QTableView* view, ComicInfoListModel* model, KeyValueCoding* element) {
