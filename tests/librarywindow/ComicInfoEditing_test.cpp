@@ -136,6 +136,9 @@ TEST(ComicInfoEditing, AComicThatCannotBeWrittenIsEditedInTheLibraryAlone) {
     test::Immutable lock(EditorLibrary::pathOf(comic));
     if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
 
+    auto undo = std::make_shared<UndoManager>();
+    library.context().processPendingChanges();
+    library.context().setUndoManager(undo);
     ComicInfoEditing editor;
     editor.setComicBook(gone);
     EXPECT_FALSE(editor.isComicBookEditable());
@@ -150,6 +153,12 @@ TEST(ComicInfoEditing, AComicThatCannotBeWrittenIsEditedInTheLibraryAlone) {
     editor.close();
     EXPECT_EQ(comic->valueForKey("rating").toInt(), 5);
     EXPECT_EQ(EditorLibrary::fileRecord(comic).value_or(""), before);
+    // Its edit is one step of the library's alone.
+    undo->undo();
+    EXPECT_EQ(comic->valueForKey("rating").toInt(), 0);
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(EditorLibrary::fileRecord(comic).value_or(""), before);
+    library.context().setUndoManager(nullptr);
 }
 
 TEST(ComicInfoEditing, AnEmptyTitleIsUnknownAndDatesKeepAMonth) {
