@@ -90,9 +90,7 @@ ComicMetadataEdit::Session::Session(ManagedObjectContext& context, const QString
 ComicMetadataEdit::Session::~Session() { end(); }
 
 void ComicMetadataEdit::Session::addComic(ManagedObject* comic) {
-    if (!undo_ || !comic) return;
-    const QVariant value = comic->selfValue();
-    if (!comics_.contains(value)) comics_.append(value);
+    if (undo_ && comic && named_.insert(comic).second) comics_.append(comic->selfValue());
 }
 
 void ComicMetadataEdit::Session::end() {

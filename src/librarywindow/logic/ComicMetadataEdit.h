@@ -30,6 +30,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace vlm {
@@ -75,6 +76,7 @@ public:
         ManagedObjectContext& context_;
         std::shared_ptr<UndoManager> undo_;
         QVariantList comics_;
+        std::unordered_set<const ManagedObject*> named_;
     };
 };
 
