@@ -117,6 +117,13 @@ TEST(ComicInfoWindowController, CreditsAndTagsAreAddedAndEditedInTheirTables) {
     EXPECT_EQ(credit->valueForKeyPath("role.name").toString(), "Writer");
     EXPECT_EQ(comic->objectForKey("primaryWriter"), credit);
     EXPECT_EQ(p.child<QComboBox>("primaryWriter")->currentText(), "Bo Bright");
+    // Another role in place: the credit leaves the writers for the artists.
+    credits->model()->setData(credits->model()->index(0, 1), "Artist");
+    EXPECT_EQ(comic->objectForKey("primaryWriter"), nullptr);
+    EXPECT_EQ(p.child<QComboBox>("primaryWriter")->count(), 1) << "none to choose but none";
+    EXPECT_EQ(p.child<QComboBox>("primaryArtist")->currentText(), "Bo Bright");
+    credits->model()->setData(credits->model()->index(0, 1), "Writer");
+    EXPECT_EQ(p.child<QComboBox>("primaryWriter")->currentText(), "Bo Bright");
 
     auto* tags = p.child<QTableView>("tags");
     p.child<QPushButton>("addTag")->click();

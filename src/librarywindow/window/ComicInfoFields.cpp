@@ -12,13 +12,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "library/ComicAppDelegate.h"
 #include "librarywindow/logic/ComicInfoListModel.h"
-#include "librarywindow/logic/ComicInfoRules.h"
 #include "librarywindow/logic/ComicTableValues.h"
 #include "librarywindow/views/RatingTableView.h"
 #include "librarywindow/views/ZEPHAutoCompletingItemDelegate.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/views/ZEPHDoubleArrowPopUpButton.h"
+#include "platform/ArrayController.h"
 #include "platform/FetchRequest.h"
 #include "platform/KeyValue.h"
 #include "platform/Localized.h"
@@ -187,6 +188,15 @@ void ComicInfoFields::build(QWidget* parent) {
     };
     primaryChosen(primaryWriter, actions_.setPrimaryWriter);
     primaryChosen(primaryArtist, actions_.setPrimaryArtist);
+    // The writers and the artists among the credits, for the primaries.
+    const auto creditsOfRole = [this](PredicatePtr filter) {
+        auto* list = new ArrayController(this);
+        list->setContentController(&creditsModel->controller());
+        list->setFilterPredicate(std::move(filter));
+        return list;
+    };
+    oWritersArrayController = creditsOfRole(ComicAppDelegate::predicateWriters());
+    oArtistsArrayController = creditsOfRole(ComicAppDelegate::predicateArtists());
     connect(creditsModel, &QAbstractItemModel::modelReset, this, &ComicInfoFields::refreshPrimaries);
     connect(creditsModel, &QAbstractItemModel::dataChanged, this, &ComicInfoFields::refreshPrimaries);
     // An edit may repair the primaries after the list has changed.
@@ -295,8 +305,16 @@ void ComicInfoFields::refreshPrimaries() {
         KeyValueCoding* primary = subject ? objectFromValue(subject->valueForKey(key)) : nullptr;
         combo->setCurrentIndex(std::max(0, int(credits.indexOf(primary)) + 1));
     };
-    fill(primaryWriter, ComicInfoRules::writers(subject.get()), QStringLiteral("primaryWriter"));
-    fill(primaryArtist, ComicInfoRules::artists(subject.get()), QStringLiteral("primaryArtist"));
+    // The lists' filters read the roles again (a role may have changed in place).
+    const auto credits = [](ArrayController* list) {
+        list->rearrangeObjects();
+        QList<KeyValueCoding*> out;
+        for (const QVariant& value : list->arrangedObjects())
+            if (KeyValueCoding* credit = objectFromValue(value)) out << credit;
+        return out;
+    };
+    fill(primaryWriter, credits(oWritersArrayController), QStringLiteral("primaryWriter"));
+    fill(primaryArtist, credits(oArtistsArrayController), QStringLiteral("primaryArtist"));
     refreshing_ = was;
 }
 

@@ -44,6 +44,7 @@ class QWidget;
 
 namespace vlm {
 
+class ArrayController;
 class ComicInfoListModel;
 class KeyValueCoding;
 class ManagedObjectContext;
@@ -108,6 +109,10 @@ public:
     QPushButton* removeTagsButton = nullptr;
     ComicInfoListModel* creditsModel = nullptr;
     ComicInfoListModel* tagsModel = nullptr;
+    // The credits in the role "Writer" and in the role "Artist", in the
+    // credits' order: what the primaries are chosen from.
+    ArrayController* oWritersArrayController = nullptr;
+    ArrayController* oArtistsArrayController = nullptr;
 
 signals:
     // An edit reached the object.
