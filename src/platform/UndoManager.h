@@ -30,6 +30,9 @@ public:
 
     void beginUndoGrouping();
     void endUndoGrouping();
+    // Closes the group opened by registrations of this turn now, if it is
+    // the only one open, instead of at the next turn.
+    void closeTurnGroup() { closeEventGroup(); }
     int groupingLevel() const { return int(open_.size()); }
     void setGroupsByEvent(bool on) { groupsByEvent_ = on; }
     bool groupsByEvent() const { return groupsByEvent_; }

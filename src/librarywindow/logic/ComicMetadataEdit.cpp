@@ -83,6 +83,7 @@ ComicMetadataEdit::Session::Session(ManagedObjectContext& context, const QString
     : context_(context), undo_(context.sharedUndoManager()) {
     if (undo_ && !undo_->isUndoRegistrationEnabled()) undo_.reset();
     if (!undo_) return;
+    undo_->closeTurnGroup();  // what this turn changed before is a step of its own
     undo_->beginUndoGrouping();
     undo_->setActionName(actionName);
 }
