@@ -35,10 +35,12 @@ void ComicInfoListModel::setContent(KeyValueCoding* owner, const QString& listKe
             });
     }
     reloading_ = true;
-    if (record && !listKey.isEmpty())
+    if (record && !listKey.isEmpty()) {
         controller_->setContentObject(record, listKey);
-    else
+    } else {
+        controller_->setManagedObjectContext(nullptr);  // no record: no context to follow
         controller_->setContent(owner && !listKey.isEmpty() ? owner->valueForKey(listKey).toList() : QVariantList());
+    }
     reloading_ = false;
     reload();
 }
