@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "platform/ManagedObject.h"
+#include "platform/UndoManager.h"
 
 namespace vlm {
 namespace {
@@ -191,6 +193,35 @@ TEST(ComicInfoWindowController, TheCoverViewShowsTheComicsCover) {
     EXPECT_TRUE(cover->image().isNull()) << "a comic without a cover shows the placeholder";
     p.panel.doSelectPreviousComicBook();
     EXPECT_EQ(cover->image().size(), QSize(20, 30));
+}
+
+// What is edited in the panel while a comic is shown is one undo step,
+// taken when the panel leaves the comic; undoing it writes the file again.
+TEST(ComicInfoWindowController, EachComicEditedInThePanelIsOneUndoStep) {
+    Panel p;
+    ASSERT_TRUE(p.library.context().save());
+    auto undo = std::make_shared<UndoManager>();
+    p.library.context().setUndoManager(undo);
+    p.show(p.arranged[0]);
+    p.type("title", "Typed a");
+    QCoreApplication::processEvents();
+    p.type("volume", "4");
+    p.panel.doSelectNextComicBook();
+    p.type("title", "Typed b");
+    p.panel.okay();
+    EXPECT_EQ(EditorLibrary::fileTitle(p.arranged[1]), "Typed b");
+    EXPECT_EQ(undo->undoActionName(), "Edit Comic Info");
+
+    undo->undo();
+    EXPECT_EQ(p.arranged[1]->valueForKey("title").toString(), "b");
+    EXPECT_EQ(EditorLibrary::fileTitle(p.arranged[1]), "b");
+    EXPECT_EQ(p.arranged[0]->valueForKey("title").toString(), "Typed a");
+    undo->undo();
+    EXPECT_EQ(p.arranged[0]->valueForKey("title").toString(), "a");
+    EXPECT_NE(p.arranged[0]->valueForKey("volume").toInt(), 4);
+    EXPECT_EQ(EditorLibrary::fileTitle(p.arranged[0]), "a");
+    EXPECT_FALSE(undo->canUndo());
+    p.library.context().setUndoManager(nullptr);
 }
 
 }  // namespace
