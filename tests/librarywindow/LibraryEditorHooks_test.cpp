@@ -5,20 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "CommandsLibrary.h"
 #include "EditorLibrary.h"
 #include "librarywindow/logic/ComicBookNeighbours.h"
 #include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/logic/LibraryComicRules.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryEditorHooks.h"
+#include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/MultiComicInfoWindowController.h"
+#include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/ManagedObject.h"
 #include "platform/SortDescriptor.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 
 namespace vlm {
@@ -100,9 +110,53 @@ TEST(LibraryEditorHooks, TheLibraryWindowsEditorStepsThroughItsArrangedComics) {
     editor.doSelectNextComicBook();
     EXPECT_EQ(editor.comicBook()->valueForKey("title").toString(), "Alpha") << "the last row";
     editor.setComicBook(nullptr);
+    editor.refreshWidgets();  // the shared panel shows nothing of this library any more
 
     window.reset();
     EXPECT_FALSE(editor.hooks().nextComicBookFor) << "emptied with the window";
+}
+
+// From the window's info command to Undo: the panel opens on the selected
+// comic, steps to the next row, and the comic edited is one step of the
+// library's undo manager, whose undo writes the file again.
+TEST(LibraryEditorHooks, AnEditFromTheInfoCommandIsUndoneWithItsFile) {
+    test::CommandsLibrary lib;
+    ManagedObject* alpha = lib.addComic("comics/Alpha.cbz", 1, "Alpha");
+    ManagedObject* bravo = lib.addComic("comics/Bravo.cbz", 1, "Bravo");
+    QTemporaryDir dir;
+    UserDefaults layout(dir.filePath("layout.conf"));
+    auto window = std::make_unique<LibraryWindowController>(*lib.delegate, lib.context(), layout,
+                                                            UserDefaultsController::shared());
+    window->chain().oComicsController().setSortDescriptors({SortDescriptor("title", true)});
+    window->showWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->window()));
+    QTableView* table = window->oDatabaseTableView();
+    table->selectionModel()->select(table->model()->index(0, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    auto undo = std::make_shared<UndoManager>();
+    lib.context().setUndoManager(undo);
+
+    ComicInfoWindowController& editor = ComicInfoWindowController::sharedInstance();
+    QList<ManagedObject*> shown;
+    QTimer::singleShot(0, editor.window(), [&] {
+        shown << editor.comicBook();
+        test::typeInto(editor.window()->findChild<QLineEdit*>("title"), "Edited");
+        editor.window()->findChild<QPushButton*>("next")->click();
+        shown << editor.comicBook();
+        editor.window()->findChild<QPushButton*>("ok")->click();
+    });
+    window->windowCommands().perform(LibraryComicCommand::ShowComicInfoPanel);
+    EXPECT_EQ(shown, (QList<ManagedObject*>{alpha, bravo}));
+    EXPECT_EQ(alpha->valueForKey("title").toString(), "Edited");
+    EXPECT_EQ(EditorLibrary::fileTitle(alpha), "Edited");
+
+    ASSERT_TRUE(undo->canUndo());
+    undo->undo();
+    EXPECT_EQ(alpha->valueForKey("title").toString(), "Alpha");
+    EXPECT_EQ(EditorLibrary::fileTitle(alpha), "Alpha");
+    EXPECT_FALSE(undo->canUndo()) << "Bravo was only looked at";
+    lib.context().setUndoManager(nullptr);
+    window.reset();
 }
 
 }  // namespace
