@@ -35,6 +35,7 @@
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowLifecycle.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/MultiComicInfoWindowController.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ApplicationInstance.h"
@@ -172,6 +173,9 @@ int main(int argc, char** argv) {
         if (delegate.tokens().isEmpty()) delegate.initialiseTokens();
         return delegate.tokens().value(QStringLiteral("persons")).toStringList();
     }});
+    // The multi-comic editor completes credits from the same persons.
+    vlm::MultiComicInfoWindowController::sharedInstance().setHooks(
+        {{}, vlm::ComicInfoWindowController::sharedInstance().hooks().persons, {}});
     documents.setProgressWindowMaker(
         []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
 

@@ -8,7 +8,9 @@
 //   the end);
 // - MultiEditorApplies: OK (the folders holding no record yet) with title, series, a running volume, a tag and a
 //   credit ticked, on every comic, each one's record written into its
-//   folder's extended attribute; "per_comic" is the time per comic;
+//   folder's extended attribute, with the undo step recorded;
+//   "per_comic" is the time per comic; "and_undone" adds the undo of that
+//   step (every record written again);
 // - FolderRecordWrites: the file side of that alone (open the archive, read
 //   its record, write one), so that Applies minus this is the library work;
 // - ZipRecordWrite: one record written into a stored ZIP comic of 64 or
@@ -42,6 +44,7 @@
 #include "platform/PersistentStoreCoordinator.h"
 #include "platform/Predicate.h"
 #include "platform/SortDescriptor.h"
+#include "platform/UndoManager.h"
 #include "platform/UserDefaults.h"
 
 using namespace vlm;
@@ -167,12 +170,13 @@ void MultiEditorOpens(benchmark::State& state, const char* group) {
 BENCHMARK_CAPTURE(MultiEditorOpens, varied, "varied")->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(MultiEditorOpens, shared, "shared")->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void MultiEditorApplies(benchmark::State& state) {
+void MultiEditorApplies(benchmark::State& state, bool undone) {
     Fixture& f = fixture();
     for (auto _ : state) {
         state.PauseTiming();
         f.clearRecords();  // the library's records are the newer ones, as the store's were never stamped
         auto context = std::make_unique<ManagedObjectContext>(f.coordinator);
+        context->setUndoManager(std::make_shared<UndoManager>());  // as the application's, recording the step
         const QList<ManagedObject*> comics = f.comics(*context, "varied");
         MultiComicInfoEditing editor({{}, [] { return std::make_unique<ScriptedProgressSession>(); }});
         editor.setComicsBeingEdited(comics);
@@ -188,13 +192,19 @@ void MultiEditorApplies(benchmark::State& state) {
         const MultiComicApplyResult result = editor.okay();
         state.PauseTiming();
         if (result.applied != kComics) state.SkipWithError("not every comic was applied");
+        if (undone) {
+            state.ResumeTiming();
+            context->undoManager()->undo();
+            state.PauseTiming();
+        }
         context.reset();  // the changes are dropped, never saved
         state.ResumeTiming();
     }
     state.counters["per_comic"] = benchmark::Counter(double(kComics), benchmark::Counter::kIsIterationInvariantRate |
                                                                          benchmark::Counter::kInvert);
 }
-BENCHMARK(MultiEditorApplies)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(MultiEditorApplies, applied, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(MultiEditorApplies, and_undone, true)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void FolderRecordWrites(benchmark::State& state) {
     Fixture& f = fixture();

@@ -34,6 +34,16 @@ void UndoManager::registerUndo(std::function<void()> action) {
     }
 }
 
+void UndoManager::registerUndoAtGroupStart(std::function<void()> action) {
+    if (!action || disabled_ > 0) return;
+    if (open_.empty()) {
+        registerUndo(std::move(action));
+        return;
+    }
+    auto& actions = open_.back().actions;
+    actions.insert(actions.begin(), std::move(action));
+}
+
 void UndoManager::beginUndoGrouping() {
     open_.push_back(Group{});
 }

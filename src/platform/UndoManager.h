@@ -23,9 +23,16 @@ public:
     UndoManager& operator=(const UndoManager&) = delete;
 
     void registerUndo(std::function<void()> action);
+    // Puts the action first in the innermost open group, so that it runs
+    // last when the group is undone, as if registered when the group was
+    // opened; outside any group, the same as registerUndo.
+    void registerUndoAtGroupStart(std::function<void()> action);
 
     void beginUndoGrouping();
     void endUndoGrouping();
+    // Closes the group opened by registrations of this turn now, if it is
+    // the only one open, instead of at the next turn.
+    void closeTurnGroup() { closeEventGroup(); }
     int groupingLevel() const { return int(open_.size()); }
     void setGroupsByEvent(bool on) { groupsByEvent_ = on; }
     bool groupsByEvent() const { return groupsByEvent_; }

@@ -1,10 +1,12 @@
 // labels: editors metadata
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include "EditorLibrary.h"
 #include "library/ComicBookJSONExtensions.h"
+#include "library/ComicBookUtils.h"
 #include "librarywindow/logic/ComicBookNeighbours.h"
 #include "librarywindow/logic/ComicInfoEditing.h"
 #include "platform/FetchRequest.h"
@@ -134,6 +136,9 @@ TEST(ComicInfoEditing, AComicThatCannotBeWrittenIsEditedInTheLibraryAlone) {
     test::Immutable lock(EditorLibrary::pathOf(comic));
     if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
 
+    auto undo = std::make_shared<UndoManager>();
+    library.context().processPendingChanges();
+    library.context().setUndoManager(undo);
     ComicInfoEditing editor;
     editor.setComicBook(gone);
     EXPECT_FALSE(editor.isComicBookEditable());
@@ -148,6 +153,12 @@ TEST(ComicInfoEditing, AComicThatCannotBeWrittenIsEditedInTheLibraryAlone) {
     editor.close();
     EXPECT_EQ(comic->valueForKey("rating").toInt(), 5);
     EXPECT_EQ(EditorLibrary::fileRecord(comic).value_or(""), before);
+    // Its edit is one step of the library's alone.
+    undo->undo();
+    EXPECT_EQ(comic->valueForKey("rating").toInt(), 0);
+    EXPECT_FALSE(undo->canUndo());
+    EXPECT_EQ(EditorLibrary::fileRecord(comic).value_or(""), before);
+    library.context().setUndoManager(nullptr);
 }
 
 TEST(ComicInfoEditing, AnEmptyTitleIsUnknownAndDatesKeepAMonth) {
@@ -242,20 +253,98 @@ TEST(ComicInfoEditing, StepsThroughTheOrderAndSavesEachComicLeft) {
     EXPECT_EQ(sorts, 1);
 }
 
-TEST(ComicInfoEditing, EditsWrittenIntoTheFileRegisterNoUndoStep) {
-    Edited e;
-    e.editor.setComicBook(nullptr);
-    auto undo = std::make_shared<UndoManager>();
-    undo->setGroupsByEvent(false);
-    e.library.context().setUndoManager(undo);
+// The library's undo manager, as the application gives it (grouping by
+// turns of the event loop), on a comic shown in no editor yet.
+struct Undoable : Edited {
+    std::shared_ptr<UndoManager> undo = std::make_shared<UndoManager>();
+    QString title;
 
-    e.editor.setComicBook(e.comic);
-    e.editor.setValue("title", "Not undoable");
-    e.editor.addTag();
-    e.editor.close();
-    EXPECT_FALSE(undo->canUndo());
-    EXPECT_TRUE(undo->isUndoRegistrationEnabled()) << "the pause ends with the comic";
-    e.library.context().setUndoManager(nullptr);
+    Undoable() {
+        editor.setComicBook(nullptr);
+        title = comic->valueForKey("title").toString();
+        EXPECT_TRUE(library.context().save());
+        library.context().setUndoManager(undo);
+    }
+    ~Undoable() { library.context().setUndoManager(nullptr); }
+    // The comic edited in the editor over several turns, then left.
+    void edit() {
+        editor.setComicBook(comic);
+        editor.setValue("title", "Edited");
+        QCoreApplication::processEvents();
+        ManagedObject* tag = editor.addTag();
+        QCoreApplication::processEvents();
+        editor.renameTag(tag, "noir");
+        EXPECT_FALSE(undo->canUndo()) << "the step stays open while the comic is shown";
+        editor.close();
+        EXPECT_EQ(EditorLibrary::fileTitle(comic), "Edited");
+    }
+    QDateTime fileStamp() const { return ComicBookJSONExtensions::lastModifiedTimeOfJSONString(fileRecord()).value_or(QDateTime()); }
+};
+
+TEST(ComicInfoEditing, AnEditIsOneUndoStepWhoseUndoAndRedoWriteTheFileAgain) {
+    Undoable u;
+    u.edit();
+    EXPECT_EQ(u.undo->undoActionName(), "Edit Comic Info");
+
+    // Undo, redo, undo, all within a second or so of the edit: each writes
+    // the file under a stamp past the one before, so a sync keeps it.
+    const struct {
+        bool undo;
+        bool edited;
+    } steps[] = {{true, false}, {false, true}, {true, false}};
+    QDateTime stamp = stampOf(u.comic);
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.undo ? "undo" : "redo");
+        step.undo ? u.undo->undo() : u.undo->redo();
+        const QString title = step.edited ? QString("Edited") : u.title;
+        EXPECT_EQ(u.comic->valueForKey("title").toString(), title);
+        EXPECT_EQ(u.comic->valueForKeyPath("tags.name").toList().size(), step.edited ? 1 : 0);
+        EXPECT_EQ(EditorLibrary::fileTitle(u.comic), title);
+        EXPECT_EQ(u.fileRecord().contains(R"("noir")"), step.edited) << u.fileRecord().toStdString();
+        EXPECT_GT(stampOf(u.comic), stamp) << "the stamp moves on";
+        EXPECT_EQ(u.fileStamp(), stampOf(u.comic));
+        stamp = stampOf(u.comic);
+
+        ComicMetadataSync outcome;
+        ASSERT_TRUE(ComicBookUtils::syncMetadataWithModel(u.comic, &outcome));
+        EXPECT_EQ(outcome, ComicMetadataSync::Unchanged);
+        EXPECT_EQ(u.comic->valueForKey("title").toString(), title);
+    }
+    EXPECT_FALSE(u.undo->canUndo()) << "the whole edit was one step";
+    EXPECT_TRUE(u.undo->canRedo());
+}
+
+TEST(ComicInfoEditing, ShowingAComicWithoutChangingItOrSyncingItLeavesNoStep) {
+    Undoable u;
+    ASSERT_TRUE(EditorLibrary::writeFileRecord(u.comic, "From File", utc(2035, 1, 1)));
+    u.editor.setComicBook(u.comic);
+    EXPECT_EQ(u.editor.entry().sync, ComicMetadataSync::ReadFromFile);
+    u.editor.close();
+    EXPECT_EQ(u.comic->valueForKey("title").toString(), "From File");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(u.undo->canUndo()) << "the entry sync is no edit";
+}
+
+TEST(ComicInfoEditing, AnUndoMeetingAFileThatCannotBeWrittenStillUndoesTheLibrary) {
+    Undoable u;
+    u.edit();
+    const QDateTime written = u.fileStamp();
+    {
+        test::Immutable lock(EditorLibrary::pathOf(u.comic));
+        if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
+        u.undo->undo();
+        EXPECT_EQ(u.comic->valueForKey("title").toString(), u.title);
+        EXPECT_EQ(EditorLibrary::fileTitle(u.comic), "Edited") << "the file could not take it";
+        EXPECT_GT(stampOf(u.comic), written) << "so the library's record is the newer";
+    }
+    // Once the file can be written again, the next sync brings it in step.
+    ComicMetadataSync outcome;
+    ASSERT_TRUE(ComicBookUtils::syncMetadataWithModel(u.comic, &outcome));
+    EXPECT_EQ(outcome, ComicMetadataSync::WrittenToFile);
+    EXPECT_EQ(EditorLibrary::fileTitle(u.comic), u.title);
+    u.undo->redo();
+    EXPECT_EQ(u.comic->valueForKey("title").toString(), "Edited");
+    EXPECT_EQ(EditorLibrary::fileTitle(u.comic), "Edited");
 }
 
 }  // namespace

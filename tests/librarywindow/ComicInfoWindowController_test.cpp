@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDialog>
 #include <QLabel>
@@ -14,11 +15,13 @@
 
 #include "EditorLibrary.h"
 #include "librarywindow/logic/ComicBookNeighbours.h"
+#include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/views/VLMComicInfoTabView.h"
 #include "librarywindow/views/ZEPHAutoCompletingItemDelegate.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "platform/ManagedObject.h"
+#include "platform/UndoManager.h"
 
 namespace vlm {
 namespace {
@@ -116,6 +119,13 @@ TEST(ComicInfoWindowController, CreditsAndTagsAreAddedAndEditedInTheirTables) {
     EXPECT_EQ(credit->valueForKeyPath("role.name").toString(), "Writer");
     EXPECT_EQ(comic->objectForKey("primaryWriter"), credit);
     EXPECT_EQ(p.child<QComboBox>("primaryWriter")->currentText(), "Bo Bright");
+    // Another role in place: the credit leaves the writers for the artists.
+    credits->model()->setData(credits->model()->index(0, 1), "Artist");
+    EXPECT_EQ(comic->objectForKey("primaryWriter"), nullptr);
+    EXPECT_EQ(p.child<QComboBox>("primaryWriter")->count(), 1) << "none to choose but none";
+    EXPECT_EQ(p.child<QComboBox>("primaryArtist")->currentText(), "Bo Bright");
+    credits->model()->setData(credits->model()->index(0, 1), "Writer");
+    EXPECT_EQ(p.child<QComboBox>("primaryWriter")->currentText(), "Bo Bright");
 
     auto* tags = p.child<QTableView>("tags");
     p.child<QPushButton>("addTag")->click();
@@ -168,6 +178,50 @@ TEST(ComicInfoWindowController, AComicThatCannotBeWrittenSaysSo) {
     p.panel.okay();
     EXPECT_EQ(p.arranged[1]->valueForKey("title").toString(), "Library only");
     EXPECT_FALSE(EditorLibrary::fileRecord(p.arranged[1]));
+}
+
+TEST(ComicInfoWindowController, TheCoverViewShowsTheComicsCover) {
+    Panel p;
+    ManagedObject* blob = p.library.context().insertNewObject("BinaryBlob");
+    blob->setValueForKey("data", test::encodedImage(20, 30, "JPEG"));
+    p.arranged[0]->setValueForKey("coverThumbnail", blob->selfValue());
+    p.arranged[1]->setValueForKey("coverThumbnail", {});
+    auto* cover = p.child<TSRThumbView>("cover");
+    p.show(p.arranged[0]);
+    EXPECT_EQ(cover->image().size(), QSize(20, 30));
+    p.panel.doSelectNextComicBook();
+    EXPECT_TRUE(cover->image().isNull()) << "a comic without a cover shows the placeholder";
+    p.panel.doSelectPreviousComicBook();
+    EXPECT_EQ(cover->image().size(), QSize(20, 30));
+}
+
+// What is edited in the panel while a comic is shown is one undo step,
+// taken when the panel leaves the comic; undoing it writes the file again.
+TEST(ComicInfoWindowController, EachComicEditedInThePanelIsOneUndoStep) {
+    Panel p;
+    ASSERT_TRUE(p.library.context().save());
+    auto undo = std::make_shared<UndoManager>();
+    p.library.context().setUndoManager(undo);
+    p.show(p.arranged[0]);
+    p.type("title", "Typed a");
+    QCoreApplication::processEvents();
+    p.type("volume", "4");
+    p.panel.doSelectNextComicBook();
+    p.type("title", "Typed b");
+    p.panel.okay();
+    EXPECT_EQ(EditorLibrary::fileTitle(p.arranged[1]), "Typed b");
+    EXPECT_EQ(undo->undoActionName(), "Edit Comic Info");
+
+    undo->undo();
+    EXPECT_EQ(p.arranged[1]->valueForKey("title").toString(), "b");
+    EXPECT_EQ(EditorLibrary::fileTitle(p.arranged[1]), "b");
+    EXPECT_EQ(p.arranged[0]->valueForKey("title").toString(), "Typed a");
+    undo->undo();
+    EXPECT_EQ(p.arranged[0]->valueForKey("title").toString(), "a");
+    EXPECT_NE(p.arranged[0]->valueForKey("volume").toInt(), 4);
+    EXPECT_EQ(EditorLibrary::fileTitle(p.arranged[0]), "a");
+    EXPECT_FALSE(undo->canUndo());
+    p.library.context().setUndoManager(nullptr);
 }
 
 }  // namespace

@@ -93,5 +93,30 @@ TEST(ComicMetadataEdit, OneStepPerEditAndNoneWhileRegistrationIsOff) {
     EXPECT_FALSE(f.undo->canUndo());
 }
 
+// A session spanning turns is one step, apart from what the turn it began
+// in had changed before it.
+TEST(ComicMetadataEdit, ASessionIsOneStepOfItsOwn) {
+    Fixture f;
+    f.comic->setValueForKey("rating", 1);  // this turn, before the session
+    {
+        ComicMetadataEdit::Session session(f.lib.context(), "Edit");
+        f.comic->setValueForKey("rating", 2);
+        QCoreApplication::processEvents();
+        f.comic->setValueForKey("rating", 3);
+        ComicBookUtils::updateMetadata(f.comic);
+        session.addComic(f.comic);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(f.undo->undoActionName(), QString()) << "the step before; this one is open";
+    }
+    EXPECT_EQ(ratingInFile(f.path), 3);
+    EXPECT_EQ(f.undo->undoActionName(), "Edit");
+    f.undo->undo();
+    EXPECT_EQ(f.comic->valueForKey("rating").toInt(), 1);
+    EXPECT_EQ(ratingInFile(f.path), 1);
+    f.undo->undo();
+    EXPECT_EQ(f.comic->valueForKey("rating").toInt(), 0);
+    EXPECT_FALSE(f.undo->canUndo());
+}
+
 }  // namespace
 }  // namespace vlm

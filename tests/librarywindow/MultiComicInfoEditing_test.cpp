@@ -6,6 +6,7 @@
 
 #include "EditorLibrary.h"
 #include "library/ComicBookJSONExtensions.h"
+#include "library/ComicBookUtils.h"
 #include "library/ScriptedProgressSession.h"
 #include "library/ScriptedPrompter.h"
 #include "librarywindow/logic/MultiComicInfoEditing.h"
@@ -355,6 +356,46 @@ TEST(MultiComicInfoEditing, CancellingLeavesTheComicsHandledSoFarInStepWithTheir
         EXPECT_EQ(EditorLibrary::fileTitle(s.comics[i]), i < 2 ? "Renamed" : "") << "comic " << i + 1;
     EXPECT_TRUE(s.sessionClosed);
     EXPECT_EQ(s.sorts, 1);
+}
+
+// One apply is one undo step; its undo and redo write each changed comic's
+// file again, and a file that cannot be written then keeps its record while
+// the library still undoes, with a stamp that makes the next sync write it.
+TEST(MultiComicInfoEditing, AnApplyIsOneUndoStepWhoseUndoAndRedoWriteTheFilesAgain) {
+    Selection s;
+    ASSERT_TRUE(s.library.context().save());
+    auto undo = std::make_shared<UndoManager>();
+    s.library.context().setUndoManager(undo);
+    s.open();
+    s.editor.setTitle("Renamed");
+    s.editor.addTag();
+    s.editor.okay();
+    EXPECT_EQ(undo->undoActionName(), "Edit Comic Info");
+    const QVariantList renamed{"Renamed", "Renamed", "Renamed"};
+    ASSERT_EQ(s.values("title"), renamed);
+    {
+        test::Immutable lock(EditorLibrary::pathOf(s.comics[1]));
+        if (!lock.ok()) GTEST_SKIP() << "chattr +i is not available here";
+        undo->undo();
+        EXPECT_EQ(s.values("title"), (QVariantList{"c1", "c2", "c3"}));
+        for (ManagedObject* comic : s.comics) EXPECT_TRUE(comic->objectsForKey("tags").empty());
+        EXPECT_EQ(EditorLibrary::fileTitle(s.comics[0]), "c1");
+        EXPECT_EQ(EditorLibrary::fileTitle(s.comics[1]), "Renamed") << "the file could not take the undo";
+        EXPECT_EQ(EditorLibrary::fileTitle(s.comics[2]), "c3");
+        EXPECT_FALSE(undo->canUndo()) << "the whole apply was one step";
+    }
+    ComicMetadataSync outcome;
+    ASSERT_TRUE(ComicBookUtils::syncMetadataWithModel(s.comics[1], &outcome));
+    EXPECT_EQ(outcome, ComicMetadataSync::WrittenToFile) << "the library's undone values are the newer";
+    EXPECT_EQ(EditorLibrary::fileTitle(s.comics[1]), "c2");
+
+    undo->redo();
+    EXPECT_EQ(s.values("title"), renamed);
+    for (ManagedObject* comic : s.comics) {
+        EXPECT_EQ(EditorLibrary::fileTitle(comic), "Renamed");
+        EXPECT_TRUE(EditorLibrary::fileRecord(comic).value_or("").contains("Unknown Tag"));
+    }
+    s.library.context().setUndoManager(nullptr);
 }
 
 }  // namespace

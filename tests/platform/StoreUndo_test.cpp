@@ -206,6 +206,39 @@ TEST(UndoManager, ChangesOfOneEventLoopTurnFormOneGroup) {
     EXPECT_EQ(value, 0);
 }
 
+// An explicit group stays open across turns (an editor's session), and an
+// action put at its start runs after everything else when it is undone.
+TEST(UndoManager, AGroupSpansTurnsAndAnActionAtItsStartRunsLast) {
+    UndoManager u;  // groups by event
+    std::vector<QString> log;
+    int value = 0;
+    std::function<void(int)> set = [&](int v) {
+        const int old = value;
+        value = v;
+        u.registerUndo([&, old] {
+            log.push_back(QString::number(old));
+            set(old);
+        });
+    };
+    u.beginUndoGrouping();
+    set(1);
+    QCoreApplication::processEvents();
+    set(2);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(u.canUndo()) << "still open";
+    u.registerUndoAtGroupStart([&] { log.push_back("last"); });
+    u.endUndoGrouping();
+    u.undo();
+    EXPECT_EQ(value, 0);
+    EXPECT_EQ(log, (std::vector<QString>{"1", "0", "last"}));
+    EXPECT_FALSE(u.canUndo()) << "one step";
+    u.disableUndoRegistration();
+    u.registerUndoAtGroupStart([&] { log.push_back("never"); });
+    u.enableUndoRegistration();
+    u.redo();
+    EXPECT_EQ(value, 2);
+}
+
 TEST(StoreUndo, ActionsOutlivingTheirRecordsDoNothing) {
     auto undo = std::make_shared<UndoManager>();
     undo->setGroupsByEvent(false);

@@ -44,7 +44,15 @@ TEST(EditorCommands, EditInfoAppliesTheGivenFieldsToEveryComicAndItsFile) {
     ASSERT_EQ(test::runTool({"edit-info", comics[0], "--tag", "noir"}).exitCode, 0);
     EXPECT_EQ(infoOf(comics[0]).value("tags").toArray(), QJsonArray{"noir"});
 
+    // Undone again at once: the library and the file as they were.
+    const auto undone = test::runTool({"edit-info", comics[1], "--title", "Renamed", "--then-undo"});
+    ASSERT_EQ(undone.exitCode, 0) << undone.err.constData();
+    EXPECT_TRUE(undone.out.contains("undone: yes\n")) << undone.out.constData();
+    EXPECT_EQ(infoOf(comics[1]).value("title").toString(), "b");
+    EXPECT_EQ(infoOf(comics[1]).value("series").toString(), "Northwind");
+
     EXPECT_EQ(test::runTool({"edit-info", comics[0]}).exitCode, 2) << "nothing to apply";
+    EXPECT_EQ(test::runTool({"edit-info", comics[0], "--then-undo"}).exitCode, 2) << "nothing to apply or undo";
     EXPECT_EQ(test::runTool({"edit-info", home.file("elsewhere"), "--tag", "x"}).exitCode, 1) << "no such comic";
 }
 

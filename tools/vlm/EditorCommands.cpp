@@ -2,6 +2,8 @@
 // default library. Every option given is one ticked field of the editor;
 // the comics are those of the library at the paths given, in that order.
 // Nothing is asked; what could not be changed is printed with the counts.
+// With --then-undo the apply is then undone as Edit > Undo would undo it,
+// the comics' files written back.
 #include <QFileInfo>
 #include <QTimeZone>
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "platform/ManagedObjectContext.h"
 #include "platform/Predicate.h"
 #include "platform/FetchRequest.h"
+#include "platform/UndoManager.h"
 
 namespace vlm::tool {
 namespace {
@@ -80,7 +83,7 @@ int editInfo(const QStringList& args) {
     QStringList flags;
     QStringList paths;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == "--replace-tags" || args[i] == "--replace-credits") {
+        if (args[i] == "--replace-tags" || args[i] == "--replace-credits" || args[i] == "--then-undo") {
             flags << args[i];
             continue;
         }
@@ -94,7 +97,8 @@ int editInfo(const QStringList& args) {
             paths << QFileInfo(args[i]).absoluteFilePath();
         }
     }
-    if (paths.isEmpty() || (chosen.isEmpty() && flags.isEmpty())) return usage("edit-info");
+    const bool replaces = flags.contains("--replace-tags") || flags.contains("--replace-credits");
+    if (paths.isEmpty() || (chosen.isEmpty() && !replaces)) return usage("edit-info");
 
     HeadlessLibrary library;
     ManagedObjectContext* context = library.context();
@@ -109,6 +113,8 @@ int editInfo(const QStringList& args) {
         comics << comic;
     }
 
+    // The undo manager the application gives its library.
+    if (!context->undoManager()) context->setUndoManager(std::make_shared<UndoManager>());
     MultiComicInfoEditing editor({{}, [] { return std::make_unique<ScriptedProgressSession>(); }});
     editor.setComicsBeingEdited(comics);
     for (const auto& [edit, value] : chosen) edit->apply(editor, value);
@@ -118,6 +124,8 @@ int editInfo(const QStringList& args) {
     if (flags.contains("--replace-tags")) editor.toggles().setValueForKey(K::tags, true);
     if (flags.contains("--replace-credits")) editor.toggles().setValueForKey(K::credits, true);
     const MultiComicApplyResult result = editor.okay();
+    const bool undo = flags.contains("--then-undo") && context->undoManager()->canUndo();
+    if (undo) context->undoManager()->undo();
 
     Error error;
     if (!context->save(&error)) return fail(error);
@@ -125,6 +133,7 @@ int editInfo(const QStringList& args) {
     out() << "missing: " << result.missing << '\n';
     out() << "read-only: " << result.readOnly << '\n';
     out() << "write failed: " << result.writeFailed << '\n';
+    if (flags.contains("--then-undo")) out() << "undone: " << (undo ? "yes" : "no") << '\n';
     out().flush();
     return result.missing + result.readOnly + result.writeFailed == 0 ? 0 : 1;
 }
@@ -133,9 +142,9 @@ VLM_COMMAND("edit-info",
             "PATH... [--title T] [--series S] [--publisher P] [--genre G] [--language L] [--country C] "
             "[--rating N] [--comments TEXT] [--volume N | --volumes-from N] [--issue X | --issues-from N] "
             "[--date YYYY-MM [--step 0-6]] [--tag NAME]... [--credit PERSON:ROLE]... [--replace-tags] "
-            "[--replace-credits]",
+            "[--replace-credits] [--then-undo]",
             "edit the metadata of the comics at the default library as the multi-comic editor does, writing "
-            "each comic's file; print the counts",
+            "each comic's file; print the counts; with --then-undo undo that edit again",
             editInfo);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "librarywindow/logic/ComicInfoRules.h"
 #include "librarywindow/logic/ComicTableValues.h"
 #include "librarywindow/logic/UndoSteps.h"
+#include "platform/Localized.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
 
@@ -46,7 +47,9 @@ void ComicInfoEditing::leave() {
     const bool due = comic && entry_.editable() && tracker_.isDirty() && isLive(comic.get());
     tracker_.stop();
     lastLeave_ = due ? ComicBookUtils::updateMetadata(comic.get()) : ComicMetadataSync::NotWritable;
-    undoPause_.reset();
+    // Written or not, the file is due again when the step is undone or redone.
+    if (due && undoStep_) undoStep_->addComic(comic.get());
+    undoStep_.reset();
     entry_ = {};
     comic_.reset();
 }
@@ -56,14 +59,15 @@ void ComicInfoEditing::setComicBook(ManagedObject* comic) {
     std::shared_ptr<KeyValueCoding> held = isLive(comic) ? comic->weak_from_this().lock() : nullptr;
     if (!held) return;
     comic_ = std::static_pointer_cast<ManagedObject>(held);
-    // The entry sync goes into the file as well as the library: no undo step.
-    undoPause_ = std::make_unique<UndoRegistrationPause>(*comic->managedObjectContext());
-    entry_ = canEditMetadataOfComicBook(comic, ComicMetadataSyncDirection::Both);
+    ManagedObjectContext& context = *comic->managedObjectContext();
+    {
+        // Bringing the comic in step with its file is no edit: no undo step.
+        const UndoRegistrationPause sync(context);
+        entry_ = canEditMetadataOfComicBook(comic, ComicMetadataSyncDirection::Both);
+    }
     entry_.archive.reset();  // the write on leaving opens the file again
-    if (entry_.editable())
-        tracker_.observe(comic);
-    else
-        undoPause_.reset();
+    if (entry_.editable()) tracker_.observe(comic);
+    undoStep_ = std::make_unique<ComicMetadataEdit::Session>(context, L("Edit Comic Info"));
 }
 
 bool ComicInfoEditing::step(const std::function<ManagedObject*(ManagedObject*)>& neighbourOf) {

@@ -12,10 +12,11 @@
 // leaving only when a field its record carries changed. A comic that is not
 // editable is edited in the library alone, silently.
 //
-// Undo: the edits of an editable comic go into its file too, and undoing one
-// in the library alone would leave the file behind, so while such a comic is
-// current (from its entry sync to the write on leaving) its context's undo
-// manager registers nothing.
+// Undo: what is edited while a comic is current, from just after its entry
+// sync to the write on leaving, is one undo step of its context's undo
+// manager ("Edit Comic Info"); for an editable comic its undo and redo write
+// the file again with the stamp moved on (ComicMetadataEdit::Session). The
+// entry sync itself registers nothing.
 //
 // Main thread only; records are changed on their own context.
 #pragma once
@@ -31,11 +32,11 @@
 #include "archives/ZEPHArchive.h"
 #include "library/ComicBookUtils.h"
 #include "librarywindow/logic/ComicInfoChangeTracker.h"
+#include "librarywindow/logic/ComicMetadataEdit.h"
 
 namespace vlm {
 
 class ManagedObject;
-class UndoRegistrationPause;
 
 // What the file of a comic allows an editor.
 enum class ComicFileAccess {
@@ -125,7 +126,7 @@ private:
     std::weak_ptr<ManagedObject> comic_;
     ComicEditCheck entry_;
     ComicInfoChangeTracker tracker_;
-    std::unique_ptr<UndoRegistrationPause> undoPause_;
+    std::unique_ptr<ComicMetadataEdit::Session> undoStep_;
     ComicMetadataSync lastLeave_ = ComicMetadataSync::NotWritable;
 };
 

@@ -1,11 +1,19 @@
 #include "librarywindow/logic/ComicInfoListModel.h"
 
+#include "platform/ArrayController.h"
+#include "platform/IndexSet.h"
 #include "platform/KeyValue.h"
+#include "platform/ManagedObject.h"
 
 namespace vlm {
 
 ComicInfoListModel::ComicInfoListModel(QVector<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(std::move(columns)) {}
+    : QAbstractTableModel(parent), columns_(std::move(columns)), controller_(new ArrayController(this)) {
+    // What the controller learns by itself (a member deleted elsewhere).
+    connect(controller_, &ArrayController::arrangedObjectsChanged, this, [this] {
+        if (!reloading_) reload();
+    });
+}
 
 ComicInfoListModel::~ComicInfoListModel() { stopObserving(); }
 
@@ -17,24 +25,62 @@ void ComicInfoListModel::stopObserving() {
 void ComicInfoListModel::setContent(KeyValueCoding* owner, const QString& listKey) {
     stopObserving();
     listKey_ = listKey;
+    auto* record = dynamic_cast<ManagedObject*>(owner);
     if (owner && !listKey.isEmpty()) {
         owner_ = owner->weak_from_this();
-        owner->addObserver(this, listKey, [this](const KeyValueChange&) { reload(); });
+        owner->addObserver(this, listKey, [this](const KeyValueChange&) { contentChanged(); });
         for (const Column& column : columns_)
             owner->addObserver(this, listKey + QLatin1Char('.') + column.keyPath, [this](const KeyValueChange&) {
                 if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(int(rows_.size()) - 1, columnCount() - 1));
             });
     }
+    reloading_ = true;
+    if (record && !listKey.isEmpty()) {
+        controller_->setContentObject(record, listKey);
+    } else {
+        controller_->setManagedObjectContext(nullptr);  // no record: no context to follow
+        controller_->setContent(owner && !listKey.isEmpty() ? owner->valueForKey(listKey).toList() : QVariantList());
+    }
+    reloading_ = false;
+    reload();
+}
+
+void ComicInfoListModel::contentChanged() {
+    reloading_ = true;
+    if (controller_->contentSource() == ArrayController::ContentSource::ToManyKey)
+        controller_->rearrangeObjects();  // reads the relationship again
+    else if (std::shared_ptr<KeyValueCoding> owner = owner_.lock())
+        controller_->setContent(owner->valueForKey(listKey_).toList());
+    reloading_ = false;
     reload();
 }
 
 void ComicInfoListModel::reload() {
+    reloading_ = true;
+    QList<KeyValueCoding*> rows;
+    if (!owner_.expired())
+        for (const QVariant& value : controller_->arrangedObjects())
+            if (KeyValueCoding* element = objectFromValue(value)) rows << element;
+    reloading_ = false;
+    if (rows == rows_) return;
     beginResetModel();
-    rows_.clear();
-    if (std::shared_ptr<KeyValueCoding> owner = owner_.lock())
-        for (const QVariant& value : owner->valueForKey(listKey_).toList())
-            if (KeyValueCoding* element = objectFromValue(value)) rows_ << element;
+    rows_ = rows;
     endResetModel();
+    // A reset table shows nothing selected; neither does the controller.
+    controller_->setSelectionIndexes(IndexSet());
+}
+
+QList<KeyValueCoding*> ComicInfoListModel::selectedElements() const {
+    QList<KeyValueCoding*> elements;
+    for (const QVariant& value : controller_->selectedObjects())
+        if (KeyValueCoding* element = objectFromValue(value)) elements << element;
+    return elements;
+}
+
+void ComicInfoListModel::setSelectedRows(const QList<int>& rows) {
+    IndexSet selection;
+    for (int row : rows) selection.add(row);
+    controller_->setSelectionIndexes(selection);
 }
 
 KeyValueCoding* ComicInfoListModel::elementAt(int row) const {

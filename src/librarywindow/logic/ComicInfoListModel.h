@@ -1,15 +1,16 @@
-// The rows of an info editor's credits or tags table: the elements of one
-// to-many key of the edited object (a comic's "credits", the multi-comic
-// template's "tags"), in the list's order, one column per key path shown.
+// The rows of an info editor's credits or tags table: the arranged objects
+// of an array controller whose content is one to-many key of the edited
+// object (a comic's "credits" or "tags", the key itself, so adding and
+// removing go to the relationship; the multi-comic template's list of
+// detached elements), in the list's order, one column per key path shown.
 //
-// It stands in for an array controller over that key until the library
-// window's controllers take its place; the tables read it only through the
-// Qt item model and ObjectRole, so any model that answers the same way will
-// serve. The model follows its content by observing the owner alone (the
-// key itself and the shown key paths through it), never each row; a change
-// of membership resets the rows, an edit of a shown value refreshes them.
-// Editing a cell hands the typed text to the column's setter, which decides
-// what it means (a person's name, a role found or made by name).
+// The model follows its content by observing the owner alone (the key
+// itself and the shown key paths through it), never each row, and the
+// controller's arranged objects (a member deleted elsewhere leaves them); a
+// change of membership resets the rows, an edit of a shown value refreshes
+// them. The controller holds the table's selection. Editing a cell hands
+// the typed text to the column's setter, which decides what it means (a
+// person's name, a role found or made by name).
 // Main thread only.
 #pragma once
 
@@ -22,6 +23,7 @@
 
 namespace vlm {
 
+class ArrayController;
 class KeyValueCoding;
 
 class ComicInfoListModel : public QAbstractTableModel {
@@ -45,6 +47,11 @@ public:
     KeyValueCoding* elementAt(int row) const;
     int rowOf(const KeyValueCoding* element) const;
     const QList<KeyValueCoding*>& elements() const { return rows_; }
+    // The array controller of the list (oCreditsArrayController, oTagsArrayController).
+    ArrayController& controller() const { return *controller_; }
+    // The selected elements, in row order, and the rows selected.
+    QList<KeyValueCoding*> selectedElements() const;
+    void setSelectedRows(const QList<int>& rows);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -55,9 +62,13 @@ public:
 
 private:
     void stopObserving();
+    // Takes the owner's list again (into the controller), then the rows.
+    void contentChanged();
     void reload();
 
     QVector<Column> columns_;
+    ArrayController* controller_;
+    bool reloading_ = false;
     std::weak_ptr<KeyValueCoding> owner_;
     QString listKey_;
     QList<KeyValueCoding*> rows_;

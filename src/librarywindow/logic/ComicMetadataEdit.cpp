@@ -29,13 +29,15 @@ void registerWriteFirst(UndoManager* undo, const QVariantList& comics) {
     undo->registerUndo([undo, comics] { registerWriteLast(undo, comics); });
 }
 
-// Runs last when its step is undone or redone.
-void registerWriteLast(UndoManager* undo, const QVariantList& comics) {
-    undo->registerUndo([undo, comics] {
+// What runs last when its step is undone or redone.
+std::function<void()> writeLast(UndoManager* undo, const QVariantList& comics) {
+    return [undo, comics] {
         ComicMetadataEdit::writeFiles(comics);
         registerWriteFirst(undo, comics);
-    });
+    };
 }
+
+void registerWriteLast(UndoManager* undo, const QVariantList& comics) { undo->registerUndo(writeLast(undo, comics)); }
 
 }  // namespace
 
@@ -48,7 +50,9 @@ void ComicMetadataEdit::writeFiles(const QVariantList& comics) {
         QDateTime stamp = now;
         const QString path = comic->valueForKeyPath(QStringLiteral("docInfo.url")).toString();
         const ZEPHArchivePtr archive = path.isEmpty() ? nullptr : ZEPHArchiveManager::defaultManager().archiveFromPath(path);
-        if (archive && archive->canWriteMetadata())
+        // Past the file's stamp even when the file cannot be written now, so
+        // that the library's values win the next sync that can write it.
+        if (archive)
             if (const std::optional<QString> record = archive->metadata())
                 if (const auto fileStamp = ComicBookJSONExtensions::lastModifiedTimeOfJSONString(*record);
                     fileStamp && fileStamp->isValid() && stamp <= *fileStamp)
@@ -73,6 +77,33 @@ void ComicMetadataEdit::perform(ManagedObjectContext& context, const std::vector
         registerWriteFirst(undo, held);
         undo->endUndoGrouping();
     }
+}
+
+ComicMetadataEdit::Session::Session(ManagedObjectContext& context, const QString& actionName)
+    : context_(context), undo_(context.sharedUndoManager()) {
+    if (undo_ && !undo_->isUndoRegistrationEnabled()) undo_.reset();
+    if (!undo_) return;
+    undo_->closeTurnGroup();  // what this turn changed before is a step of its own
+    undo_->beginUndoGrouping();
+    undo_->setActionName(actionName);
+}
+
+ComicMetadataEdit::Session::~Session() { end(); }
+
+void ComicMetadataEdit::Session::addComic(ManagedObject* comic) {
+    if (undo_ && comic && named_.insert(comic).second) comics_.append(comic->selfValue());
+}
+
+void ComicMetadataEdit::Session::end() {
+    if (!undo_) return;
+    const std::shared_ptr<UndoManager> undo = std::move(undo_);
+    // The context's upkeep of this session's changes belongs to the step.
+    context_.processPendingChanges();
+    if (!comics_.isEmpty()) {
+        undo->registerUndoAtGroupStart(writeLast(undo.get(), comics_));
+        registerWriteFirst(undo.get(), comics_);
+    }
+    undo->endUndoGrouping();
 }
 
 }  // namespace vlm

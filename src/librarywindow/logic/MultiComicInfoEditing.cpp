@@ -11,6 +11,7 @@
 #include "librarywindow/logic/ComicInfoChangeTracker.h"
 #include "librarywindow/logic/ComicInfoEditing.h"
 #include "librarywindow/logic/ComicInfoRules.h"
+#include "librarywindow/logic/ComicMetadataEdit.h"
 #include "librarywindow/logic/UndoSteps.h"
 #include "platform/FetchRequest.h"
 #include "platform/Localized.h"
@@ -441,7 +442,7 @@ MultiComicApplyResult MultiComicInfoEditing::okay() {
     const bool deleteTags = fill.valueForKey(K::deleteExistingTagsFlag).toBool();
 
     RecordResolver records(*context);
-    UndoRegistrationPause noUndo(*context);  // these edits go into the files as well
+    ComicMetadataEdit::Session undoStep(*context, L("Edit Comic Info"));
 
     const auto applyTo = [&](ManagedObject* comic) {
         if (isTicked(K::publishDate)) {
@@ -532,8 +533,12 @@ MultiComicApplyResult MultiComicInfoEditing::okay() {
         session->setValueForKeyPath(QStringLiteral("properties.currentIndex"), ++position);
         if (!isLive(comic)) continue;
         session->setValueForKeyPath(QStringLiteral("properties.filename"), comic->valueForKey(K::title));
-        // The file's newer record first; the one write follows the edit.
-        const ComicEditCheck check = canEditMetadataOfComicBook(comic, ComicMetadataSyncDirection::FromFileOnly);
+        // The file's newer record first (no edit of the user's); the one
+        // write follows the edit.
+        const ComicEditCheck check = [comic, context] {
+            const UndoRegistrationPause sync(*context);
+            return canEditMetadataOfComicBook(comic, ComicMetadataSyncDirection::FromFileOnly);
+        }();
         if (check.access == ComicFileAccess::Missing) {
             comic->setValueForKey(QStringLiteral("status"), int(ComicBook::Missing));
             ++result.missing;
@@ -547,9 +552,11 @@ MultiComicApplyResult MultiComicInfoEditing::okay() {
         ++result.applied;
         if (ComicBookUtils::updateMetadata(comic, check.archive.get()) != ComicMetadataSync::WrittenToFile)
             ++result.writeFailed;
+        undoStep.addComic(comic);
     }
     session->endModalSession();
     session->closeWindow();
+    undoStep.end();
 
     const QString report = reportOf(result);
     if (!report.isEmpty())

@@ -28,8 +28,11 @@
 // - without the delete flags, a tag or credit the comic already has is not
 //   given to it again.
 // What was skipped, and why, is told through the shared prompter. Applying
-// saves nothing, registers no undo step (its edits are written into files
-// too) and ends, like cancelling, with the library's one re-sort.
+// saves nothing and ends, like cancelling, with the library's one re-sort.
+// Undo: one apply is one undo step ("Edit Comic Info") whose undo and redo
+// write the changed comics' files again with their stamps moved on
+// (ComicMetadataEdit::Session); taking a newer file record first is no edit
+// and registers nothing, and the template never reaches the undo stack.
 // Main thread only.
 #pragma once
 

@@ -12,13 +12,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "library/ComicAppDelegate.h"
 #include "librarywindow/logic/ComicInfoListModel.h"
-#include "librarywindow/logic/ComicInfoRules.h"
 #include "librarywindow/logic/ComicTableValues.h"
 #include "librarywindow/views/RatingTableView.h"
 #include "librarywindow/views/ZEPHAutoCompletingItemDelegate.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/views/ZEPHDoubleArrowPopUpButton.h"
+#include "platform/ArrayController.h"
 #include "platform/FetchRequest.h"
 #include "platform/KeyValue.h"
 #include "platform/Localized.h"
@@ -187,6 +188,15 @@ void ComicInfoFields::build(QWidget* parent) {
     };
     primaryChosen(primaryWriter, actions_.setPrimaryWriter);
     primaryChosen(primaryArtist, actions_.setPrimaryArtist);
+    // The writers and the artists among the credits, for the primaries.
+    const auto creditsOfRole = [this](PredicatePtr filter) {
+        auto* list = new ArrayController(this);
+        list->setContentController(&creditsModel->controller());
+        list->setFilterPredicate(std::move(filter));
+        return list;
+    };
+    oWritersArrayController = creditsOfRole(ComicAppDelegate::predicateWriters());
+    oArtistsArrayController = creditsOfRole(ComicAppDelegate::predicateArtists());
     connect(creditsModel, &QAbstractItemModel::modelReset, this, &ComicInfoFields::refreshPrimaries);
     connect(creditsModel, &QAbstractItemModel::dataChanged, this, &ComicInfoFields::refreshPrimaries);
     // An edit may repair the primaries after the list has changed.
@@ -218,6 +228,12 @@ QHBoxLayout* ComicInfoFields::buildListPage(QWidget* page, ComicInfoListModel* m
     view = table(page);
     view->setObjectName(name);
     view->setModel(model);
+    // The list's controller holds the selection the buttons act on.
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, model, [view, model] {
+        QList<int> rows;
+        for (const QModelIndex& index : view->selectionModel()->selectedRows()) rows << index.row();
+        model->setSelectedRows(rows);
+    });
     delegate = new ZEPHAutoCompletingItemDelegate(view);
     view->setItemDelegate(delegate);
     QString key = name;
@@ -230,8 +246,8 @@ QHBoxLayout* ComicInfoFields::buildListPage(QWidget* page, ComicInfoListModel* m
         if (KeyValueCoding* element = addElement()) editNewRow(view, model, element);
         emit edited();
     });
-    connect(remove, &QPushButton::clicked, this, [this, view, model, &removeElements] {
-        const QList<KeyValueCoding*> selected = selectedElements(view, model);
+    connect(remove, &QPushButton::clicked, this, [this, model, &removeElements] {
+        const QList<KeyValueCoding*> selected = model->selectedElements();
         if (selected.isEmpty()) return;
         removeElements(selected);
         emit edited();
@@ -289,8 +305,16 @@ void ComicInfoFields::refreshPrimaries() {
         KeyValueCoding* primary = subject ? objectFromValue(subject->valueForKey(key)) : nullptr;
         combo->setCurrentIndex(std::max(0, int(credits.indexOf(primary)) + 1));
     };
-    fill(primaryWriter, ComicInfoRules::writers(subject.get()), QStringLiteral("primaryWriter"));
-    fill(primaryArtist, ComicInfoRules::artists(subject.get()), QStringLiteral("primaryArtist"));
+    // The lists' filters read the roles again (a role may have changed in place).
+    const auto credits = [](ArrayController* list) {
+        list->rearrangeObjects();
+        QList<KeyValueCoding*> out;
+        for (const QVariant& value : list->arrangedObjects())
+            if (KeyValueCoding* credit = objectFromValue(value)) out << credit;
+        return out;
+    };
+    fill(primaryWriter, credits(oWritersArrayController), QStringLiteral("primaryWriter"));
+    fill(primaryArtist, credits(oArtistsArrayController), QStringLiteral("primaryArtist"));
     refreshing_ = was;
 }
 
@@ -308,13 +332,6 @@ void ComicInfoFields::commitEditing() {
     for (const auto& [field, commit] : textCommits_)
         if (field) commit();
     commitComments();
-}
-
-QList<KeyValueCoding*> ComicInfoFields::selectedElements(QTableView* view, ComicInfoListModel* model) const {
-    QList<KeyValueCoding*> elements;
-    for (const QModelIndex& index : view->selectionModel()->selectedRows())
-        if (KeyValueCoding* element = model->elementAt(index.row())) elements << element;
-    return elements;
 }
 
 void ComicInfoFields::editNewRow(QTableView* view, ComicInfoListModel* model, KeyValueCoding* element) {

@@ -17,11 +17,10 @@
 // do before OK, a step or a close.
 //
 // The rating is the five-star RatingTableView, whose content is the edited
-// object (it stores the rating there itself). A slot for the library
-// window's part not built yet, with a plain stand-in until it lands: the
-// credits and tags tables read ComicInfoListModel, which stands in for the
-// array controllers over the "credits" and "tags" keys (any model that
-// answers ComicInfoListModel::ObjectRole serves).
+// object (it stores the rating there itself). The credits and tags tables
+// show ComicInfoListModel, over the array controllers of the "credits" and
+// "tags" keys (oCreditsArrayController, oTagsArrayController), which also
+// hold what is selected in them.
 //
 // The edited object must outlive its showing: refresh with none before it
 // goes.
@@ -45,6 +44,7 @@ class QWidget;
 
 namespace vlm {
 
+class ArrayController;
 class ComicInfoListModel;
 class KeyValueCoding;
 class ManagedObjectContext;
@@ -109,6 +109,10 @@ public:
     QPushButton* removeTagsButton = nullptr;
     ComicInfoListModel* creditsModel = nullptr;
     ComicInfoListModel* tagsModel = nullptr;
+    // The credits in the role "Writer" and in the role "Artist", in the
+    // credits' order: what the primaries are chosen from.
+    ArrayController* oWritersArrayController = nullptr;
+    ArrayController* oArtistsArrayController = nullptr;
 
 signals:
     // An edit reached the object.
@@ -119,7 +123,6 @@ private:
     void refreshReferenceCombo(QComboBox* combo, const QString& entity, const QString& current);
     void refreshPrimaries();
     void commitComments();
-    QList<KeyValueCoding*> selectedElements(QTableView* table, ComicInfoListModel* model) const;
     void editNewRow(QTableView* table, ComicInfoListModel* model, KeyValueCoding* element);
     // A list's page: its table over `model` (named `name`), add and remove
     // buttons; answers the row of buttons, for more.

@@ -9,13 +9,13 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "librarywindow/logic/ComicInfoRules.h"
 #include "librarywindow/views/RatingTableView.h"
+#include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/views/VLMComicInfoTabView.h"
 #include "librarywindow/views/ZEPHAutoCompletingTextView.h"
 #include "librarywindow/views/ZEPHDoubleArrowPopUpButton.h"
@@ -77,7 +77,7 @@ struct ComicInfoWindowController::Window {
     std::unique_ptr<QDialog> dialog;
     ComicInfoFields fields;
     VLMComicInfoTabView* tabs = nullptr;
-    QLabel* cover = nullptr;  // stand-in for TSRThumbView: setJPEGImageData(cover bytes)
+    TSRThumbView* cover = nullptr;  // oCoverThumbView
     QLabel* notEditable = nullptr;
     QLineEdit* volume = nullptr;
     QLineEdit* volumeOf = nullptr;
@@ -101,11 +101,11 @@ void ComicInfoWindowController::Window::build(ComicInfoWindowController& c) {
     QDialog* d = dialog.get();
     fields.build(d);
 
-    cover = new QLabel(d);
+    cover = new TSRThumbView(d);
     cover->setObjectName(QStringLiteral("cover"));
     cover->setFixedSize(180, 260);
-    cover->setAlignment(Qt::AlignCenter);
-    cover->setFrameShape(QFrame::StyledPanel);
+    cover->setImageAlignment(TSRThumbView::AlignTop);
+    cover->setBackgroundColor(d->palette().color(QPalette::Window));
     notEditable = new QLabel(L("This comic's file cannot be written: changes stay in the library."), d);
     notEditable->setObjectName(QStringLiteral("notEditable"));
     notEditable->setWordWrap(true);
@@ -220,7 +220,10 @@ void ComicInfoWindowController::Window::build(ComicInfoWindowController& c) {
         if (refreshing || chosen == kNoDate) return;
         c.editing_.setDatePublished(chosen);
     });
-    QObject::connect(tabs, &QTabWidget::currentChanged, &c, [&c] { c.commitEditing(); });
+    QObject::connect(tabs, &QTabWidget::currentChanged, &c, [&c, this] {
+        c.commitEditing();
+        cover->update();
+    });
     QObject::connect(previous, &QPushButton::clicked, &c, &ComicInfoWindowController::doSelectPreviousComicBook);
     QObject::connect(next, &QPushButton::clicked, &c, &ComicInfoWindowController::doSelectNextComicBook);
     QObject::connect(ok, &QPushButton::clicked, &c, &ComicInfoWindowController::okay);
@@ -307,10 +310,8 @@ void ComicInfoWindowController::refreshWidgets() {
     w.date->setEnabled(published.isValid());
     w.date->setDate(published.isValid() ? published.toUTC().date() : kNoDate);
 
-    QPixmap pixmap;
-    if (comic) pixmap.loadFromData(comic->valueForKeyPath(QStringLiteral("coverThumbnail.data")).toByteArray());
-    w.cover->setPixmap(pixmap.isNull() ? QPixmap()
-                                       : pixmap.scaled(w.cover->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    w.cover->setJPEGImageData(comic ? comic->valueForKeyPath(QStringLiteral("coverThumbnail.data")).toByteArray()
+                                    : QByteArray());
     w.notEditable->setVisible(comic && !editing_.isComicBookEditable());
     w.previous->setEnabled(comic && hooks_.previousComicBookFor && hooks_.previousComicBookFor(comic));
     w.next->setEnabled(comic && hooks_.nextComicBookFor && hooks_.nextComicBookFor(comic));

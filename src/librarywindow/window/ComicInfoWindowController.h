@@ -6,18 +6,16 @@
 //
 // What happens to the comic is ComicInfoEditing's (the sync with the file on
 // entry, the change tracking, the write on leaving, the edits); this class
-// builds the panel, shows the comic and hands the fields' edits down. Edits
-// of a comic whose file can hold a record are written into the file too and
-// register no undo step.
+// builds the panel, shows the comic and hands the fields' edits down. What
+// is edited while a comic is shown is one undo step, taken when the panel
+// leaves the comic (a step to another one, or closing).
 //
 // Slots the library window fills (Hooks): the neighbours of a comic in its
 // arranged comics (previousComicBookFor / nextComicBookFor, by identity:
 // ComicBookNeighbours.h over the comics controller's arranged objects), its
 // re-sort after the panel closes (sortComics), and the persons word list
-// (the "persons" entry of ComicAppDelegate::tokens()). Parts not built yet,
-// with a plain stand-in each: the cover is a label, where TSRThumbView
-// (setJPEGImageData) goes; the credits and tags tables are ComicInfoFields'
-// (see there).
+// (the "persons" entry of ComicAppDelegate::tokens()). The cover is a
+// TSRThumbView over the comic's cover thumbnail.
 //
 // One per application (sharedInstance()); main thread only.
 #pragma once
@@ -53,6 +51,7 @@ public:
     ~ComicInfoWindowController() override;
 
     void setHooks(Hooks hooks);
+    const Hooks& hooks() const { return hooks_; }
 
     // Leaves the current comic (saving it into its file when it changed) and
     // makes `comic` current, synced with its file; the fields are not refreshed.

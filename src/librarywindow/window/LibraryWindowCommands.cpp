@@ -31,6 +31,7 @@
 #include "librarywindow/window/ApplicationMenus.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/window/CoverGridController.h"
+#include "librarywindow/window/LibraryEditorHooks.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/MultiComicInfoWindowController.h"
@@ -118,6 +119,7 @@ struct LibraryWindowCommands::Wiring {
     QVariantList arrangedValues;
     QList<ManagedObject*> arranged;
     bool openPending = false;
+    std::unique_ptr<LibraryEditorHooks> editorHooks;
 };
 
 LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, ManagedObjectContext& context,
@@ -148,6 +150,11 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
     commands_ = std::make_unique<LibraryComicCommands>(context_, w_->prompter, w_->panels, w_->fileManager,
                                                        w_->trash, documents_, std::move(hooks));
     ComicWindowController::setReadingNavigator(commands_->readingNavigator());
+    // The info editors step through the comics the window shows.
+    w_->editorHooks = std::make_unique<LibraryEditorHooks>(LibraryEditorHooks::Order{
+        [this](ManagedObject* comic) { return commands_->previousComicBookFor(comic); },
+        [this](ManagedObject* comic) { return commands_->nextComicBookFor(comic); },
+        [this] { window_.chain().sortComics(); }});
 
     // Opening.
     TSRAppWindowTableView* table = window_.oDatabaseTableView();
@@ -206,6 +213,7 @@ QList<QWidget*> LibraryWindowCommands::dropTargets() const {
 }
 
 LibraryWindowCommands::~LibraryWindowCommands() {
+    w_->editorHooks.reset();
     if (ComicWindowController::readingNavigator() == commands_->readingNavigator())
         ComicWindowController::setReadingNavigator(nullptr);
     window_.coverGrid().setContextMenu(nullptr);

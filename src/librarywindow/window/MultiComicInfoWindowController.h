@@ -8,8 +8,8 @@
 //
 // Slots the library window fills (Hooks): its re-sort after the panel
 // closes (sortComics) and the persons word list; the progress session only
-// tests set. The credits and tags tables are ComicInfoFields' stand-ins (see
-// there).
+// tests set. The credits and tags tables are ComicInfoFields' (over array
+// controllers of the template's lists).
 //
 // One per application (sharedInstance()); main thread only.
 #pragma once
@@ -44,6 +44,7 @@ public:
     ~MultiComicInfoWindowController() override;
 
     void setHooks(Hooks hooks);
+    const Hooks& hooks() const { return hooks_; }
 
     // The comics to edit, in the library window's order: the template is
     // made from them and the fields show it.
