@@ -151,7 +151,7 @@ const QStringList kSortColumns = {QStringLiteral("title"), QStringLiteral("serie
 
 IndexSet fiftyThousandScattered(int rows) {
     IndexSet set;
-    for (int row = 0; row < rows && set.count() < 50000; row += 2) set.add(row);
+    for (int row = 0, n = 0; row < rows && n < 50000; row += 2, ++n) set.add(row);
     return set;
 }
 
@@ -291,15 +291,23 @@ void registerSteps() {
                  s.comics().setSelectionIndexes(selectionOf(selection * 2, s.comics().count()));
                  s.settle();
                  QScrollBar* bar = s.view->verticalScrollBar();
-                 double longest = 0;
+                 double longest = 0, total = 0;
+                 int longestFrame = 0;
                  constexpr int kFrames = 120;
                  for (int f = 0; f <= kFrames; ++f) {
                      bar->setValue(int(qint64(bar->maximum()) * f / kFrames));
                      QElapsedTimer t;
                      t.start();
                      s.view->viewport()->repaint();
-                     longest = std::max(longest, ms(t));
+                     const double paint = ms(t);
+                     total += paint;
+                     if (paint > longest) {
+                         longest = paint;
+                         longestFrame = f;
+                     }
                  }
+                 std::fprintf(stderr, "  scroll paint: mean %.1f ms, longest at frame %d of %d\n",
+                              total / (kFrames + 1), longestFrame, kFrames);
                  bar->setValue(0);
                  return longest;
              });

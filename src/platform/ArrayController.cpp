@@ -350,8 +350,22 @@ void ArrayController::arrange() {
     arranging_ = false;
 }
 
+void ArrayController::prefetchForSort(const QVariantList& objects) {
+    // What the sort reads through relationships (a series' name) loaded for
+    // every record at once; the comparisons would load it one record at a time.
+    if (objects.isEmpty() || sort_.isEmpty()) return;
+    ManagedObjectContext* context = context_;
+    if (!context)
+        if (auto* first = objectFromValue<ManagedObject>(objects.front())) context = first->managedObjectContext();
+    if (!context) return;
+    QStringList paths;
+    for (const SortDescriptor& d : sort_) paths << d.keyPath();
+    context->prefetchKeyPaths(objects, paths);
+}
+
 void ArrayController::coverContentInCache(const QVariantList& content, const ObjectSet& contentSet) {
     auto sortWhole = [&] {
+        prefetchForSort(content);
         cache_ = SortDescriptor::sorted(content, sort_);
         cacheSet_ = contentSet;
         cacheValid_ = true;
@@ -369,6 +383,7 @@ void ArrayController::coverContentInCache(const QVariantList& content, const Obj
         return;
     }
     // A few newcomers: each placed after the cached objects it ties with.
+    prefetchForSort(newcomers);
     SortDescriptor::sort(newcomers, sort_);
     auto compare = [this](const QVariant& a, const QVariant& b) {
         for (const SortDescriptor& d : sort_)

@@ -17,6 +17,8 @@
 // links after it), so whatever is set in one turn costs one pass per link. Reading the arranged objects, the selection or
 // anything made from them runs a pending pass at once (first the passes of
 // the controllers before it in a chain). A pass
+// - loads what the sort descriptors read through relationships for all the
+//   records it sorts at once (ManagedObjectContext::prefetchKeyPaths);
 // - sorts only what it has not sorted before: it keeps every object it
 //   sorted, in order (the sorted cache), and takes the new content's order
 //   from there, merging a few newcomers in; so a pass whose content is part
@@ -157,6 +159,8 @@ private:
     QVariantList currentContent();
     void readContentObject();
     void coverContentInCache(const QVariantList& content, const ObjectSet& contentSet);
+    // Loads what the sort descriptors read of the records among `objects`, in one go.
+    void prefetchForSort(const QVariantList& objects);
     QVariantList filtered(const QVariantList& candidates, const ObjectSet* members);
     bool passesFilter(const QVariant& object);
     bool remembered(const KeyValueCoding* object) const;

@@ -249,6 +249,49 @@ TEST(ArrayController, OnePassPerTurnAndNoSortForAFilter) {
     controller.removeObserver(&heard);
 }
 
+TEST(ArrayController, ASortThroughARelationshipLoadsItForAllRecordsFirst) {
+    // Saved books in series, then a new context that holds nothing of them.
+    StoreStack store;
+    const char* rows[][2] = {{"b1", "Zeta"}, {"b2", "alpha"}, {"b3", "Mu"}, {"b4", "alpha"}, {"b5", nullptr}};
+    for (const auto& [title, seriesName] : rows) {
+        ManagedObject* b = store.context->insertNewObject("Book");
+        b->setValueForKey("title", title);
+        if (seriesName) {
+            ManagedObject* s = store.context->insertNewObject("Series");
+            s->setValueForKey("name", seriesName);
+            b->setValueForKey("series", s->selfValue());
+        }
+    }
+    ASSERT_TRUE(store.context->save());
+    for (Source source : {Source::List, Source::Entity}) {
+        SCOPED_TRACE(int(source));
+        ManagedObjectContext context(store.coordinator);
+        ArrayController controller;
+        if (source == Source::Entity) {
+            controller.setEntity(&context, "Book");
+        } else {
+            auto listed = context.executeFetchRequest(FetchRequest("Book"));
+            ASSERT_TRUE(listed);
+            controller.setContent(ManagedObjectContext::values(*listed));
+        }
+        controller.setSortDescriptors({SortDescriptor("series.name", true, "compareNumerically:"), SortDescriptor("title")});
+        // The series are not in the new context: the pass loads them for
+        // every book before comparing, and sorts as loading one by one would.
+        const QVariantList arranged = controller.arrangedObjects();
+        EXPECT_EQ(titlesOf(arranged), (QStringList{"b5", "b2", "b4", "b3", "b1"}));
+        for (const QVariant& v : arranged) {
+            auto* book = objectFromValue<ManagedObject>(v);
+            const ManagedObject* series = context.objectRegisteredForID(context.objectIDForToOne(book, "series"));
+            if (book->valueForKey("title") == "b5") {
+                EXPECT_EQ(series, nullptr);
+            } else {
+                ASSERT_TRUE(series);
+                EXPECT_FALSE(series->isFault());
+            }
+        }
+    }
+}
+
 TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {
     Library lib;
     auto* series = lib.context().insertNewObject("Series");
