@@ -192,10 +192,15 @@ double tableSort(const QString& column, int selection) {
     QElapsedTimer t;
     t.start();
     s.view->didClickTableColumn(s.model->columnOf(column));
+    const double clicked = ms(t);
     QCoreApplication::processEvents();
+    const double turn = ms(t);
     comics.arrangedObjects();
     s.view->viewport()->repaint();
     const double took = ms(t);
+    if (qEnvironmentVariableIsSet("VLM_BENCH_DETAIL"))
+        std::fprintf(stderr, "  header click %s: click %.1f, turn %.1f, painted %.1f ms\n", qPrintable(column), clicked,
+                     turn, took);
     if (comics.selectionIndexes().count() != selected.count()) die("a header click lost the selection");
     return took;
 }
@@ -327,9 +332,13 @@ void registerSteps() {
             QElapsedTimer t;
             t.start();
             s.view->setRatingOfRows(IndexSet::fromRange(0, 50000), rating);
+            const double set = ms(t);
             QCoreApplication::processEvents();
+            const double notices = ms(t) - set;
             s.view->viewport()->repaint();
             worst = std::max(worst, ms(t));
+            std::fprintf(stderr, "  rating %d: set %.1f ms, the turn's end %.1f ms, painted at %.1f ms\n", rating, set,
+                         notices, ms(t));
             if (!undo.canUndo()) die("no undo step");
             undo.undo();
             if (undo.canUndo()) die("more than one undo step");

@@ -12,7 +12,9 @@
 // - Unless filterChanged_, the last pass tested the current filter on every
 //   object of its content (contentSet_ until the next pass rebuilds it): an
 //   object passed exactly when it is arranged, and that answer holds while
-//   it is not in stale_ (changed since, as the notices said).
+//   it is not in stale_ (changed since, as the notices said). While
+//   filterNarrowed_, the filter was replaced since by narrower ones only:
+//   the refusals hold, the arranged objects are to be tested again.
 // - selection_ holds rows of arranged_ only.
 // - arranging_ is set while a pass runs or announces; reading the arranged
 //   objects then answers what is there and starts no pass.
@@ -203,9 +205,20 @@ void ArrayController::setFilterPredicate(PredicatePtr predicate) {
     willChangeValueForKey(kFilterPredicate);
     filter_ = std::move(predicate);
     filterChanged_ = true;
+    filterNarrowed_ = false;
     didChangeValueForKey(kFilterPredicate);
     emit filterPredicateChanged();
     markDirty(false);
+}
+
+void ArrayController::setNarrowerFilterPredicate(PredicatePtr predicate) {
+    // Without a filter now, or with answers already void, every object is tested anyway.
+    const bool narrows = filter_ && predicate && !filterChanged_;
+    setFilterPredicate(std::move(predicate));
+    if (narrows && filterChanged_) {
+        filterChanged_ = false;
+        filterNarrowed_ = true;
+    }
 }
 
 void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descriptors) {
@@ -222,6 +235,7 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
 
 void ArrayController::rearrangeObjects() {
     filterChanged_ = true;
+    filterNarrowed_ = false;
     cacheValid_ = false;
     if (source_ == ContentSource::ToManyKey) readContentObject();
     markDirty(true);
@@ -334,6 +348,7 @@ void ArrayController::arrange() {
     }
     tested_ = nullptr;
     filterChanged_ = false;
+    filterNarrowed_ = false;
     stale_.clear();
 
     IndexSet selection;
@@ -422,9 +437,12 @@ QVariantList ArrayController::filtered(const QVariantList& candidates, const Obj
         return out;
     }
     if (prefetch_) {
+        // After a narrower filter the hook gets every object, as for the
+        // filter before it: a loader that remembers what it loaded for a
+        // list then has nothing to do, where a part of the list is new to it.
         QVariantList untested;
         for (const QVariant& v : candidates)
-            if (isMember(v) && !remembered(objectFromValue(v))) untested.append(v);
+            if (isMember(v) && (filterNarrowed_ || !remembered(objectFromValue(v)))) untested.append(v);
         if (!untested.isEmpty()) prefetch_(untested, *filter_);
     }
     QVariantList out;
@@ -434,7 +452,8 @@ QVariantList ArrayController::filtered(const QVariantList& candidates, const Obj
 }
 
 bool ArrayController::remembered(const KeyValueCoding* object) const {
-    return tested_ && tested_->count(object) && !stale_.count(object);
+    // After narrower filters only a refusal still holds.
+    return tested_ && tested_->count(object) && !stale_.count(object) && !(filterNarrowed_ && rows_.count(object));
 }
 
 bool ArrayController::passesFilter(const QVariant& object) {
@@ -542,12 +561,14 @@ void ArrayController::contextChanged(const Notification& notice) {
     const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
     const QVariantList changedKeys = notice.userInfo.value(ChangedKeysKey).toList();
     bool reread = false;
+    std::vector<QStringList> sortPaths;
+    for (const SortDescriptor& d : sort_) sortPaths.push_back(d.keyPath().split(QLatin1Char('.')));
     for (qsizetype i = 0; i < updated.size(); ++i) {
         const KeyValueCoding* o = objectFromValue(updated[i]);
         const QStringList keys = i < changedKeys.size() ? changedKeys[i].toStringList() : QStringList();
         if (contentSet_.count(o)) stale_.insert(o);
         if (o == contentObject_ && keys.contains(contentKey_)) reread = true;
-        if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0)) cacheValid_ = false;
+        if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0, sortPaths)) cacheValid_ = false;
     }
     if (reread) changeContent([this] { readContentObject(); });
 
@@ -567,10 +588,9 @@ void ArrayController::contextChanged(const Notification& notice) {
     }
 }
 
-bool ArrayController::sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys,
-                                           bool isContent) const {
-    for (const SortDescriptor& d : sort_) {
-        const QStringList path = d.keyPath().split(QLatin1Char('.'));
+bool ArrayController::sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent,
+                                           const std::vector<QStringList>& sortPaths) const {
+    for (const QStringList& path : sortPaths) {
         if (isContent) {
             QStringList read{path.first()};
             for (const QString& derived : record->keyPathsForValuesAffectingValueForKey(path.first()))

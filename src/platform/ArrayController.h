@@ -26,7 +26,8 @@
 //   and the cache is dropped only by new sort descriptors, rearrangeObjects()
 //   or a change of a value the sort reads;
 // - tests the filter only on objects the last pass did not test with the
-//   same filter, or whose values changed since;
+//   same filter, or whose values changed since (after a narrower filter,
+//   also on those it let through);
 // - keeps the selected objects selected, by identity, as long as they are
 //   arranged; an empty selection stays empty (nothing selects itself).
 //
@@ -103,6 +104,11 @@ public:
     // --- Filter and order ------------------------------------------------
     PredicatePtr filterPredicate() const { return filter_; }
     void setFilterPredicate(PredicatePtr predicate);
+    // The same for a filter that lets through only objects the current one
+    // lets through (the caller vouches for it: a search text that grew):
+    // the next pass tests it only on the objects arranged now, newcomers and
+    // changed ones; the rest stay out untested.
+    void setNarrowerFilterPredicate(PredicatePtr predicate);
     const QVector<SortDescriptor>& sortDescriptors() const { return sort_; }
     void setSortDescriptors(const QVector<SortDescriptor>& descriptors);
     // Tests and sorts the whole content again at the next pass.
@@ -170,7 +176,9 @@ private:
     void rebuildRows();
     void contextChanged(const Notification& notice);
     void removeRecords(const ObjectSet& gone);
-    bool sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent) const;
+    // `sortPaths`: the sort descriptors' key paths, split into keys.
+    bool sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent,
+                              const std::vector<QStringList>& sortPaths) const;
 
     ContentSource source_ = ContentSource::List;
     QVariantList content_;  // list, entity and to-many sources
@@ -200,6 +208,7 @@ private:
     const ObjectSet* tested_ = nullptr;
     ObjectSet stale_;  // values changed since the last pass
     bool filterChanged_ = true;
+    bool filterNarrowed_ = false;  // since the last pass, only by narrower filters
 
     QVariantList arranged_;
     std::unordered_map<const KeyValueCoding*, int> rows_;

@@ -292,6 +292,45 @@ TEST(ArrayController, ASortThroughARelationshipLoadsItForAllRecordsFirst) {
     }
 }
 
+TEST(ArrayController, ANarrowerFilterTestsOnlyWhatTheLastOneLetThrough) {
+    CountingContent content;
+    ArrayController controller;
+    controller.setContent(content.values());
+    controller.setFilterPredicate(predicate("rank >= 2"));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "b", "e", "c", "f"}));
+    int reads = content.reads("rank");
+    // "a" (rank 1) stays out untested; two narrowings in one turn count as one.
+    controller.setNarrowerFilterPredicate(predicate("rank >= 3"));
+    controller.setNarrowerFilterPredicate(predicate("rank >= 3 AND genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "e", "c"}));
+    EXPECT_EQ(content.reads("rank") - reads, 5);
+    // Newcomers are tested in full.
+    auto newcomer = std::make_shared<CountingItem>(QVariantMap{{"title", "g"}, {"genre", "a"}, {"rank", 7}});
+    controller.setContent(content.values() << objectValue(newcomer));
+    reads = content.reads("rank");
+    controller.setNarrowerFilterPredicate(predicate("rank >= 4 AND genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "e", "g"}));
+    EXPECT_EQ(content.reads("rank") - reads, 3);
+    EXPECT_EQ(newcomer->reads.value("rank"), 1);
+    // An ordinary filter after a narrower one in the same turn tests everything.
+    controller.setNarrowerFilterPredicate(predicate("rank >= 5 AND genre == %@", {"a"}));
+    controller.setFilterPredicate(predicate("genre == %@", {"b"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"b", "a", "f"}));
+
+    // Records changed since the last pass are tested again, refused or not.
+    Library lib;
+    ArrayController books;
+    books.setEntity(&lib.context(), "Book");
+    books.setSortDescriptors(byTitle);
+    books.setFilterPredicate(predicate("rating >= 2"));
+    EXPECT_EQ(titlesOf(books.arrangedObjects()), (QStringList{"Alpha", "beta", "Gamma 9", "Gamma 10", "Omega"}));
+    lib.books["delta"]->setValueForKey("rating", 5);
+    lib.books["Alpha"]->setValueForKey("rating", 3);
+    lib.context().processPendingChanges();
+    books.setNarrowerFilterPredicate(predicate("rating >= 4"));
+    EXPECT_EQ(titlesOf(books.arrangedObjects()), (QStringList{"delta", "Gamma 9", "Gamma 10"}));
+}
+
 TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {
     Library lib;
     auto* series = lib.context().insertNewObject("Series");

@@ -225,12 +225,23 @@ void ComicFilterChain::updateLibraryPredicateFromSearchField() {
     DelayedCall::cancel(this, kSearchUpdate);
     PredicatePtr predicate = predicateFromScopeBar(searchText_, searchScopeItem(scope_).identifier);
     if (predicate && lastSearchFormat_ && predicate->format() == *lastSearchFormat_) return;
-    applySearchFilter(predicate);
+    // Every scope matches names that contain the text (a pattern "*text*"
+    // for LIKE), so a text that contains the one searched before finds only
+    // comics found before. A backslash could change how the old pattern's
+    // escapes read, so such texts are searched afresh.
+    const bool narrower = predicate && lastSearch_ && lastSearch_->scope == scope_ &&
+                          searchText_.contains(lastSearch_->text) && !searchText_.contains(u'\\');
+    applySearchFilter(predicate, narrower);
+    if (predicate) lastSearch_ = {searchText_, scope_};
 }
 
-void ComicFilterChain::applySearchFilter(PredicatePtr predicate) {
+void ComicFilterChain::applySearchFilter(PredicatePtr predicate, bool narrower) {
     lastSearchFormat_ = predicate ? std::optional<QString>(predicate->format()) : std::nullopt;
-    library_->setFilterPredicate(std::move(predicate));
+    if (!predicate) lastSearch_.reset();
+    if (narrower)
+        library_->setNarrowerFilterPredicate(std::move(predicate));
+    else
+        library_->setFilterPredicate(std::move(predicate));
 }
 
 // ---------------------------------------------------------------------------

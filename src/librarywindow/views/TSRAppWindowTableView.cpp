@@ -412,6 +412,17 @@ void TSRAppWindowTableView::paintEvent(QPaintEvent* event) {
     }
 }
 
+void TSRAppWindowTableView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    CTXTableView::setSelectionModel(selectionModel);
+    if (!model()) return;
+    if (!headerSelection_ || headerSelection_->model() != model()) {
+        delete headerSelection_;
+        headerSelection_ = new QItemSelectionModel(model(), this);
+    }
+    horizontalHeader()->setSelectionModel(headerSelection_);
+    verticalHeader()->setSelectionModel(headerSelection_);
+}
+
 const std::vector<TSRAppWindowTableView::SelectedCells>& TSRAppWindowTableView::selectedCells() {
     if (!selectedCellsStale_) return selectedCells_;
     selectedCells_.clear();

@@ -134,6 +134,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void commitData(QWidget* editor) override;
     void paintEvent(QPaintEvent* event) override;
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
@@ -153,6 +154,10 @@ private:
     const std::vector<SelectedCells>& selectedCells();
     std::vector<SelectedCells> selectedCells_;
     bool selectedCellsStale_ = true;
+    // The headers' own empty selection: they show no selection (no section
+    // highlighting), and a header that follows a large one asks it about
+    // every section at each paint and about every range at each change.
+    QPointer<QItemSelectionModel> headerSelection_;
 
     ComicsTableModel* model_ = nullptr;
     ComicFilterChain* chain_ = nullptr;
