@@ -1,14 +1,21 @@
 // Passes, the sorted cache, the filter memo and the context's notices.
 //
 // Invariants:
-// - Every set of raw pointers (contentSet_, cacheSet_, stale_, rows_) names
-//   only objects that a list of this controller holds strongly: contentSet_
-//   and stale_ those of lastContent_, cacheSet_ those of cache_, rows_ those
+// - Every set of raw pointers (contentSet_, cacheSet_, baseSet_, stale_,
+//   rows_) names only objects that a list of this controller holds strongly:
+//   contentSet_ and stale_ those of lastContent_, cacheSet_ those of cache_,
+//   baseSet_ those of baseCache_, rows_ those
 //   of arranged_. So an address is never met again as another object while
 //   it is in a set.
-// - While cacheValid_, cache_ holds each object once, in the order of sort_,
-//   and cacheSet_ is exactly its objects; after a pass with sort descriptors
-//   it holds every object of the content.
+// - While cacheValid_, cache_ holds each object once, in the order of
+//   cacheOrder_, and cacheSet_ is exactly its objects; after a pass with
+//   sort descriptors it holds every object of the content and cacheOrder_
+//   is sort_. Between passes sort_ may differ from cacheOrder_ only as
+//   followsFromByFirstKey allows, so that the cache's keys are among sort_'s.
+// - While baseValid_, baseCache_ holds each object once in the order of
+//   baseOrder_ (an order the cache had before a header click re-sorted it),
+//   baseSet_ is exactly its objects, and no value that order reads has
+//   changed since.
 // - Unless filterChanged_, the last pass tested the current filter on every
 //   object of its content (contentSet_ until the next pass rebuilds it): an
 //   object passed exactly when it is arranged, and that answer holds while
@@ -227,7 +234,16 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
     const bool changed = descriptors != sort_;
     willChangeValueForKey(kSortDescriptors);
     sort_ = descriptors;
-    if (changed) cacheValid_ = false;
+    if (changed && !(cacheValid_ && followsFromByFirstKey(cacheOrder_, sort_))) {
+        cacheValid_ = false;
+        if (baseValid_ && followsFromByFirstKey(baseOrder_, sort_)) {
+            // Another header click over the same order: start from the list in that order.
+            cache_ = baseCache_;
+            cacheSet_ = baseSet_;
+            cacheOrder_ = baseOrder_;
+            cacheValid_ = true;
+        }
+    }
     didChangeValueForKey(kSortDescriptors);
     emit sortDescriptorsChanged();
     if (changed) markDirty(false);
@@ -237,6 +253,7 @@ void ArrayController::rearrangeObjects() {
     filterChanged_ = true;
     filterNarrowed_ = false;
     cacheValid_ = false;
+    dropBase();
     if (source_ == ContentSource::ToManyKey) readContentObject();
     markDirty(true);
 }
@@ -333,6 +350,7 @@ void ArrayController::arrange() {
         cache_.clear();
         cacheSet_.clear();
         cacheValid_ = false;
+        dropBase();
         for (const QVariant& v : content)
             if (!filter_ || filter_->evaluate(v)) result.append(v);
         SortDescriptor::sort(result, sort_);
@@ -340,6 +358,7 @@ void ArrayController::arrange() {
         cache_.clear();
         cacheSet_.clear();
         cacheValid_ = false;
+        dropBase();
         result = filtered(content, nullptr);
     } else {
         coverContentInCache(content, contentSet_);
@@ -378,13 +397,47 @@ void ArrayController::prefetchForSort(const QVariantList& objects) {
     context->prefetchKeyPaths(objects, paths);
 }
 
+bool ArrayController::followsFromByFirstKey(const QVector<SortDescriptor>& sorted, const QVector<SortDescriptor>& wanted) {
+    if (wanted.isEmpty()) return false;
+    const QVector<SortDescriptor> tail = wanted.mid(1);
+    // A stable sort by the first key of a list in `sorted` order puts each
+    // run of ties in the order of the rest: exactly `wanted` when the rest
+    // is `sorted`, or when `wanted` only turns `sorted`'s first key around
+    // (or is `sorted`).
+    return wanted == sorted || tail == sorted ||
+           (!sorted.isEmpty() && wanted.first() == sorted.first().reversed() && sorted.mid(1) == tail);
+}
+
+void ArrayController::dropBase() {
+    baseValid_ = false;
+    baseCache_.clear();
+    baseSet_.clear();
+    baseOrder_.clear();
+}
+
 void ArrayController::coverContentInCache(const QVariantList& content, const ObjectSet& contentSet) {
     auto sortWhole = [&] {
         prefetchForSort(content);
         cache_ = SortDescriptor::sorted(content, sort_);
         cacheSet_ = contentSet;
+        cacheOrder_ = sort_;
         cacheValid_ = true;
     };
+    if (cacheValid_ && cacheOrder_ != sort_) {
+        // A header click: only the new first key is compared (its tail is
+        // the order the cache has). Other clicks are likely to put their
+        // keys before the same order: the list in that order is kept (the
+        // one a key was put before, else the first one turned around).
+        if (!baseValid_ || (cacheOrder_ == sort_.mid(1) && baseOrder_ != cacheOrder_)) {
+            baseCache_ = cache_;
+            baseSet_ = cacheSet_;
+            baseOrder_ = cacheOrder_;
+            baseValid_ = true;
+        }
+        prefetchForSort(cache_);
+        SortDescriptor::sort(cache_, {sort_.first()});
+        cacheOrder_ = sort_;
+    }
     if (!cacheValid_) {
         sortWhole();
         return;
@@ -393,6 +446,7 @@ void ArrayController::coverContentInCache(const QVariantList& content, const Obj
     for (const QVariant& v : content)
         if (!cacheSet_.count(objectFromValue(v))) newcomers.append(v);
     if (newcomers.isEmpty()) return;
+    dropBase();  // it lacks them
     if (newcomers.size() * 8 > cache_.size()) {
         sortWhole();
         return;
@@ -561,14 +615,16 @@ void ArrayController::contextChanged(const Notification& notice) {
     const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
     const QVariantList changedKeys = notice.userInfo.value(ChangedKeysKey).toList();
     bool reread = false;
-    std::vector<QStringList> sortPaths;
+    std::vector<QStringList> sortPaths, basePaths;
     for (const SortDescriptor& d : sort_) sortPaths.push_back(d.keyPath().split(QLatin1Char('.')));
+    for (const SortDescriptor& d : baseOrder_) basePaths.push_back(d.keyPath().split(QLatin1Char('.')));
     for (qsizetype i = 0; i < updated.size(); ++i) {
         const KeyValueCoding* o = objectFromValue(updated[i]);
         const QStringList keys = i < changedKeys.size() ? changedKeys[i].toStringList() : QStringList();
         if (contentSet_.count(o)) stale_.insert(o);
         if (o == contentObject_ && keys.contains(contentKey_)) reread = true;
         if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0, sortPaths)) cacheValid_ = false;
+        if (baseValid_ && sortReadsChangedKeys(o, keys, baseSet_.count(o) > 0, basePaths)) dropBase();
     }
     if (reread) changeContent([this] { readContentObject(); });
 
@@ -623,9 +679,11 @@ void ArrayController::removeRecords(const ObjectSet& gone) {
 
     lastContent_.removeIf(isGone);
     cache_.removeIf(isGone);
+    baseCache_.removeIf(isGone);
     for (const KeyValueCoding* o : gone) {
         contentSet_.erase(o);
         cacheSet_.erase(o);
+        baseSet_.erase(o);
         stale_.erase(o);
     }
     if (std::any_of(arranged_.cbegin(), arranged_.cend(), isGone)) {

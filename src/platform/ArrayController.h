@@ -24,7 +24,10 @@
 //   from there, merging a few newcomers in; so a pass whose content is part
 //   of what was sorted (a narrower search in the link before) never sorts,
 //   and the cache is dropped only by new sort descriptors, rearrangeObjects()
-//   or a change of a value the sort reads;
+//   or a change of a value the sort reads; new sort descriptors that put a
+//   key before the old ones, or turn the first key around (header clicks),
+//   keep it and sort it by that one key, and so does a later key put
+//   before the same old order;
 // - tests the filter only on objects the last pass did not test with the
 //   same filter, or whose values changed since (after a narrower filter,
 //   also on those it let through);
@@ -165,6 +168,10 @@ private:
     QVariantList currentContent();
     void readContentObject();
     void coverContentInCache(const QVariantList& content, const ObjectSet& contentSet);
+    // Whether a list in `sorted` order comes into `wanted` order by a stable
+    // sort by `wanted`'s first key alone.
+    void dropBase();
+    static bool followsFromByFirstKey(const QVector<SortDescriptor>& sorted, const QVector<SortDescriptor>& wanted);
     // Loads what the sort descriptors read of the records among `objects`, in one go.
     void prefetchForSort(const QVariantList& objects);
     QVariantList filtered(const QVariantList& candidates, const ObjectSet* members);
@@ -202,7 +209,13 @@ private:
     ObjectSet contentSet_;
     bool contentSetValid_ = false;
     QVariantList cache_;
+    QVector<SortDescriptor> cacheOrder_;  // what cache_ is sorted by
     ObjectSet cacheSet_;
+    // The cache as it was before a header click put a key before its order.
+    QVariantList baseCache_;
+    QVector<SortDescriptor> baseOrder_;
+    ObjectSet baseSet_;
+    bool baseValid_ = false;
     bool cacheValid_ = false;
     // Set while a pass tests its filter: the objects whose answer the last pass knew.
     const ObjectSet* tested_ = nullptr;

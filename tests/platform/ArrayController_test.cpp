@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <functional>
 
 #include "StoreTestModel.h"
 #include "platform/ArrayController.h"
@@ -329,6 +330,71 @@ TEST(ArrayController, ANarrowerFilterTestsOnlyWhatTheLastOneLetThrough) {
     lib.context().processPendingChanges();
     books.setNarrowerFilterPredicate(predicate("rating >= 4"));
     EXPECT_EQ(titlesOf(books.arrangedObjects()), (QStringList{"delta", "Gamma 9", "Gamma 10"}));
+}
+
+TEST(ArrayController, AHeaderClickSortsByItsFirstKeyAloneAndAnswersAsAFullSort) {
+    // A key put before the order the controller has, or its first key
+    // turned around, compares only that key; the answer is a full sort's.
+    const SortDescriptor rating("rating"), ratingDown("rating", false), title("title", true, "compareNumerically:");
+    struct Row {
+        const char* name;
+        std::vector<QVector<SortDescriptor>> steps;  // each set in a turn of its own
+        std::function<void(Library&)> between;       // before the last step
+    } rows[] = {
+        {"a key before the order", {{title}, {rating, title}}, {}},
+        {"turned around", {{title}, {rating, title}, {ratingDown, title}}, {}},
+        {"two clicks in one turn", {{title}, {rating, title}}, {}},
+        {"a value the new key reads changed", {{title}, {rating, title}},
+         [](Library& lib) { lib.books["Omega"]->setValueForKey("rating", 4); }},
+        {"a newcomer", {{title}, {ratingDown, title}},
+         [](Library& lib) {
+             ManagedObject* b = lib.context().insertNewObject("Book");
+             b->setValueForKey("title", "Gamma 1");
+             b->setValueForKey("rating", 4);
+         }},
+        {"another first key", {{title}, {rating, title}, {SortDescriptor("title", false)}}, {}},
+        {"another key before the same order", {{title}, {rating, title}, {SortDescriptor("note"), title}}, {}},
+        {"back to a key before the same order after another order",
+         {{title}, {rating, title}, {SortDescriptor("title", false)}, {ratingDown, title}}, {}},
+        {"the old order's key changed since", {{title}, {rating, title}, {SortDescriptor("size"), title}},
+         [](Library& lib) { lib.books["Alpha"]->setValueForKey("title", "Zulu"); }},
+        {"back to the old order itself", {{title}, {ratingDown, title}, {SortDescriptor("size"), title}, {title}}, {}},
+        {"a record gone since", {{title}, {rating, title}, {ratingDown, title}, {SortDescriptor("size"), title}},
+         [](Library& lib) { lib.context().deleteObject(lib.books["beta"]); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Library lib;
+        ArrayController controller;
+        controller.setEntity(&lib.context(), "Book");
+        for (size_t i = 0; i < row.steps.size(); ++i) {
+            if (i + 1 == row.steps.size() && row.between) {
+                row.between(lib);
+                lib.context().processPendingChanges();
+            }
+            if (QString(row.name) == "two clicks in one turn" && i + 1 == row.steps.size())
+                controller.setSortDescriptors({ratingDown, title});
+            controller.setSortDescriptors(row.steps[i]);
+            const QVariantList arranged = controller.arrangedObjects();
+            EXPECT_EQ(titlesOf(arranged), titlesOf(SortDescriptor::sorted(controller.content(), row.steps[i])));
+        }
+    }
+
+    // Only the new first key is read.
+    CountingContent content;
+    ArrayController controller;
+    controller.setContent(content.values());
+    controller.setSortDescriptors({SortDescriptor("title")});
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"a", "b", "c", "d", "e", "f"}));
+    const int titleReads = content.reads("title");
+    controller.setSortDescriptors({SortDescriptor("genre"), SortDescriptor("title")});
+    controller.arrangedObjects();
+    controller.setSortDescriptors({SortDescriptor("genre", false), SortDescriptor("title")});
+    const QVariantList byGenreDown = controller.arrangedObjects();
+    EXPECT_EQ(content.reads("title"), titleReads);
+    EXPECT_EQ(content.reads("genre"), 12);
+    // titlesOf reads titles itself: counted after the reads above.
+    EXPECT_EQ(titlesOf(byGenreDown), (QStringList{"a", "b", "f", "c", "d", "e"}));
 }
 
 TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {
