@@ -19,6 +19,7 @@
 #include "librarywindow/logic/SmartGroupPredicate.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/logic/UndoSteps.h"
+#include "platform/CompiledKeyPath.h"
 #include "platform/DelayedCall.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
@@ -39,11 +40,11 @@ constexpr double kTypingPause = 0.2;
 QVariantList distinctRecords(const QVariantList& comics, const QString& key, const PredicatePtr& filter) {
     std::unordered_set<const KeyValueCoding*> seen;
     QVariantList out;
+    const CompiledKeyPath path(key);  // read in place
+    QVariant buffer;
     for (const QVariant& comic : comics) {
         if (filter && !filter->evaluate(comic)) continue;
-        const KeyValueCoding* c = objectFromValue(comic);
-        if (!c) continue;
-        const QVariant record = c->valueForKey(key);
+        const QVariant& record = path.valueFrom(comic, buffer);
         if (const KeyValueCoding* r = objectFromValue(record); r && seen.insert(r).second) out.append(record);
     }
     return out;
