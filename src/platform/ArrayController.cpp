@@ -618,13 +618,16 @@ void ArrayController::contextChanged(const Notification& notice) {
     std::vector<QStringList> sortPaths, basePaths;
     for (const SortDescriptor& d : sort_) sortPaths.push_back(d.keyPath().split(QLatin1Char('.')));
     for (const SortDescriptor& d : baseOrder_) basePaths.push_back(d.keyPath().split(QLatin1Char('.')));
+    std::vector<std::pair<QString, bool>> answers;
     for (qsizetype i = 0; i < updated.size(); ++i) {
         const KeyValueCoding* o = objectFromValue(updated[i]);
         const QStringList keys = i < changedKeys.size() ? changedKeys[i].toStringList() : QStringList();
         if (contentSet_.count(o)) stale_.insert(o);
         if (o == contentObject_ && keys.contains(contentKey_)) reread = true;
-        if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0, sortPaths)) cacheValid_ = false;
-        if (baseValid_ && sortReadsChangedKeys(o, keys, baseSet_.count(o) > 0, basePaths)) dropBase();
+        answers.clear();  // per record: the order and the kept order mostly read the same keys
+        if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0, sortPaths, answers))
+            cacheValid_ = false;
+        if (baseValid_ && sortReadsChangedKeys(o, keys, baseSet_.count(o) > 0, basePaths, answers)) dropBase();
     }
     if (reread) changeContent([this] { readContentObject(); });
 
@@ -645,14 +648,25 @@ void ArrayController::contextChanged(const Notification& notice) {
 }
 
 bool ArrayController::sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent,
-                                           const std::vector<QStringList>& sortPaths) const {
+                                           const std::vector<QStringList>& sortPaths,
+                                           std::vector<std::pair<QString, bool>>& answers) const {
+    // Whether the record's value for `key` follows from a changed key.
+    auto changes = [&](const QString& key) {
+        for (const auto& [asked, answer] : answers)
+            if (asked == key) return answer;
+        bool answer = keys.contains(key);
+        if (!answer)
+            for (const QString& derived : record->keyPathsForValuesAffectingValueForKey(key))
+                if (keys.contains(derived.section(QLatin1Char('.'), 0, 0))) {
+                    answer = true;
+                    break;
+                }
+        answers.emplace_back(key, answer);
+        return answer;
+    };
     for (const QStringList& path : sortPaths) {
         if (isContent) {
-            QStringList read{path.first()};
-            for (const QString& derived : record->keyPathsForValuesAffectingValueForKey(path.first()))
-                read << derived.section(QLatin1Char('.'), 0, 0);
-            for (const QString& key : read)
-                if (keys.contains(key)) return true;
+            if (changes(path.first())) return true;
         } else {
             // A record the sort reaches through a relationship (a series whose name changed).
             for (qsizetype i = 1; i < path.size(); ++i)

@@ -183,9 +183,11 @@ private:
     void rebuildRows();
     void contextChanged(const Notification& notice);
     void removeRecords(const ObjectSet& gone);
-    // `sortPaths`: the sort descriptors' key paths, split into keys.
+    // `sortPaths`: the sort descriptors' key paths, split into keys;
+    // `answers`: what was found for this record's keys so far.
     bool sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent,
-                              const std::vector<QStringList>& sortPaths) const;
+                              const std::vector<QStringList>& sortPaths,
+                              std::vector<std::pair<QString, bool>>& answers) const;
 
     ContentSource source_ = ContentSource::List;
     QVariantList content_;  // list, entity and to-many sources
