@@ -24,7 +24,8 @@
 // reads), the search cleared, and the same three again. A search is timed
 // from the end of the typing pause to the comics link's arranged objects.
 //
-// The last row gives the process's peak resident memory.
+// The last row gives the process's peak resident memory. VLM_BENCH_DETAIL
+// set prints the parts of the header clicks and of the rating.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -337,8 +338,9 @@ void registerSteps() {
             const double notices = ms(t) - set;
             s.view->viewport()->repaint();
             worst = std::max(worst, ms(t));
-            std::fprintf(stderr, "  rating %d: set %.1f ms, the turn's end %.1f ms, painted at %.1f ms\n", rating, set,
-                         notices, ms(t));
+            if (qEnvironmentVariableIsSet("VLM_BENCH_DETAIL"))
+                std::fprintf(stderr, "  rating %d: set %.1f ms, the turn's end %.1f ms, painted at %.1f ms\n", rating,
+                             set, notices, ms(t));
             if (!undo.canUndo()) die("no undo step");
             undo.undo();
             if (undo.canUndo()) die("more than one undo step");
