@@ -234,6 +234,7 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
     const bool changed = descriptors != sort_;
     willChangeValueForKey(kSortDescriptors);
     sort_ = descriptors;
+    if (changed) orderChanged_ = true;
     if (changed && !(cacheValid_ && followsFromByFirstKey(cacheOrder_, sort_))) {
         cacheValid_ = false;
         if (baseValid_ && followsFromByFirstKey(baseOrder_, sort_)) {
@@ -251,6 +252,7 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
 
 void ArrayController::rearrangeObjects() {
     filterChanged_ = true;
+    orderChanged_ = true;
     filterNarrowed_ = false;
     cacheValid_ = false;
     dropBase();
@@ -339,13 +341,22 @@ void ArrayController::arrange() {
 
     // The last pass's answers serve for the objects it tested (the arranged
     // ones passed), so a new content with the same filter tests only newcomers.
-    tested_ = filter_ && !filterChanged_ && lastPassHadObjects && objectsOnly
+    // Only narrower filters since a pass over the same content in the same
+    // order, and no object changed: what passes is among the arranged
+    // objects, in their order, and nothing else needs a look.
+    const bool withinArranged = filterNarrowed_ && !filterChanged_ && !contentChanged && !orderChanged_ &&
+                                stale_.empty() && lastPassHadObjects && objectsOnly;
+    tested_ = !withinArranged && filter_ && !filterChanged_ && lastPassHadObjects && objectsOnly
                   ? (contentChanged ? &previousContent : &contentSet_)
                   : nullptr;
     if (tested_) rebuildRows();
 
     QVariantList result;
-    if (!objectsOnly) {
+    if (withinArranged) {
+        if (prefetch_) prefetch_(content, *filter_);  // the objects the hook was given before
+        for (const QVariant& v : arranged_)
+            if (filter_->evaluate(v)) result.append(v);
+    } else if (!objectsOnly) {
         // Plain values: tested and sorted whole every time.
         cache_.clear();
         cacheSet_.clear();
@@ -368,6 +379,7 @@ void ArrayController::arrange() {
     tested_ = nullptr;
     filterChanged_ = false;
     filterNarrowed_ = false;
+    orderChanged_ = false;
     stale_.clear();
 
     IndexSet selection;

@@ -224,6 +224,7 @@ private:
     ObjectSet stale_;  // values changed since the last pass
     bool filterChanged_ = true;
     bool filterNarrowed_ = false;  // since the last pass, only by narrower filters
+    bool orderChanged_ = false;    // new sort descriptors or a rearrangement since the last pass
 
     QVariantList arranged_;
     std::unordered_map<const KeyValueCoding*, int> rows_;

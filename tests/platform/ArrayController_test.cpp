@@ -313,6 +313,12 @@ TEST(ArrayController, ANarrowerFilterTestsOnlyWhatTheLastOneLetThrough) {
     EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "e", "g"}));
     EXPECT_EQ(content.reads("rank") - reads, 3);
     EXPECT_EQ(newcomer->reads.value("rank"), 1);
+    // A new order in the same turn as a narrower filter: the arranged
+    // objects are not the order to filter in.
+    controller.setSortDescriptors({SortDescriptor("rank", false)});
+    controller.setNarrowerFilterPredicate(predicate("rank >= 5 AND genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"g", "e"}));
+    controller.setSortDescriptors({});
     // An ordinary filter after a narrower one in the same turn tests everything.
     controller.setNarrowerFilterPredicate(predicate("rank >= 5 AND genre == %@", {"a"}));
     controller.setFilterPredicate(predicate("genre == %@", {"b"}));
