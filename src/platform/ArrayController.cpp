@@ -634,7 +634,8 @@ void ArrayController::contextChanged(const Notification& notice) {
     for (qsizetype i = 0; i < updated.size(); ++i) {
         const KeyValueCoding* o = objectFromValue(updated[i]);
         const QStringList keys = i < changedKeys.size() ? changedKeys[i].toStringList() : QStringList();
-        if (contentSet_.count(o)) stale_.insert(o);
+        // Without a filter there is no answer to forget: a filter set later tests everything.
+        if (filter_ && contentSet_.count(o)) stale_.insert(o);
         if (o == contentObject_ && keys.contains(contentKey_)) reread = true;
         answers.clear();  // per record: the order and the kept order mostly read the same keys
         if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0, sortPaths, answers))
