@@ -337,7 +337,8 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     auto splitRun = [&](size_t from, size_t to, qsizetype d, std::vector<std::pair<size_t, size_t>>& out) {
         size_t begin = from;
         for (size_t j = from + 1; j <= to; ++j)
-            if (j == to || compareAt(d, order[j - 1], order[j]) != 0) {
+            if (j == to || (d == 0 && order[j - 1].prefix != order[j].prefix) ||
+                compareAt(d, order[j - 1], order[j]) != 0) {
                 if (j - begin > 1) out.emplace_back(begin, j);
                 begin = j;
             }
