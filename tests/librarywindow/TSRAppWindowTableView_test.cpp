@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QTest>
@@ -474,6 +475,42 @@ TEST(TSRAppWindowTableView, PaintingShowsTheSelectionOfTheRowsInView) {
         }
         EXPECT_EQ(paintedRows, expectedRows);
         if (QString(row.name) != "nothing selected") EXPECT_GT(selectedCells, 0);
+    }
+}
+
+// The region a selection change repaints, as the view answers it and as Qt's table would.
+class RegionProbe : public TSRAppWindowTableView {
+public:
+    QRegion ours(const QItemSelection& s) const { return visualRegionForSelection(s); }
+    QRegion qts(const QItemSelection& s) const { return QTableView::visualRegionForSelection(s); }
+};
+
+TEST(TSRAppWindowTableView, ASelectionChangeRepaintsWhatQtWouldRepaintInView) {
+    Library lib(80);
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    ComicsTableModel model(chain);
+    RegionProbe view;
+    view.setComicsModel(&model, &chain);
+    view.resize(900, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    const int last = model.columnCount() - 1;
+    auto rows = [&](std::initializer_list<std::pair<int, int>> runs) {
+        QItemSelection s;
+        for (const auto& [top, bottom] : runs) s.select(model.index(top, 0), model.index(bottom, last));
+        return s;
+    };
+    const QItemSelection cases[] = {
+        rows({}), rows({{0, 0}}), rows({{1, 3}, {60, 70}}), rows({{5, 79}}), rows({{75, 79}}),
+        QItemSelection(model.index(2, 1), model.index(4, 2)),
+    };
+    for (int scrolled : {0, 1}) {
+        if (scrolled) view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        for (const QItemSelection& s : cases) {
+            EXPECT_EQ(view.ours(s) & view.viewport()->rect(), view.qts(s) & view.viewport()->rect());
+        }
     }
 }
 

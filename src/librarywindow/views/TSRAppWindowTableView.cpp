@@ -436,6 +436,21 @@ const std::vector<TSRAppWindowTableView::SelectedCells>& TSRAppWindowTableView::
     return selectedCells_;
 }
 
+QRegion TSRAppWindowTableView::visualRegionForSelection(const QItemSelection& selection) const {
+    // Qt's answer measures every range, also the thousands out of view.
+    const QAbstractItemModel* m = model();
+    const int first = m ? rowAt(0) : -1;
+    if (first < 0) return {};
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = m->rowCount() - 1;
+    QItemSelection inView;
+    for (const QItemSelectionRange& range : selection)
+        if (range.isValid() && range.bottom() >= first && range.top() <= last)
+            inView.append(QItemSelectionRange(m->index(std::max(range.top(), first), range.left(), range.parent()),
+                                              m->index(std::min(range.bottom(), last), range.right(), range.parent())));
+    return CTXTableView::visualRegionForSelection(inView);
+}
+
 void TSRAppWindowTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     selectedCellsStale_ = true;
     CTXTableView::selectionChanged(selected, deselected);

@@ -136,6 +136,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void setSelectionModel(QItemSelectionModel* selectionModel) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // The part of the selection in view (what a selection change repaints).
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
