@@ -1,18 +1,27 @@
 // Passes, the sorted cache, the filter memo and the context's notices.
 //
 // Invariants:
-// - Every set of raw pointers (contentSet_, cacheSet_, stale_, rows_) names
-//   only objects that a list of this controller holds strongly: contentSet_
-//   and stale_ those of lastContent_, cacheSet_ those of cache_, rows_ those
+// - Every set of raw pointers (contentSet_, cacheSet_, baseSet_, stale_,
+//   rows_) names only objects that a list of this controller holds strongly:
+//   contentSet_ and stale_ those of lastContent_, cacheSet_ those of cache_,
+//   baseSet_ those of baseCache_, rows_ those
 //   of arranged_. So an address is never met again as another object while
 //   it is in a set.
-// - While cacheValid_, cache_ holds each object once, in the order of sort_,
-//   and cacheSet_ is exactly its objects; after a pass with sort descriptors
-//   it holds every object of the content.
+// - While cacheValid_, cache_ holds each object once, in the order of
+//   cacheOrder_, and cacheSet_ is exactly its objects; after a pass with
+//   sort descriptors it holds every object of the content and cacheOrder_
+//   is sort_. Between passes sort_ may differ from cacheOrder_ only as
+//   followsFromByFirstKey allows, so that the cache's keys are among sort_'s.
+// - While baseValid_, baseCache_ holds each object once in the order of
+//   baseOrder_ (an order the cache had before a header click re-sorted it),
+//   baseSet_ is exactly its objects, and no value that order reads has
+//   changed since.
 // - Unless filterChanged_, the last pass tested the current filter on every
 //   object of its content (contentSet_ until the next pass rebuilds it): an
 //   object passed exactly when it is arranged, and that answer holds while
-//   it is not in stale_ (changed since, as the notices said).
+//   it is not in stale_ (changed since, as the notices said). While
+//   filterNarrowed_, the filter was replaced since by narrower ones only:
+//   the refusals hold, the arranged objects are to be tested again.
 // - selection_ holds rows of arranged_ only.
 // - arranging_ is set while a pass runs or announces; reading the arranged
 //   objects then answers what is there and starts no pass.
@@ -203,9 +212,20 @@ void ArrayController::setFilterPredicate(PredicatePtr predicate) {
     willChangeValueForKey(kFilterPredicate);
     filter_ = std::move(predicate);
     filterChanged_ = true;
+    filterNarrowed_ = false;
     didChangeValueForKey(kFilterPredicate);
     emit filterPredicateChanged();
     markDirty(false);
+}
+
+void ArrayController::setNarrowerFilterPredicate(PredicatePtr predicate) {
+    // Without a filter now, or with answers already void, every object is tested anyway.
+    const bool narrows = filter_ && predicate && !filterChanged_;
+    setFilterPredicate(std::move(predicate));
+    if (narrows && filterChanged_) {
+        filterChanged_ = false;
+        filterNarrowed_ = true;
+    }
 }
 
 void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descriptors) {
@@ -214,7 +234,17 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
     const bool changed = descriptors != sort_;
     willChangeValueForKey(kSortDescriptors);
     sort_ = descriptors;
-    if (changed) cacheValid_ = false;
+    if (changed) orderChanged_ = true;
+    if (changed && !(cacheValid_ && followsFromByFirstKey(cacheOrder_, sort_))) {
+        cacheValid_ = false;
+        if (baseValid_ && followsFromByFirstKey(baseOrder_, sort_)) {
+            // Another header click over the same order: start from the list in that order.
+            cache_ = baseCache_;
+            cacheSet_ = baseSet_;
+            cacheOrder_ = baseOrder_;
+            cacheValid_ = true;
+        }
+    }
     didChangeValueForKey(kSortDescriptors);
     emit sortDescriptorsChanged();
     if (changed) markDirty(false);
@@ -222,7 +252,10 @@ void ArrayController::setSortDescriptors(const QVector<SortDescriptor>& descript
 
 void ArrayController::rearrangeObjects() {
     filterChanged_ = true;
+    orderChanged_ = true;
+    filterNarrowed_ = false;
     cacheValid_ = false;
+    dropBase();
     if (source_ == ContentSource::ToManyKey) readContentObject();
     markDirty(true);
 }
@@ -308,17 +341,27 @@ void ArrayController::arrange() {
 
     // The last pass's answers serve for the objects it tested (the arranged
     // ones passed), so a new content with the same filter tests only newcomers.
-    tested_ = filter_ && !filterChanged_ && lastPassHadObjects && objectsOnly
+    // Only narrower filters since a pass over the same content in the same
+    // order, and no object changed: what passes is among the arranged
+    // objects, in their order, and nothing else needs a look.
+    const bool withinArranged = filterNarrowed_ && !filterChanged_ && !contentChanged && !orderChanged_ &&
+                                stale_.empty() && lastPassHadObjects && objectsOnly;
+    tested_ = !withinArranged && filter_ && !filterChanged_ && lastPassHadObjects && objectsOnly
                   ? (contentChanged ? &previousContent : &contentSet_)
                   : nullptr;
     if (tested_) rebuildRows();
 
     QVariantList result;
-    if (!objectsOnly) {
+    if (withinArranged) {
+        if (prefetch_) prefetch_(content, *filter_);  // the objects the hook was given before
+        for (const QVariant& v : arranged_)
+            if (filter_->evaluate(v)) result.append(v);
+    } else if (!objectsOnly) {
         // Plain values: tested and sorted whole every time.
         cache_.clear();
         cacheSet_.clear();
         cacheValid_ = false;
+        dropBase();
         for (const QVariant& v : content)
             if (!filter_ || filter_->evaluate(v)) result.append(v);
         SortDescriptor::sort(result, sort_);
@@ -326,6 +369,7 @@ void ArrayController::arrange() {
         cache_.clear();
         cacheSet_.clear();
         cacheValid_ = false;
+        dropBase();
         result = filtered(content, nullptr);
     } else {
         coverContentInCache(content, contentSet_);
@@ -334,6 +378,8 @@ void ArrayController::arrange() {
     }
     tested_ = nullptr;
     filterChanged_ = false;
+    filterNarrowed_ = false;
+    orderChanged_ = false;
     stale_.clear();
 
     IndexSet selection;
@@ -350,12 +396,60 @@ void ArrayController::arrange() {
     arranging_ = false;
 }
 
+void ArrayController::prefetchForSort(const QVariantList& objects) {
+    // What the sort reads through relationships (a series' name) loaded for
+    // every record at once; the comparisons would load it one record at a time.
+    if (objects.isEmpty() || sort_.isEmpty()) return;
+    ManagedObjectContext* context = context_;
+    if (!context)
+        if (auto* first = objectFromValue<ManagedObject>(objects.front())) context = first->managedObjectContext();
+    if (!context) return;
+    QStringList paths;
+    for (const SortDescriptor& d : sort_) paths << d.keyPath();
+    context->prefetchKeyPaths(objects, paths);
+}
+
+bool ArrayController::followsFromByFirstKey(const QVector<SortDescriptor>& sorted, const QVector<SortDescriptor>& wanted) {
+    if (wanted.isEmpty()) return false;
+    const QVector<SortDescriptor> tail = wanted.mid(1);
+    // A stable sort by the first key of a list in `sorted` order puts each
+    // run of ties in the order of the rest: exactly `wanted` when the rest
+    // is `sorted`, or when `wanted` only turns `sorted`'s first key around
+    // (or is `sorted`).
+    return wanted == sorted || tail == sorted ||
+           (!sorted.isEmpty() && wanted.first() == sorted.first().reversed() && sorted.mid(1) == tail);
+}
+
+void ArrayController::dropBase() {
+    baseValid_ = false;
+    baseCache_.clear();
+    baseSet_.clear();
+    baseOrder_.clear();
+}
+
 void ArrayController::coverContentInCache(const QVariantList& content, const ObjectSet& contentSet) {
     auto sortWhole = [&] {
+        prefetchForSort(content);
         cache_ = SortDescriptor::sorted(content, sort_);
         cacheSet_ = contentSet;
+        cacheOrder_ = sort_;
         cacheValid_ = true;
     };
+    if (cacheValid_ && cacheOrder_ != sort_) {
+        // A header click: only the new first key is compared (its tail is
+        // the order the cache has). Other clicks are likely to put their
+        // keys before the same order: the list in that order is kept (the
+        // one a key was put before, else the first one turned around).
+        if (!baseValid_ || (cacheOrder_ == sort_.mid(1) && baseOrder_ != cacheOrder_)) {
+            baseCache_ = cache_;
+            baseSet_ = cacheSet_;
+            baseOrder_ = cacheOrder_;
+            baseValid_ = true;
+        }
+        prefetchForSort(cache_);
+        SortDescriptor::sort(cache_, {sort_.first()});
+        cacheOrder_ = sort_;
+    }
     if (!cacheValid_) {
         sortWhole();
         return;
@@ -364,11 +458,13 @@ void ArrayController::coverContentInCache(const QVariantList& content, const Obj
     for (const QVariant& v : content)
         if (!cacheSet_.count(objectFromValue(v))) newcomers.append(v);
     if (newcomers.isEmpty()) return;
+    dropBase();  // it lacks them
     if (newcomers.size() * 8 > cache_.size()) {
         sortWhole();
         return;
     }
     // A few newcomers: each placed after the cached objects it ties with.
+    prefetchForSort(newcomers);
     SortDescriptor::sort(newcomers, sort_);
     auto compare = [this](const QVariant& a, const QVariant& b) {
         for (const SortDescriptor& d : sort_)
@@ -407,9 +503,12 @@ QVariantList ArrayController::filtered(const QVariantList& candidates, const Obj
         return out;
     }
     if (prefetch_) {
+        // After a narrower filter the hook gets every object, as for the
+        // filter before it: a loader that remembers what it loaded for a
+        // list then has nothing to do, where a part of the list is new to it.
         QVariantList untested;
         for (const QVariant& v : candidates)
-            if (isMember(v) && !remembered(objectFromValue(v))) untested.append(v);
+            if (isMember(v) && (filterNarrowed_ || !remembered(objectFromValue(v)))) untested.append(v);
         if (!untested.isEmpty()) prefetch_(untested, *filter_);
     }
     QVariantList out;
@@ -419,7 +518,8 @@ QVariantList ArrayController::filtered(const QVariantList& candidates, const Obj
 }
 
 bool ArrayController::remembered(const KeyValueCoding* object) const {
-    return tested_ && tested_->count(object) && !stale_.count(object);
+    // After narrower filters only a refusal still holds.
+    return tested_ && tested_->count(object) && !stale_.count(object) && !(filterNarrowed_ && rows_.count(object));
 }
 
 bool ArrayController::passesFilter(const QVariant& object) {
@@ -527,12 +627,20 @@ void ArrayController::contextChanged(const Notification& notice) {
     const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
     const QVariantList changedKeys = notice.userInfo.value(ChangedKeysKey).toList();
     bool reread = false;
+    std::vector<QStringList> sortPaths, basePaths;
+    for (const SortDescriptor& d : sort_) sortPaths.push_back(d.keyPath().split(QLatin1Char('.')));
+    for (const SortDescriptor& d : baseOrder_) basePaths.push_back(d.keyPath().split(QLatin1Char('.')));
+    std::vector<std::pair<QString, bool>> answers;
     for (qsizetype i = 0; i < updated.size(); ++i) {
         const KeyValueCoding* o = objectFromValue(updated[i]);
         const QStringList keys = i < changedKeys.size() ? changedKeys[i].toStringList() : QStringList();
-        if (contentSet_.count(o)) stale_.insert(o);
+        // Without a filter there is no answer to forget: a filter set later tests everything.
+        if (filter_ && contentSet_.count(o)) stale_.insert(o);
         if (o == contentObject_ && keys.contains(contentKey_)) reread = true;
-        if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0)) cacheValid_ = false;
+        answers.clear();  // per record: the order and the kept order mostly read the same keys
+        if (cacheValid_ && sortReadsChangedKeys(o, keys, cacheSet_.count(o) > 0, sortPaths, answers))
+            cacheValid_ = false;
+        if (baseValid_ && sortReadsChangedKeys(o, keys, baseSet_.count(o) > 0, basePaths, answers)) dropBase();
     }
     if (reread) changeContent([this] { readContentObject(); });
 
@@ -552,16 +660,26 @@ void ArrayController::contextChanged(const Notification& notice) {
     }
 }
 
-bool ArrayController::sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys,
-                                           bool isContent) const {
-    for (const SortDescriptor& d : sort_) {
-        const QStringList path = d.keyPath().split(QLatin1Char('.'));
+bool ArrayController::sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent,
+                                           const std::vector<QStringList>& sortPaths,
+                                           std::vector<std::pair<QString, bool>>& answers) const {
+    // Whether the record's value for `key` follows from a changed key.
+    auto changes = [&](const QString& key) {
+        for (const auto& [asked, answer] : answers)
+            if (asked == key) return answer;
+        bool answer = keys.contains(key);
+        if (!answer)
+            for (const QString& derived : record->keyPathsForValuesAffectingValueForKey(key))
+                if (keys.contains(derived.section(QLatin1Char('.'), 0, 0))) {
+                    answer = true;
+                    break;
+                }
+        answers.emplace_back(key, answer);
+        return answer;
+    };
+    for (const QStringList& path : sortPaths) {
         if (isContent) {
-            QStringList read{path.first()};
-            for (const QString& derived : record->keyPathsForValuesAffectingValueForKey(path.first()))
-                read << derived.section(QLatin1Char('.'), 0, 0);
-            for (const QString& key : read)
-                if (keys.contains(key)) return true;
+            if (changes(path.first())) return true;
         } else {
             // A record the sort reaches through a relationship (a series whose name changed).
             for (qsizetype i = 1; i < path.size(); ++i)
@@ -588,9 +706,11 @@ void ArrayController::removeRecords(const ObjectSet& gone) {
 
     lastContent_.removeIf(isGone);
     cache_.removeIf(isGone);
+    baseCache_.removeIf(isGone);
     for (const KeyValueCoding* o : gone) {
         contentSet_.erase(o);
         cacheSet_.erase(o);
+        baseSet_.erase(o);
         stale_.erase(o);
     }
     if (std::any_of(arranged_.cbegin(), arranged_.cend(), isGone)) {

@@ -17,14 +17,20 @@
 // links after it), so whatever is set in one turn costs one pass per link. Reading the arranged objects, the selection or
 // anything made from them runs a pending pass at once (first the passes of
 // the controllers before it in a chain). A pass
+// - loads what the sort descriptors read through relationships for all the
+//   records it sorts at once (ManagedObjectContext::prefetchKeyPaths);
 // - sorts only what it has not sorted before: it keeps every object it
 //   sorted, in order (the sorted cache), and takes the new content's order
 //   from there, merging a few newcomers in; so a pass whose content is part
 //   of what was sorted (a narrower search in the link before) never sorts,
 //   and the cache is dropped only by new sort descriptors, rearrangeObjects()
-//   or a change of a value the sort reads;
+//   or a change of a value the sort reads; new sort descriptors that put a
+//   key before the old ones, or turn the first key around (header clicks),
+//   keep it and sort it by that one key, and so does a later key put
+//   before the same old order;
 // - tests the filter only on objects the last pass did not test with the
-//   same filter, or whose values changed since;
+//   same filter, or whose values changed since (after a narrower filter,
+//   also on those it let through);
 // - keeps the selected objects selected, by identity, as long as they are
 //   arranged; an empty selection stays empty (nothing selects itself).
 //
@@ -101,6 +107,11 @@ public:
     // --- Filter and order ------------------------------------------------
     PredicatePtr filterPredicate() const { return filter_; }
     void setFilterPredicate(PredicatePtr predicate);
+    // The same for a filter that lets through only objects the current one
+    // lets through (the caller vouches for it: a search text that grew):
+    // the next pass tests it only on the objects arranged now, newcomers and
+    // changed ones; the rest stay out untested.
+    void setNarrowerFilterPredicate(PredicatePtr predicate);
     const QVector<SortDescriptor>& sortDescriptors() const { return sort_; }
     void setSortDescriptors(const QVector<SortDescriptor>& descriptors);
     // Tests and sorts the whole content again at the next pass.
@@ -157,6 +168,12 @@ private:
     QVariantList currentContent();
     void readContentObject();
     void coverContentInCache(const QVariantList& content, const ObjectSet& contentSet);
+    // Whether a list in `sorted` order comes into `wanted` order by a stable
+    // sort by `wanted`'s first key alone.
+    void dropBase();
+    static bool followsFromByFirstKey(const QVector<SortDescriptor>& sorted, const QVector<SortDescriptor>& wanted);
+    // Loads what the sort descriptors read of the records among `objects`, in one go.
+    void prefetchForSort(const QVariantList& objects);
     QVariantList filtered(const QVariantList& candidates, const ObjectSet* members);
     bool passesFilter(const QVariant& object);
     bool remembered(const KeyValueCoding* object) const;
@@ -166,7 +183,11 @@ private:
     void rebuildRows();
     void contextChanged(const Notification& notice);
     void removeRecords(const ObjectSet& gone);
-    bool sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent) const;
+    // `sortPaths`: the sort descriptors' key paths, split into keys;
+    // `answers`: what was found for this record's keys so far.
+    bool sortReadsChangedKeys(const KeyValueCoding* record, const QStringList& keys, bool isContent,
+                              const std::vector<QStringList>& sortPaths,
+                              std::vector<std::pair<QString, bool>>& answers) const;
 
     ContentSource source_ = ContentSource::List;
     QVariantList content_;  // list, entity and to-many sources
@@ -190,12 +211,20 @@ private:
     ObjectSet contentSet_;
     bool contentSetValid_ = false;
     QVariantList cache_;
+    QVector<SortDescriptor> cacheOrder_;  // what cache_ is sorted by
     ObjectSet cacheSet_;
+    // The cache as it was before a header click put a key before its order.
+    QVariantList baseCache_;
+    QVector<SortDescriptor> baseOrder_;
+    ObjectSet baseSet_;
+    bool baseValid_ = false;
     bool cacheValid_ = false;
     // Set while a pass tests its filter: the objects whose answer the last pass knew.
     const ObjectSet* tested_ = nullptr;
     ObjectSet stale_;  // values changed since the last pass
     bool filterChanged_ = true;
+    bool filterNarrowed_ = false;  // since the last pass, only by narrower filters
+    bool orderChanged_ = false;    // new sort descriptors or a rearrangement since the last pass
 
     QVariantList arranged_;
     std::unordered_map<const KeyValueCoding*, int> rows_;

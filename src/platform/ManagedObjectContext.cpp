@@ -278,7 +278,7 @@ void ManagedObjectContext::ensureLoaded(const ManagedObject* object, int index) 
     if (!r) return;
     if (r->isToMany)
         loadToMany(object, index);
-    else
+    else if (typeIdOf(object->values_[size_t(index)]) == QMetaType::LongLong)  // not resolved yet
         resolveToOne(object, index);
 }
 

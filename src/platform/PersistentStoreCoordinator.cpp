@@ -66,7 +66,9 @@ struct CachedStatementUse {
 double dateToSeconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
 
 QDateTime secondsToDate(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
+    // Made once: building the zone for every date read was a tenth of a large fetch.
+    static const QTimeZone utc = QTimeZone::utc();
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), utc);
 }
 
 }  // namespace

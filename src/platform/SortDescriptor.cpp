@@ -232,43 +232,47 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     QString texts;
     QByteArray numericKeys;
     QVariant buffered;
-    for (qsizetype i = 0; i < n; ++i)
-        for (qsizetype d = 0; d < k; ++d) {
-            Key& key = keys[size_t(i * k + d)];
-            // In place where the objects keep it: no copy for most values.
-            const QVariant& value = paths[d].valueFrom(objects[i], buffered);
-            key.rank = quint8(rankOf(value));
-            if (key.rank == NumberRank) {
-                const Unboxed number = unboxNumber(value);
-                key.kind = number.kind;
-                key.u = number.u;
-                continue;
-            }
-            if (key.rank == DateRank) {
-                // Invalid dates come before every valid one, as QDateTime orders them.
-                const QDateTime date = value.toDateTime();
-                key.i = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-                continue;
-            }
-            if (key.rank != TextRank) {
-                key.i = qint64(others.size());
-                others.push_back(value);
-                continue;
-            }
-            QString converted;
-            const QString& text = typeIdOf(value) == QMetaType::QString ? *static_cast<const QString*>(value.constData())
-                                                                         : (converted = textValue(value));
-            if (descriptors[d].comparator_ == Comparator::Numeric) {
-                key.i = numericKeys.size();
-                appendNumericSortKey(text, numericKeys);
-                key.length = quint32(numericKeys.size() - key.i);
-            } else {
-                key.i = texts.size();
-                key.length = quint32(text.size());
-                texts += text;
-            }
+    // Object i's key for descriptor d. The keys of a later descriptor are
+    // made only for objects that tie on every key before it (for all of
+    // them when most do), so a sort by titles reads little else.
+    auto fill = [&](qsizetype i, qsizetype d) {
+        Key& key = keys[size_t(i * k + d)];
+        // In place where the objects keep it: no copy for most values.
+        const QVariant& value = paths[d].valueFrom(objects[i], buffered);
+        key.rank = quint8(rankOf(value));
+        if (key.rank == NumberRank) {
+            const Unboxed number = unboxNumber(value);
+            key.kind = number.kind;
+            key.u = number.u;
+            return;
         }
-    const QStringView buffer(texts);
+        if (key.rank == DateRank) {
+            // Invalid dates come before every valid one, as QDateTime orders them.
+            const QDateTime date = value.toDateTime();
+            key.i = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            return;
+        }
+        if (key.rank != TextRank) {
+            key.i = qint64(others.size());
+            others.push_back(value);
+            return;
+        }
+        QString converted;
+        const QString& text = typeIdOf(value) == QMetaType::QString ? *static_cast<const QString*>(value.constData())
+                                                                     : (converted = textValue(value));
+        if (descriptors[d].comparator_ == Comparator::Numeric) {
+            key.i = numericKeys.size();
+            appendNumericSortKey(text, numericKeys);
+            key.length = quint32(numericKeys.size() - key.i);
+        } else {
+            key.i = texts.size();
+            key.length = quint32(text.size());
+            texts += text;
+        }
+    };
+    for (qsizetype i = 0; i < n; ++i) fill(i, 0);
+    // Taken again after every round of filling: the buffers grow.
+    QStringView buffer(texts);
     const char* numericBuffer = numericKeys.constData();
 
     std::optional<QCollator> collator;
@@ -317,17 +321,73 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         if (!descriptors[0].ascending_) prefix = ~prefix;
         order[size_t(i)] = {prefix, i};
     }
+    // Descriptor d's order of two entries.
+    auto compareAt = [&](qsizetype d, const Entry& ex, const Entry& ey) {
+        const SortDescriptor& desc = descriptors[d];
+        const int c = compareKeys(desc.comparator_, keys[size_t(ex.index * k + d)], keys[size_t(ey.index * k + d)]);
+        return desc.ascending_ ? c : -c;
+    };
     std::stable_sort(order.begin(), order.end(), [&](const Entry& ex, const Entry& ey) {
         if (ex.prefix != ey.prefix) return ex.prefix < ey.prefix;
-        const qsizetype x = ex.index, y = ey.index;
-        for (qsizetype d = 0; d < k; ++d) {
-            const SortDescriptor& desc = descriptors[d];
-            int c = compareKeys(desc.comparator_, keys[size_t(x * k + d)], keys[size_t(y * k + d)]);
-            if (!desc.ascending_) c = -c;
-            if (c != 0) return c < 0;
-        }
-        return false;
+        return compareAt(0, ex, ey) < 0;
     });
+    // Then each run of entries that tie on every key so far, by the next
+    // key: a stable sort by one key after another gives the order of all.
+    std::vector<std::pair<size_t, size_t>> runs, nextRuns;
+    auto splitRun = [&](size_t from, size_t to, qsizetype d, std::vector<std::pair<size_t, size_t>>& out) {
+        size_t begin = from;
+        for (size_t j = from + 1; j <= to; ++j)
+            if (j == to || (d == 0 && order[j - 1].prefix != order[j].prefix) ||
+                compareAt(d, order[j - 1], order[j]) != 0) {
+                if (j - begin > 1) out.emplace_back(begin, j);
+                begin = j;
+            }
+    };
+    if (k > 1) splitRun(0, size_t(n), 0, runs);
+    // A run by the keys from `d` on, stably: by insertion when short (a
+    // series' issues), which needs no buffer.
+    auto sortRun = [&](size_t from, size_t to, qsizetype d, qsizetype last) {
+        auto before = [&](const Entry& ex, const Entry& ey) {
+            for (qsizetype e = d; e <= last; ++e)
+                if (const int c = compareAt(e, ex, ey)) return c < 0;
+            return false;
+        };
+        if (to - from <= 32) {
+            for (size_t j = from + 1; j < to; ++j) {
+                const Entry moving = order[j];
+                size_t at = j;
+                for (; at > from && before(moving, order[at - 1]); --at) order[at] = order[at - 1];
+                order[at] = moving;
+            }
+        } else {
+            std::stable_sort(order.begin() + qsizetype(from), order.begin() + qsizetype(to), before);
+        }
+    };
+    size_t tied = 0;
+    for (const auto& [from, to] : runs) tied += to - from;
+    if (tied * 4 > size_t(n)) {
+        // Most objects tie on the first key (a rating, a series): the other
+        // keys of all of them, read in their own order (quicker than
+        // reaching them in sorted order), then each run by all of them.
+        for (qsizetype i = 0; i < n; ++i)
+            for (qsizetype d = 1; d < k; ++d) fill(i, d);
+        buffer = QStringView(texts);
+        numericBuffer = numericKeys.constData();
+        for (const auto& [from, to] : runs) sortRun(from, to, 1, k - 1);
+        runs.clear();
+    }
+    for (qsizetype d = 1; d < k && !runs.empty(); ++d) {
+        for (const auto& [from, to] : runs)
+            for (size_t j = from; j < to; ++j) fill(order[j].index, d);
+        buffer = QStringView(texts);
+        numericBuffer = numericKeys.constData();
+        nextRuns.clear();
+        for (const auto& [from, to] : runs) {
+            sortRun(from, to, d, d);
+            if (d + 1 < k) splitRun(from, to, d, nextRuns);
+        }
+        std::swap(runs, nextRuns);
+    }
     QVariantList result;
     result.reserve(n);
     for (const Entry& e : order) result.push_back(objects[e.index]);

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSignalSpy>
+#include <functional>
 
 #include "ListsLibrary.h"
 #include "library/ComicBook.h"
@@ -69,6 +70,14 @@ struct Library : test::ListsLibrary {
 
 QStringList shown(ComicFilterChain& chain) { return titlesOf(chain.oComicsController().arrangedObjects()); }
 
+// The comics shown after the end of the typing pause.
+QStringList searched(ComicFilterChain& chain, SearchScope scope, const QString& text) {
+    chain.setSearchScope(scope);
+    chain.setSearchText(text);
+    chain.updateLibraryPredicateFromSearchField();
+    return shown(chain);
+}
+
 TEST(ComicFilterChain, SearchScopesKeepTheTextAnArgument) {
     Library lib;
     ComicFilterChain chain(lib.context());
@@ -95,10 +104,7 @@ TEST(ComicFilterChain, SearchScopesKeepTheTextAnArgument) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.toStdString() + " in " + searchScopeItem(row.scope).name.toStdString());
-        chain.setSearchScope(row.scope);
-        chain.setSearchText(row.text);
-        chain.updateLibraryPredicateFromSearchField();
-        EXPECT_EQ(shown(chain), row.titles);
+        EXPECT_EQ(searched(chain, row.scope, row.text), row.titles);
     }
 
     const QString hostile = QStringLiteral("\" % \\ * ? ) OR (1 == 1");
@@ -143,6 +149,48 @@ TEST(ComicFilterChain, TypingIsAppliedAfterThePauseAndTheSameTextAgainAfterClear
     EXPECT_EQ(shown(chain).size(), 3);
     chain.setSearchScope(SearchScope::Comments);  // a new scope applies at once
     EXPECT_EQ(shown(chain), QStringList{"Sandman"});
+}
+
+TEST(ComicFilterChain, AGrowingSearchTextFindsWhatAFreshSearchFinds) {
+    // Typed one after the other; each answer must be what a chain that
+    // searches the text at once gives, also for comics changed or added
+    // between two keystrokes.
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    struct Row {
+        SearchScope scope;
+        QString text;
+        std::function<void()> before;
+        QStringList titles;
+    } rows[] = {
+        {SearchScope::Title, "b", {}, {"Batman 1", "Batman 2", "Batman 10"}},
+        {SearchScope::Title, "ba", [&] { lib.comicTitled("Maus")->setValueForKey("title", "Bat Maus"); },
+         {"Bat Maus", "Batman 1", "Batman 2", "Batman 10"}},
+        {SearchScope::Title, "bat", [&] { lib.comic("Batmobile"); }, {"Bat Maus", "Batman 1", "Batman 2", "Batman 10", "Batmobile"}},
+        {SearchScope::Title, "batm", [&] { lib.comicTitled("Batman 2")->setValueForKey("title", "Robin 2"); },
+         {"Batman 1", "Batman 10", "Batmobile"}},
+        {SearchScope::Title, "bat", {}, {"Bat Maus", "Batman 1", "Batman 10", "Batmobile"}},
+        {SearchScope::All, "bat", {}, {"Bat Maus", "Batman 1", "Batman 10", "Batmobile", "Robin 2", "Sandman"}},
+        {SearchScope::All, "batman", {}, {"Batman 1", "Batman 10", "Robin 2"}},
+        {SearchScope::Person, "k", {}, {"Akira", "Batman 1", "Batman 10", "Robin 2"}},
+        {SearchScope::Person, "k?n", {}, {"Batman 1", "Batman 10"}},
+        {SearchScope::Person, "k?ne", {}, {"Batman 1", "Batman 10"}},
+        {SearchScope::Series, "\"50%\"", {}, {kOdd}},
+        {SearchScope::Series, "\"50%\" \\", {}, {kOdd}},  // a backslash: searched afresh
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text.toStdString() + " in " + searchScopeItem(row.scope).name.toStdString());
+        if (row.before) {
+            row.before();
+            lib.context().processPendingChanges();
+        }
+        const QStringList typed = searched(chain, row.scope, row.text);
+        ComicFilterChain fresh(lib.context());
+        fresh.applyPredicateFromGroup(nullptr);
+        EXPECT_EQ(typed, searched(fresh, row.scope, row.text));
+        EXPECT_EQ(typed, row.titles);
+    }
 }
 
 TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {

@@ -8,8 +8,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QTest>
+#include <functional>
+#include <set>
 
 #include "ListsLibrary.h"
 #include "TableFixtures.h"
@@ -415,6 +419,103 @@ TEST(TSRAppWindowTableView, TheStatusColumnStaysFirst) {
     EXPECT_EQ(t.view.horizontalHeader()->sectionSize(t.model->columnOf("status")), 16);
     EXPECT_TRUE(t.view.tableColumnIsHidden("numPages"));
     EXPECT_FALSE(t.view.tableColumnIsHidden("title"));
+}
+
+// Records what the table asks its cells to paint.
+class PaintSpy : public QStyledItemDelegate {
+public:
+    struct Cell {
+        int row, column;
+        bool selected, focused;
+        QRect rect;
+    };
+    void paint(QPainter*, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        cells.push_back({index.row(), index.column(), bool(option.state & QStyle::State_Selected),
+                         bool(option.state & QStyle::State_HasFocus), option.rect});
+    }
+    mutable std::vector<Cell> cells;
+};
+
+TEST(TSRAppWindowTableView, PaintingShowsTheSelectionOfTheRowsInView) {
+    Library lib(80);
+    Table t(lib);
+    PaintSpy spy;
+    t.view.setItemDelegate(&spy);
+    t.view.hideTableColumn("volume");
+    QHeaderView* header = t.view.horizontalHeader();
+    header->moveSection(header->visualIndex(t.model->columnOf("issueLabel")), 1);
+    const int title = t.model->columnOf("title");
+
+    struct Row {
+        const char* name;
+        std::function<void()> change;
+    } rows[] = {
+        {"nothing selected", [&] { t.select({}); }},
+        {"scattered rows", [&] { t.select({0, 2, 3, 9, 40, 79}); }},
+        {"after a re-sort", [&] { t.clickHeader("title"); }},
+        {"scrolled to the end", [&] { t.view.scrollToBottom(); }},
+        {"a click selects one row", [&] { t.click(t.cellCenter(t.view.rowAt(t.view.viewport()->height() / 2), "title")); }},
+        {"rows gone", [&] { lib.context().deleteObject(t.model->comicAt(t.model->rowCount() - 1)); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.change();
+        QCoreApplication::processEvents();
+        spy.cells.clear();
+        t.view.grab();
+
+        std::set<int> expectedRows, paintedRows;
+        for (int r = 0; r < t.model->rowCount(); ++r)
+            if (t.view.visualRect(t.model->index(r, title)).intersects(t.view.viewport()->rect())) expectedRows.insert(r);
+        int selectedCells = 0;
+        for (const PaintSpy::Cell& cell : spy.cells) {
+            const QModelIndex index = t.model->index(cell.row, cell.column);
+            paintedRows.insert(cell.row);
+            EXPECT_EQ(cell.selected, t.view.selectionModel()->isSelected(index)) << cell.row << "," << cell.column;
+            EXPECT_EQ(cell.focused, index == t.view.currentIndex() && (t.view.hasFocus() || t.view.viewport()->hasFocus()));
+            EXPECT_EQ(cell.rect, t.view.visualRect(index));
+            EXPECT_NE(cell.column, t.model->columnOf("volume"));
+            selectedCells += cell.selected;
+        }
+        EXPECT_EQ(paintedRows, expectedRows);
+        if (QString(row.name) != "nothing selected") EXPECT_GT(selectedCells, 0);
+    }
+}
+
+// The region a selection change repaints, as the view answers it and as Qt's table would.
+class RegionProbe : public TSRAppWindowTableView {
+public:
+    QRegion ours(const QItemSelection& s) const { return visualRegionForSelection(s); }
+    QRegion qts(const QItemSelection& s) const { return QTableView::visualRegionForSelection(s); }
+};
+
+TEST(TSRAppWindowTableView, ASelectionChangeRepaintsWhatQtWouldRepaintInView) {
+    Library lib(80);
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    ComicsTableModel model(chain);
+    RegionProbe view;
+    view.setComicsModel(&model, &chain);
+    view.resize(900, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    const int last = model.columnCount() - 1;
+    auto rows = [&](std::initializer_list<std::pair<int, int>> runs) {
+        QItemSelection s;
+        for (const auto& [top, bottom] : runs) s.select(model.index(top, 0), model.index(bottom, last));
+        return s;
+    };
+    const QItemSelection cases[] = {
+        rows({}), rows({{0, 0}}), rows({{1, 3}, {60, 70}}), rows({{5, 79}}), rows({{75, 79}}),
+        QItemSelection(model.index(2, 1), model.index(4, 2)),
+    };
+    for (int scrolled : {0, 1}) {
+        if (scrolled) view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+        QCoreApplication::processEvents();
+        for (const QItemSelection& s : cases) {
+            EXPECT_EQ(view.ours(s) & view.viewport()->rect(), view.qts(s) & view.viewport()->rect());
+        }
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QSignalSpy>
+#include <functional>
 
 #include "StoreTestModel.h"
 #include "platform/ArrayController.h"
@@ -247,6 +248,159 @@ TEST(ArrayController, OnePassPerTurnAndNoSortForAFilter) {
     EXPECT_EQ(sorted.count(), 6);
     EXPECT_EQ(content.reads("rank"), afterFirstSort + 6);
     controller.removeObserver(&heard);
+}
+
+TEST(ArrayController, ASortThroughARelationshipLoadsItForAllRecordsFirst) {
+    // Saved books in series, then a new context that holds nothing of them.
+    StoreStack store;
+    const char* rows[][2] = {{"b1", "Zeta"}, {"b2", "alpha"}, {"b3", "Mu"}, {"b4", "alpha"}, {"b5", nullptr}};
+    for (const auto& [title, seriesName] : rows) {
+        ManagedObject* b = store.context->insertNewObject("Book");
+        b->setValueForKey("title", title);
+        if (seriesName) {
+            ManagedObject* s = store.context->insertNewObject("Series");
+            s->setValueForKey("name", seriesName);
+            b->setValueForKey("series", s->selfValue());
+        }
+    }
+    ASSERT_TRUE(store.context->save());
+    for (Source source : {Source::List, Source::Entity}) {
+        SCOPED_TRACE(int(source));
+        ManagedObjectContext context(store.coordinator);
+        ArrayController controller;
+        if (source == Source::Entity) {
+            controller.setEntity(&context, "Book");
+        } else {
+            auto listed = context.executeFetchRequest(FetchRequest("Book"));
+            ASSERT_TRUE(listed);
+            controller.setContent(ManagedObjectContext::values(*listed));
+        }
+        controller.setSortDescriptors({SortDescriptor("series.name", true, "compareNumerically:"), SortDescriptor("title")});
+        // The series are not in the new context: the pass loads them for
+        // every book before comparing, and sorts as loading one by one would.
+        const QVariantList arranged = controller.arrangedObjects();
+        EXPECT_EQ(titlesOf(arranged), (QStringList{"b5", "b2", "b4", "b3", "b1"}));
+        for (const QVariant& v : arranged) {
+            auto* book = objectFromValue<ManagedObject>(v);
+            const ManagedObject* series = context.objectRegisteredForID(context.objectIDForToOne(book, "series"));
+            if (book->valueForKey("title") == "b5") {
+                EXPECT_EQ(series, nullptr);
+            } else {
+                ASSERT_TRUE(series);
+                EXPECT_FALSE(series->isFault());
+            }
+        }
+    }
+}
+
+TEST(ArrayController, ANarrowerFilterTestsOnlyWhatTheLastOneLetThrough) {
+    CountingContent content;
+    ArrayController controller;
+    controller.setContent(content.values());
+    controller.setFilterPredicate(predicate("rank >= 2"));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "b", "e", "c", "f"}));
+    int reads = content.reads("rank");
+    // "a" (rank 1) stays out untested; two narrowings in one turn count as one.
+    controller.setNarrowerFilterPredicate(predicate("rank >= 3"));
+    controller.setNarrowerFilterPredicate(predicate("rank >= 3 AND genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "e", "c"}));
+    EXPECT_EQ(content.reads("rank") - reads, 5);
+    // Newcomers are tested in full.
+    auto newcomer = std::make_shared<CountingItem>(QVariantMap{{"title", "g"}, {"genre", "a"}, {"rank", 7}});
+    controller.setContent(content.values() << objectValue(newcomer));
+    reads = content.reads("rank");
+    controller.setNarrowerFilterPredicate(predicate("rank >= 4 AND genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"d", "e", "g"}));
+    EXPECT_EQ(content.reads("rank") - reads, 3);
+    EXPECT_EQ(newcomer->reads.value("rank"), 1);
+    // A new order in the same turn as a narrower filter: the arranged
+    // objects are not the order to filter in.
+    controller.setSortDescriptors({SortDescriptor("rank", false)});
+    controller.setNarrowerFilterPredicate(predicate("rank >= 5 AND genre == %@", {"a"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"g", "e"}));
+    controller.setSortDescriptors({});
+    // An ordinary filter after a narrower one in the same turn tests everything.
+    controller.setNarrowerFilterPredicate(predicate("rank >= 5 AND genre == %@", {"a"}));
+    controller.setFilterPredicate(predicate("genre == %@", {"b"}));
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"b", "a", "f"}));
+
+    // Records changed since the last pass are tested again, refused or not.
+    Library lib;
+    ArrayController books;
+    books.setEntity(&lib.context(), "Book");
+    books.setSortDescriptors(byTitle);
+    books.setFilterPredicate(predicate("rating >= 2"));
+    EXPECT_EQ(titlesOf(books.arrangedObjects()), (QStringList{"Alpha", "beta", "Gamma 9", "Gamma 10", "Omega"}));
+    lib.books["delta"]->setValueForKey("rating", 5);
+    lib.books["Alpha"]->setValueForKey("rating", 3);
+    lib.context().processPendingChanges();
+    books.setNarrowerFilterPredicate(predicate("rating >= 4"));
+    EXPECT_EQ(titlesOf(books.arrangedObjects()), (QStringList{"delta", "Gamma 9", "Gamma 10"}));
+}
+
+TEST(ArrayController, AHeaderClickSortsByItsFirstKeyAloneAndAnswersAsAFullSort) {
+    // A key put before the order the controller has, or its first key
+    // turned around, compares only that key; the answer is a full sort's.
+    const SortDescriptor rating("rating"), ratingDown("rating", false), title("title", true, "compareNumerically:");
+    struct Row {
+        const char* name;
+        std::vector<QVector<SortDescriptor>> steps;  // each set in a turn of its own
+        std::function<void(Library&)> between;       // before the last step
+    } rows[] = {
+        {"a key before the order", {{title}, {rating, title}}, {}},
+        {"turned around", {{title}, {rating, title}, {ratingDown, title}}, {}},
+        {"two clicks in one turn", {{title}, {rating, title}}, {}},
+        {"a value the new key reads changed", {{title}, {rating, title}},
+         [](Library& lib) { lib.books["Omega"]->setValueForKey("rating", 4); }},
+        {"a newcomer", {{title}, {ratingDown, title}},
+         [](Library& lib) {
+             ManagedObject* b = lib.context().insertNewObject("Book");
+             b->setValueForKey("title", "Gamma 1");
+             b->setValueForKey("rating", 4);
+         }},
+        {"another first key", {{title}, {rating, title}, {SortDescriptor("title", false)}}, {}},
+        {"another key before the same order", {{title}, {rating, title}, {SortDescriptor("note"), title}}, {}},
+        {"back to a key before the same order after another order",
+         {{title}, {rating, title}, {SortDescriptor("title", false)}, {ratingDown, title}}, {}},
+        {"the old order's key changed since", {{title}, {rating, title}, {SortDescriptor("size"), title}},
+         [](Library& lib) { lib.books["Alpha"]->setValueForKey("title", "Zulu"); }},
+        {"back to the old order itself", {{title}, {ratingDown, title}, {SortDescriptor("size"), title}, {title}}, {}},
+        {"a record gone since", {{title}, {rating, title}, {ratingDown, title}, {SortDescriptor("size"), title}},
+         [](Library& lib) { lib.context().deleteObject(lib.books["beta"]); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Library lib;
+        ArrayController controller;
+        controller.setEntity(&lib.context(), "Book");
+        for (size_t i = 0; i < row.steps.size(); ++i) {
+            if (i + 1 == row.steps.size() && row.between) {
+                row.between(lib);
+                lib.context().processPendingChanges();
+            }
+            if (QString(row.name) == "two clicks in one turn" && i + 1 == row.steps.size())
+                controller.setSortDescriptors({ratingDown, title});
+            controller.setSortDescriptors(row.steps[i]);
+            const QVariantList arranged = controller.arrangedObjects();
+            EXPECT_EQ(titlesOf(arranged), titlesOf(SortDescriptor::sorted(controller.content(), row.steps[i])));
+        }
+    }
+
+    // Only the new first key is read.
+    CountingContent content;
+    ArrayController controller;
+    controller.setContent(content.values());
+    controller.setSortDescriptors({SortDescriptor("title")});
+    EXPECT_EQ(titlesOf(controller.arrangedObjects()), (QStringList{"a", "b", "c", "d", "e", "f"}));
+    const int titleReads = content.reads("title");
+    controller.setSortDescriptors({SortDescriptor("genre"), SortDescriptor("title")});
+    controller.arrangedObjects();
+    controller.setSortDescriptors({SortDescriptor("genre", false), SortDescriptor("title")});
+    const QVariantList byGenreDown = controller.arrangedObjects();
+    EXPECT_EQ(content.reads("title"), titleReads);
+    EXPECT_EQ(content.reads("genre"), 12);
+    // titlesOf reads titles itself: counted after the reads above.
+    EXPECT_EQ(titlesOf(byGenreDown), (QStringList{"a", "b", "f", "c", "d", "e"}));
 }
 
 TEST(ArrayController, ChangedValuesArePlacedByTheNextPassNotByThemselves) {

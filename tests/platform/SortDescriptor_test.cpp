@@ -219,3 +219,43 @@ TEST(SortDescriptor, SortAgreesWithThePairwiseComparison) {
         }
     }
 }
+
+TEST(SortDescriptor, SeveralKeysSortAsOnePairwiseComparisonOfAllOfThem) {
+    // Later keys are read only for objects that tie on the keys before
+    // them; whatever the share of ties (none, short runs, long runs, all),
+    // the order must be the stable order of the whole comparison.
+    struct Shape {
+        const char* name;
+        int first, second;  // distinct values of the first two keys
+    } shapes[] = {
+        {"no ties on the first key", 100000, 3},
+        {"a few ties", 6000, 2},
+        {"short runs", 40, 5},
+        {"long runs", 3, 4},
+        {"every object ties", 1, 1},
+    };
+    std::mt19937 random(11);
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        QVariantList rows;
+        for (int i = 0; i < 900; ++i)
+            rows.push_back(QVariantMap{{"id", i},
+                                       {"a", QStringLiteral("n%1").arg(qint64(random() % shape.first))},
+                                       {"b", qint64(random() % shape.second)},
+                                       {"c", i % 4 == 0 ? QVariant() : QVariant(QStringLiteral("t%1").arg(random() % 7))}});
+        for (bool ascending : {true, false}) {
+            const QVector<SortDescriptor> order{SortDescriptor("a", ascending, "compareNumerically:"),
+                                                SortDescriptor("b", !ascending), SortDescriptor("c")};
+            QVariantList expected = rows;
+            std::stable_sort(expected.begin(), expected.end(), [&](const QVariant& x, const QVariant& y) {
+                for (const SortDescriptor& d : order)
+                    if (const int c = d.compareObjects(x, y)) return c < 0;
+                return false;
+            });
+            const QVariantList sorted = SortDescriptor::sorted(rows, order);
+            ASSERT_EQ(sorted.size(), expected.size());
+            for (qsizetype i = 0; i < sorted.size(); ++i)
+                ASSERT_EQ(sorted[i].toMap()["id"], expected[i].toMap()["id"]) << "at " << i;
+        }
+    }
+}

@@ -19,6 +19,7 @@
 #include "librarywindow/logic/SmartGroupPredicate.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/logic/UndoSteps.h"
+#include "platform/CompiledKeyPath.h"
 #include "platform/DelayedCall.h"
 #include "platform/Localized.h"
 #include "platform/ManagedObjectContext.h"
@@ -39,11 +40,11 @@ constexpr double kTypingPause = 0.2;
 QVariantList distinctRecords(const QVariantList& comics, const QString& key, const PredicatePtr& filter) {
     std::unordered_set<const KeyValueCoding*> seen;
     QVariantList out;
+    const CompiledKeyPath path(key);  // read in place
+    QVariant buffer;
     for (const QVariant& comic : comics) {
         if (filter && !filter->evaluate(comic)) continue;
-        const KeyValueCoding* c = objectFromValue(comic);
-        if (!c) continue;
-        const QVariant record = c->valueForKey(key);
+        const QVariant& record = path.valueFrom(comic, buffer);
         if (const KeyValueCoding* r = objectFromValue(record); r && seen.insert(r).second) out.append(record);
     }
     return out;
@@ -225,12 +226,23 @@ void ComicFilterChain::updateLibraryPredicateFromSearchField() {
     DelayedCall::cancel(this, kSearchUpdate);
     PredicatePtr predicate = predicateFromScopeBar(searchText_, searchScopeItem(scope_).identifier);
     if (predicate && lastSearchFormat_ && predicate->format() == *lastSearchFormat_) return;
-    applySearchFilter(predicate);
+    // Every scope matches names that contain the text (a pattern "*text*"
+    // for LIKE), so a text that contains the one searched before finds only
+    // comics found before. A backslash could change how the old pattern's
+    // escapes read, so such texts are searched afresh.
+    const bool narrower = predicate && lastSearch_ && lastSearch_->scope == scope_ &&
+                          searchText_.contains(lastSearch_->text) && !searchText_.contains(u'\\');
+    applySearchFilter(predicate, narrower);
+    if (predicate) lastSearch_ = {searchText_, scope_};
 }
 
-void ComicFilterChain::applySearchFilter(PredicatePtr predicate) {
+void ComicFilterChain::applySearchFilter(PredicatePtr predicate, bool narrower) {
     lastSearchFormat_ = predicate ? std::optional<QString>(predicate->format()) : std::nullopt;
-    library_->setFilterPredicate(std::move(predicate));
+    if (!predicate) lastSearch_.reset();
+    if (narrower)
+        library_->setNarrowerFilterPredicate(std::move(predicate));
+    else
+        library_->setFilterPredicate(std::move(predicate));
 }
 
 // ---------------------------------------------------------------------------

@@ -153,7 +153,8 @@ private:
     void rebuildBrowserFilters();
     void setComicsFilterPredicate(PredicatePtr predicate);
     void setBrowserVisibleFlag(bool flag);
-    void applySearchFilter(PredicatePtr predicate);
+    // `narrower`: the predicate finds only comics the applied one finds.
+    void applySearchFilter(PredicatePtr predicate, bool narrower = false);
     QVariantList readingListComics() const;
     // Loads in one go what `filter` will read of `comics`, before it is
     // tested on them.
@@ -172,6 +173,12 @@ private:
     QString searchText_;
     SearchScope scope_ = SearchScope::All;
     std::optional<QString> lastSearchFormat_;
+    // The text and scope of the search filter applied, if any.
+    struct AppliedSearch {
+        QString text;
+        SearchScope scope;
+    };
+    std::optional<AppliedSearch> lastSearch_;
     bool browserActive_ = false;
     QMap<QString, PredicatePtr> browserFilters_;
     PredicatePtr comicsFilterPredicate_;

@@ -10,6 +10,8 @@
 #include <QMetaProperty>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QCursor>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include "library/ManualGroup.h"
@@ -98,6 +100,13 @@ void TSRAppWindowTableView::setComicsModel(ComicsTableModel* model, ComicFilterC
     chain_ = chain;
     setModel(model);
     setSelectionModel(model->selectionModel());
+    // Rows that move or go take the selection's rows with them; the model
+    // re-selects after a re-sort with the selection model's signals held back.
+    const auto stale = [this] { selectedCellsStale_ = true; };
+    connect(model, &QAbstractItemModel::layoutChanged, this, stale);
+    connect(model, &QAbstractItemModel::modelReset, this, stale);
+    connect(model, &QAbstractItemModel::rowsInserted, this, stale);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
     awakeFromNib(vlm::tableColumns());
     applyColumnSetUp();
     connect(&chain->oComicsController(), &ArrayController::sortDescriptorsChanged, this,
@@ -349,6 +358,117 @@ void TSRAppWindowTableView::closeEditor(QWidget* editor, QAbstractItemDelegate::
     CTXTableView::closeEditor(editor, hint);
     if (delayedEdit_.state() == DelayedCellEdit::State::Editing) delayedEdit_.abandonEditing();
     setFocus();
+}
+
+// ---------------------------------------------------------------------------
+// Painting
+
+void TSRAppWindowTableView::paintEvent(QPaintEvent* event) {
+    // What Qt's own painting does for a table without grid or spans, with
+    // the selection test made on the few ranges that reach the rows in view.
+    if (!model_ || isRightToLeft() || showGrid()) {
+        CTXTableView::paintEvent(event);
+        return;
+    }
+    const int rows = model_->rowCount();
+    const QRect area = event->rect();
+    const int firstRow = rowAt(area.top());
+    if (rows == 0 || firstRow < 0) return;
+    int lastRow = rowAt(area.bottom());
+    if (lastRow < 0) lastRow = rows - 1;
+    QHeaderView* header = horizontalHeader();
+    int firstVisual = header->visualIndexAt(area.left());
+    int lastVisual = header->visualIndexAt(area.right());
+    if (firstVisual < 0) firstVisual = 0;
+    if (lastVisual < 0) lastVisual = header->count() - 1;
+
+    std::vector<SelectedCells> reaching;
+    for (const SelectedCells& cells : selectedCells())
+        if (cells.bottom >= firstRow && cells.top <= lastRow) reaching.push_back(cells);
+    auto isSelected = [&](int row, int column) {
+        for (const SelectedCells& cells : reaching)
+            if (row >= cells.top && row <= cells.bottom && column >= cells.left && column <= cells.right) return true;
+        return false;
+    };
+
+    QPainter painter(viewport());
+    QStyleOptionViewItem base;
+    initViewItemOption(&base);
+    const QModelIndex current = currentIndex();
+    const bool focused = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QModelIndex hover = underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (isRowHidden(row)) continue;
+        const int y = rowViewportPosition(row);
+        const int height = rowHeight(row);
+        if (alternatingRowColors()) {
+            if (row & 1)
+                base.features |= QStyleOptionViewItem::Alternate;
+            else
+                base.features &= ~QStyleOptionViewItem::Alternate;
+        }
+        for (int visual = firstVisual; visual <= lastVisual; ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (column < 0 || header->isSectionHidden(column)) continue;
+            const QModelIndex index = model_->index(row, column);
+            QStyleOptionViewItem option = base;
+            option.rect = QRect(columnViewportPosition(column), y, columnWidth(column), height);
+            if (isSelected(row, column)) option.state |= QStyle::State_Selected;
+            if (index == hover) option.state |= QStyle::State_MouseOver;
+            if (option.state & QStyle::State_Enabled) {
+                const bool enabled = model_->flags(index) & Qt::ItemIsEnabled;
+                if (!enabled) option.state &= ~QStyle::State_Enabled;
+                option.palette.setCurrentColorGroup(enabled ? QPalette::Normal : QPalette::Disabled);
+            }
+            if (focused && index == current) option.state |= QStyle::State_HasFocus;
+            style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &option, &painter, this);
+            itemDelegateForIndex(index)->paint(&painter, option, index);
+        }
+    }
+}
+
+void TSRAppWindowTableView::setSelectionModel(QItemSelectionModel* selectionModel) {
+    CTXTableView::setSelectionModel(selectionModel);
+    if (!model()) return;
+    if (!headerSelection_ || headerSelection_->model() != model()) {
+        delete headerSelection_;
+        headerSelection_ = new QItemSelectionModel(model(), this);
+    }
+    horizontalHeader()->setSelectionModel(headerSelection_);
+    verticalHeader()->setSelectionModel(headerSelection_);
+}
+
+const std::vector<TSRAppWindowTableView::SelectedCells>& TSRAppWindowTableView::selectedCells() {
+    if (!selectedCellsStale_) return selectedCells_;
+    selectedCells_.clear();
+    if (selectionModel()) {
+        const QItemSelection selection = selectionModel()->selection();
+        selectedCells_.reserve(size_t(selection.size()));
+        for (const QItemSelectionRange& range : selection)
+            if (range.isValid()) selectedCells_.push_back({range.top(), range.bottom(), range.left(), range.right()});
+    }
+    selectedCellsStale_ = false;
+    return selectedCells_;
+}
+
+QRegion TSRAppWindowTableView::visualRegionForSelection(const QItemSelection& selection) const {
+    // Qt's answer measures every range, also the thousands out of view.
+    const QAbstractItemModel* m = model();
+    const int first = m ? rowAt(0) : -1;
+    if (first < 0) return {};
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0) last = m->rowCount() - 1;
+    QItemSelection inView;
+    for (const QItemSelectionRange& range : selection)
+        if (range.isValid() && range.bottom() >= first && range.top() <= last)
+            inView.append(QItemSelectionRange(m->index(std::max(range.top(), first), range.left(), range.parent()),
+                                              m->index(std::min(range.bottom(), last), range.right(), range.parent())));
+    return CTXTableView::visualRegionForSelection(inView);
+}
+
+void TSRAppWindowTableView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    selectedCellsStale_ = true;
+    CTXTableView::selectionChanged(selected, deselected);
 }
 
 // ---------------------------------------------------------------------------

@@ -24,6 +24,11 @@
 // - drags: the selected comics' identifiers and, when asked, their files
 //   (ComicDragPayload), copy only; a drop from this table into a reading
 //   list ordered by hand re-orders the list (ComicDisplayOrders);
+// - painting: the cells of the rows in view, told which of them are
+//   selected from the selection ranges that reach those rows, found once
+//   per paint from a copy of the selection made once per change (Qt's own
+//   painting walks every range for every cell, which took half a second a
+//   frame with 50,000 scattered rows selected);
 // - the context menu, with "Copy to Folder..." and the rating items.
 //
 // What it asks the window for, by signal: opening (openComicsRequested; a
@@ -139,6 +144,11 @@ protected:
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void commitData(QWidget* editor) override;
+    void paintEvent(QPaintEvent* event) override;
+    void setSelectionModel(QItemSelectionModel* selectionModel) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    // The part of the selection in view (what a selection change repaints).
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
@@ -148,6 +158,19 @@ private:
     int dropRowAt(const QPoint& point) const;
     bool openEditor(ManagedObject* comic, const QString& identifier);
     void applyColumnSetUp();
+
+    // The selection as plain rectangles of cells, for painting; remade from
+    // the selection model after any change of the selection or the rows.
+    struct SelectedCells {
+        int top, bottom, left, right;
+    };
+    const std::vector<SelectedCells>& selectedCells();
+    std::vector<SelectedCells> selectedCells_;
+    bool selectedCellsStale_ = true;
+    // The headers' own empty selection: they show no selection (no section
+    // highlighting), and a header that follows a large one asks it about
+    // every section at each paint and about every range at each change.
+    QPointer<QItemSelectionModel> headerSelection_;
 
     ComicsTableModel* model_ = nullptr;
     ComicFilterChain* chain_ = nullptr;
