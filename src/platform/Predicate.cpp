@@ -346,6 +346,19 @@ PredicatePtr Predicate::comparison(const PredicateExpression& left, Operator op,
     if (op == Operator::Like && right.kind() == PredicateExpression::Kind::Constant && isText(right.constantValue()))
         p->pattern_ = std::make_shared<const CompiledPattern>(
             compilePattern(textOf(right.constantValue()), p->options_ & CaseInsensitive));
+    if (op == Operator::In && right.kind() == PredicateExpression::Kind::Constant && isList(right.constantValue())) {
+        auto objects = std::make_shared<std::unordered_set<const KeyValueCoding*>>();
+        const QVariantList items = listOf(right.constantValue());
+        for (const QVariant& item : items) {
+            const KeyValueCoding* object = objectFromValue(item);
+            if (!object) {
+                objects.reset();
+                break;
+            }
+            objects->insert(object);
+        }
+        if (objects && !objects->empty()) p->objectSet_ = std::move(objects);
+    }
     return p;
 }
 
@@ -561,6 +574,8 @@ bool Predicate::evaluate(const QVariant& object) const {
             object, [&](const QVariant& item) { return compareOne(op_, item, right, ci, pattern_.get()); });
     }
     const QVariant& left = resolve(left_, object, leftBuffer);
+    if (objectSet_ && modifier_ == Modifier::Direct)
+        if (const KeyValueCoding* o = objectFromValue(left)) return objectSet_->count(o) > 0;
     if (modifier_ == Modifier::Any) {
         if (isNullValue(left)) return false;
         if (!isList(left)) return compareOne(op_, left, right, ci, pattern_.get());

@@ -285,8 +285,12 @@ TEST_F(LibraryWindowListsTest, NewListsAreSelectedAndOneUndoStepEach) {
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name(), "untitled list");
     EXPECT_EQ(manager().selectedGroup(), made);
+    // The name is being edited, also after the turns that follow (the save,
+    // the list controller's pass).
+    settle();
     auto* editor = view()->viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->hasFocus());
     QTest::keyClick(editor, Qt::Key_Escape);
     settle();
     undo_->undo();

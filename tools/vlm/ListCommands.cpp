@@ -147,7 +147,8 @@ int query(const QStringList& args) {
 qint64 comicsShown(Group& group, const std::vector<ManagedObject*>& comics) {
     if (group.priority() == Group::kLibraryPriority) return qint64(comics.size());
     if (auto* smart = dynamic_cast<SmartGroup*>(&group)) {
-        const PredicatePtr predicate = SmartGroupPredicate::predicateToApply(*smart);
+        const PredicatePtr predicate = SmartGroupPredicate::predicateForFiltering(
+            SmartGroupPredicate::predicateToApply(*smart), *group.managedObjectContext());
         qint64 n = 0;
         for (ManagedObject* comic : comics)
             if (predicate->evaluate(comic->selfValue())) ++n;

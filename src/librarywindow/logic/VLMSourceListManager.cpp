@@ -30,6 +30,15 @@ bool mentionsGroup(const Notification& notice) {
     return false;
 }
 
+bool sameRows(const QVector<SourceListRow>& a, const QVector<SourceListRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].group != b[i].group || a[i].title != b[i].title ||
+            a[i].iconName != b[i].iconName)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 VLMSourceListManager::VLMSourceListManager(GroupArrayController& groups, QObject* parent)
@@ -65,10 +74,15 @@ void VLMSourceListManager::reloadGroups() {
     Group* shown = shownGroup();
     const int shownRow = SourceListSections::rowOfGroup(before, shown);
 
+    QVector<SourceListRow> rows = SourceListSections::rows(groups_.arrangedGroups());
+    // Nothing shown changed (a list's layout was stored, the library saved):
+    // the tree stays, and so does a name being edited.
+    if (sameRows(rows, before) && !before.isEmpty()) return;
+
     beginResetModel();
     editing_ = nullptr;
     root_ = std::make_unique<SourceListItem>();
-    rows_ = SourceListSections::rows(groups_.arrangedGroups());
+    rows_ = std::move(rows);
     SourceListItem* heading = nullptr;
     for (const SourceListRow& row : rows_) {
         if (row.isHeading()) {
