@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,11 +28,14 @@
 #include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/logic/LibraryComicCommands.h"
+#include "librarywindow/logic/LibraryImports.h"
 #include "librarywindow/logic/RuleEditorModel.h"
 #include "librarywindow/logic/UndoSteps.h"
 #include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/views/VLMSourceList.h"
+#include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/SmartGroupEditor.h"
@@ -203,6 +208,18 @@ TEST_F(LibraryWindowListsTest, ComicsDroppedOnAReadingList) {
     QDragMoveEvent again(rectOf(read_).center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view()->viewport(), &again);
     EXPECT_FALSE(again.isAccepted());
+}
+
+TEST_F(LibraryWindowListsTest, FilesDroppedOnAReadingListGoToTheWindowsImport) {
+    QTemporaryDir files;
+    const QString path = files.filePath("Saga 01.cbz");
+    QFile(path).open(QIODevice::WriteOnly);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    LibraryImports& imports = controller_->windowCommands().commands().imports();
+    ASSERT_TRUE(manager().dropMimeData(&data, Qt::CopyAction, -1, 0, manager().modelIndexOfGroup(read_)));
+    EXPECT_EQ(imports.pendingImports(), 1);  // 0.3 s later
+    EXPECT_FALSE(manager().canDropMimeData(&data, Qt::CopyAction, -1, 0, manager().modelIndexOfGroup(good_)));
 }
 
 TEST_F(LibraryWindowListsTest, ColumnsAndSortAreStoredPerListAndAppliedWhenSelected) {

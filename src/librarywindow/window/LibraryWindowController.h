@@ -52,6 +52,7 @@ class ComicFilterChain;
 class ComicsTableModel;
 class Group;
 class CoverGridController;
+class LibraryWindowCommands;
 class LibraryWindowLists;
 class ManagedObjectContext;
 class SourceHeaderView;
@@ -83,6 +84,8 @@ public:
     ComicsTableModel& comicsModel() const;
     QItemSelectionModel* selectionModel() const;
     CoverGridController& coverGrid() const;
+    // The comic commands wired into this window.
+    LibraryWindowCommands& windowCommands() const;
 
     // Shows the window and gives it the keyboard (also the reader's way back
     // from full screen).
@@ -207,6 +210,7 @@ private:
     bool tableShown_ = true;
     bool sizesApplied_ = false;
     bool syncingBrowser_ = false;
+    std::unique_ptr<LibraryWindowCommands> commands_;
 };
 
 }  // namespace vlm
