@@ -150,6 +150,18 @@ TEST_F(LibraryWindowListsTest, TheSourceListShowsTheListsAndSelectingOneNarrowsT
     EXPECT_EQ(shown(), (QStringList{"Alpha", "Gamma"}));
 }
 
+TEST_F(LibraryWindowListsTest, AListSelectsAgainTheComicsSelectedWhenItWasLeft) {
+    click(read_);
+    comics().setSelectedObjects({gamma_->selfValue(), alpha_->selfValue()});
+    click(good_);
+    comics().setSelectionIndexes({});
+    // One of them is deleted meanwhile: the other is selected.
+    lib_.context().deleteObject(gamma_);
+    lib_.context().processPendingChanges();
+    click(read_);
+    EXPECT_EQ(comics().selectedObjects(), QVariantList{alpha_->selfValue()});
+}
+
 TEST_F(LibraryWindowListsTest, RenamingInPlaceKeepsAnEmptyNameOut) {
     const auto rename = [&](const QString& text) {
         view()->selectAndEditRowIndex(manager().indexOfGroup(empty_));
