@@ -101,7 +101,10 @@ void VLMSourceList::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void VLMSourceList::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(menuForIndex(indexAt(event->pos())));
+    // From the keyboard: the menu of the current list.
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    std::unique_ptr<QMenu> menu(menuForIndex(index));
     if (!menu) return;
     menu->exec(event->globalPos());
     event->accept();
