@@ -72,7 +72,8 @@ void VLMSourceListManager::reloadGroups() {
     reloadPending_ = false;
     const QVector<SourceListRow> before = rows_;
     Group* shown = shownGroup();
-    const int shownRow = SourceListSections::rowOfGroup(before, shown);
+    // Found by address only: the record may be gone already.
+    const int shownRow = SourceListSections::rowOfGroup(before, shown_);
 
     QVector<SourceListRow> rows = SourceListSections::rows(groups_.arrangedGroups());
     // Nothing shown changed (a list's layout was stored, the library saved):
