@@ -75,6 +75,14 @@ TEST(VLMSourceList, MenusKeysAndTheNameEditor) {
     EXPECT_EQ(prompter.alerts().size(), 1);
     EXPECT_EQ(manager.selectedGroup(), kept);
 
+    // The arrow keys pass over the headings.
+    view.selectRowIndex(1);  // Comics
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Down);
+    EXPECT_EQ(manager.selectedGroup(), manager.rows()[3].group);  // Recently Added
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(manager.selectedGroup(), manager.rows()[1].group);
+
     // The editor sits right of the icon, the whole name selected.
     view.selectAndEditRowIndex(manager.indexOfGroup(kept));
     auto* editor = view.viewport()->findChild<QLineEdit*>();

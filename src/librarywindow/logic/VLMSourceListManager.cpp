@@ -313,7 +313,8 @@ bool VLMSourceListManager::setData(const QModelIndex& index, const QVariant& val
 Qt::ItemFlags VLMSourceListManager::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;  // empty space
     SourceListItem* item = itemAt(index);
-    if (!item || item->parent() == root_.get()) return Qt::ItemIsEnabled;  // a heading
+    // A heading takes nothing, and the arrow keys pass over it.
+    if (!item || item->parent() == root_.get()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     Group* group = item->representedObject();
     if (group && !group->isDefault()) flags |= Qt::ItemIsEditable;
