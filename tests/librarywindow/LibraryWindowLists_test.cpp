@@ -136,7 +136,15 @@ TEST_F(LibraryWindowListsTest, TheSourceListShowsTheListsAndSelectingOneNarrowsT
     EXPECT_EQ(shown().size(), 4);
 
     controller_->oSearchField()->setText("Alpha");
+    controller_->chain().updateLibraryPredicateFromSearchField();
+    EXPECT_EQ(shown(), QStringList{"Alpha"});
+    // One pass of the chain for the selection, whatever it clears first.
+    QSignalSpy passes(&comics(), &ArrayController::arrangedObjectsChanged);
+    QSignalSpy sorts(&comics(), &ArrayController::sortDescriptorsChanged);
     click(read_);
+    comics().arrangedObjects();
+    EXPECT_EQ(passes.count(), 1);
+    EXPECT_EQ(sorts.count(), 1);
     EXPECT_EQ(manager().selectedGroup(), read_);
     EXPECT_TRUE(controller_->oSearchField()->text().isEmpty());
     EXPECT_EQ(shown(), (QStringList{"Alpha", "Beta", "Gamma"}));  // no stored order: by title
