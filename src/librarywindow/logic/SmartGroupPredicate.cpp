@@ -18,7 +18,7 @@ namespace {
 const QString kPredicateData = QStringLiteral("predicateData");
 const QString kBookmarkPrefix = QStringLiteral("pages.bookmark.");
 const QString kLocation = QStringLiteral("docInfo.url");
-const QString kRecordedLocation = QStringLiteral("docInfo.fastUrl");
+const QString kRecordedLocation = QStringLiteral("docInfo.recordedPath");
 
 // The comics with a bookmark that passes `test`; absent when the bookmarks
 // cannot be read.

@@ -19,8 +19,8 @@
 //   page's comic), as "SELF IN {those comics}", instead of going through the
 //   pages of every comic;
 //   the location rule ("docInfo.url op v") tests the recorded path
-//   ("docInfo.fastUrl") and never looks for the file, so a file moved since
-//   it was recorded matches by the path it had.
+//   ("docInfo.recordedPath") and never looks at the disk, so a file moved
+//   since it was recorded matches by the path it had.
 // Everything else is left as it is. The stored rules do not change.
 #pragma once
 
