@@ -67,6 +67,11 @@ TEST(VLMSourceList, MenusKeysAndTheNameEditor) {
     EXPECT_EQ(prompter.alerts().size(), 1);
     EXPECT_GE(manager.indexOfGroup(kept), 0);
 
+    // A right click selects nothing.
+    view.selectRowIndex(manager.indexOfGroup(smart));
+    QTest::mousePress(view.viewport(), Qt::RightButton, {}, view.visualRect(manager.modelIndexOfGroup(kept)).center());
+    EXPECT_EQ(manager.selectedGroup(), smart);
+
     // The Delete key on the selected list; an empty list goes without asking.
     view.selectRowIndex(manager.indexOfGroup(empty));
     EXPECT_EQ(manager.selectedGroup(), empty);

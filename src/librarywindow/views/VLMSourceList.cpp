@@ -89,6 +89,15 @@ void VLMSourceList::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+void VLMSourceList::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the list's menu without showing the list.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
 void VLMSourceList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     Group* group = manager_ ? manager_->groupAt(index) : nullptr;
