@@ -75,6 +75,8 @@ void VLMSourceListManager::reloadGroups() {
     // Found by address only: the record may be gone already.
     const int shownRow = SourceListSections::rowOfGroup(before, shown_);
 
+    // A renamed list takes its new place.
+    groups_.rearrangeObjects();
     QVector<SourceListRow> rows = SourceListSections::rows(groups_.arrangedGroups());
     // Nothing shown changed (a list's layout was stored, the library saved):
     // the tree stays, and so does a name being edited.
