@@ -8,6 +8,13 @@
 //   work and the scheduling of the filter pass). Aim: <= 16 ms.
 // - SearchPass: the filter pass that follows the pause, with the table's
 //   relayout (bounded by the chain's own aim).
+// - SmartList_First / SmartList_Again: a smart list selected in the source
+//   list, up to the table's repaint: first in a window just opened (the
+//   library list shown), again after another list was shown. One rule each:
+//   rating, tags, persons, bookmarks (answered from the Bookmark records),
+//   location (the recorded path), and the built-in "Recently Added".
+//   Aims: first <= 500 ms, again <= 150 ms.
+// - ReadingList: a reading list of 200 comics selected after the library list.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,9 +28,15 @@
 #include "library/ComicAppDelegate.h"
 #include "library/DefaultSettings.h"
 #include "library/LibraryModel.h"
+#include "library/ManualGroup.h"
+#include "library/SmartGroup.h"
+#include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/logic/GroupCommands.h"
+#include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/ManagedObjectContext.h"
@@ -32,6 +45,23 @@
 using namespace vlm;
 
 namespace {
+
+void addBuiltInLists(ManagedObjectContext& context) {
+    auto* all = context.insertNewObject<ManualGroup>(QStringLiteral("ManualGroup"));
+    all->setName(QStringLiteral("Library"));
+    all->setPriority(Group::kLibraryPriority);
+    all->setIsDefault(true);
+    all->setIsEditable(false);
+    auto* recent = context.insertNewObject<SmartGroup>(QStringLiteral("SmartGroup"));
+    recent->setName(QStringLiteral("Recently Added"));
+    recent->setPriority(Group::kBuiltInSmartListPriority);
+    recent->setIsDefault(true);
+    recent->setIsEditable(false);
+    recent->setPredicate(QVariant::fromValue(BuiltInGroups::recentlyAddedPredicate(
+        QDateTime::currentDateTime().addSecs(-BuiltInGroups::kCreationSpanSeconds))));
+    recent->setSortDescriptors(QVector<SortDescriptor>{SortDescriptor(QStringLiteral("dateAdded"), false)});
+    context.processPendingChanges();
+}
 
 struct Window {
     Window() : layout(dir.filePath("layout.conf")), values(layout) { registerDefaultSettings(values); }
@@ -42,8 +72,12 @@ struct Window {
     std::unique_ptr<bench::OpenLibrary> library;
     std::unique_ptr<LibraryWindowController> controller;
 
-    void openAndShow() {
+    // `withBuiltInLists`: the library list and "Recently Added", as start-up
+    // adds them to a library that lacks them (here not saved: the
+    // benchmark library stays as it was written).
+    void openAndShow(bool withBuiltInLists = false) {
         library = bench::openGeneratedStore();
+        if (withBuiltInLists) addBuiltInLists(*library->context);
         controller = std::make_unique<LibraryWindowController>(delegate, *library->context, layout, values);
         controller->window()->resize(1280, 800);
         controller->showWindow();
@@ -79,7 +113,7 @@ BENCHMARK(BM_OpenToFirstTablePaint)->Unit(benchmark::kMillisecond)->UseManualTim
 Window& shared() {
     static Window* w = [] {
         auto* made = new Window;
-        made->openAndShow();
+        made->openAndShow(true);
         for (int i = 0; i < 50; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         return made;
     }();
@@ -120,6 +154,104 @@ void BM_SearchPass(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SearchPass)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// --- Lists -------------------------------------------------------------------
+
+PredicatePtr ratingRule() { return Predicate::parse("rating >= 4"); }
+PredicatePtr tagsRule() { return Predicate::parse("ANY tags.name LIKE[c] %@", {QStringLiteral("noir")}); }
+PredicatePtr personsRule() { return Predicate::parse("ANY credits.person LIKE[c] %@", {QStringLiteral("*moore*")}); }
+PredicatePtr bookmarkRule() { return Predicate::parse("ANY pages.bookmark.name LIKE[c] %@", {QStringLiteral("*panel 5*")}); }
+PredicatePtr locationRule() {
+    return Predicate::parse("docInfo.url BEGINSWITH[c] %@", {QStringLiteral("/home/reader/Comics/7/")});
+}
+// Null: the built-in "Recently Added".
+PredicatePtr recentlyAdded() { return nullptr; }
+
+VLMSourceListManager& manager(Window& w) { return w.controller->lists().sourceListManager(); }
+
+Group* libraryList(Window& w) {
+    for (const SourceListRow& row : manager(w).rows())
+        if (row.group && row.group->priority() == Group::kLibraryPriority) return row.group;
+    return nullptr;
+}
+
+// The list of `rule`, made once per window (not saved).
+Group* smartList(Window& w, PredicatePtr (*rule)()) {
+    const PredicatePtr p = rule();
+    if (!p) {
+        for (const SourceListRow& row : manager(w).rows())
+            if (row.group && row.group->priority() == Group::kBuiltInSmartListPriority) return row.group;
+        return nullptr;
+    }
+    const QString name = QStringLiteral("bench %1").arg(p->format());
+    for (const SourceListRow& row : manager(w).rows())
+        if (row.group && row.group->name() == name) return row.group;
+    Group* list = GroupCommands(*w.library->context).doAddSmartList(name, p, std::nullopt);
+    manager(w).reloadGroups();
+    return list;
+}
+
+// Selects the list as a click would, and waits for the table's repaint.
+int show(Window& w, Group* list) {
+    manager(w).selectGroup(list);
+    const int shown = w.controller->chain().oComicsController().count();
+    w.controller->oDatabaseTableView()->viewport()->repaint();
+    return shown;
+}
+
+void BM_SmartList_First(benchmark::State& state, PredicatePtr (*rule)()) {
+    bench::generatedLibraryPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Window w;
+        w.openAndShow(true);
+        w.controller->chain().oComicsController().count();
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Group* list = smartList(w, rule);
+        state.ResumeTiming();
+        state.counters["shown"] = show(w, list);
+        state.PauseTiming();
+        w.controller.reset();
+        w.library.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_SmartList_Again(benchmark::State& state, PredicatePtr (*rule)()) {
+    Window& w = shared();
+    Group* list = smartList(w, rule);
+    show(w, list);
+    for (auto _ : state) {
+        state.PauseTiming();
+        show(w, libraryList(w));
+        state.ResumeTiming();
+        state.counters["shown"] = show(w, list);
+    }
+}
+
+#define SMART_LIST(name, rule)                                                                                    \
+    BENCHMARK_CAPTURE(BM_SmartList_First, name, rule)->Unit(benchmark::kMillisecond)->Iterations(1);             \
+    BENCHMARK_CAPTURE(BM_SmartList_Again, name, rule)->Unit(benchmark::kMillisecond)->Iterations(5)
+SMART_LIST(rating, ratingRule);
+SMART_LIST(tags, tagsRule);
+SMART_LIST(persons, personsRule);
+SMART_LIST(bookmarks, bookmarkRule);
+SMART_LIST(location, locationRule);
+SMART_LIST(recently_added, recentlyAdded);
+
+void BM_ReadingList(benchmark::State& state) {
+    Window& w = shared();
+    Group* list = nullptr;
+    for (const SourceListRow& row : manager(w).rows())
+        if (row.group && row.group->priority() == Group::kReadingListPriority) list = row.group;
+    for (auto _ : state) {
+        state.PauseTiming();
+        show(w, libraryList(w));
+        state.ResumeTiming();
+        state.counters["shown"] = show(w, list);
+    }
+}
+BENCHMARK(BM_ReadingList)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

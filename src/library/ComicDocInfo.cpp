@@ -93,6 +93,10 @@ QVariant ComicDocInfo::valueForKey(const QString& key) const {
         const QString path = fastUrl();
         return path.isEmpty() ? QVariant() : QVariant(path);
     }
+    if (key == QLatin1String("recordedPath")) {
+        const QString path = recordedPath();
+        return path.isEmpty() ? QVariant() : QVariant(path);
+    }
     if (key == QLatin1String("cachedString"))
         return cachedString_.isEmpty() ? QVariant() : QVariant(cachedString_);
     if (key == QLatin1String("cachedFileAlias")) {
@@ -202,6 +206,22 @@ QString ComicDocInfo::fastUrl() const {
     if (!cachedFileAlias_) return {};
     cachedString_ = cachedFileAlias_->recordedPath();
     return cachedString_;
+}
+
+QString ComicDocInfo::recordedPath() const {
+    const QByteArray data = ManagedObject::valueForKey(kFileAliasData).toByteArray();
+    if (recordedBuilt_ && data == recordedFrom_) return recordedPath_;
+    recordedBuilt_ = true;
+    recordedFrom_ = data;
+    recordedPath_.clear();
+    const auto value = data.isEmpty() ? std::nullopt : Archiver::unarchiveObject(data);
+    if (!value) return recordedPath_;
+    if (value->typeId() == QMetaType::QByteArray) {
+        if (const auto alias = FileAlias::fromData(value->toByteArray())) recordedPath_ = alias->recordedPath();
+    } else if (value->typeId() == QMetaType::QString) {
+        recordedPath_ = value->toString();
+    }
+    return recordedPath_;
 }
 
 QString ComicDocInfo::url() {

@@ -5,7 +5,9 @@
 // path, the archive of the path text). "url" is the file's current path:
 // it resolves the alias, which may search for a moved file, and stores the
 // new path when the file was found elsewhere. "fastUrl" never resolves: it
-// answers the path recorded in the alias, or the plain path.
+// answers the path recorded in the alias, or the plain path. "recordedPath"
+// answers the same from the stored data alone, never looking at the disk
+// (fastUrl makes an alias of a plain path, which looks for the file).
 //
 // Network volumes: when a location is stored on a volume mounted from
 // something other than a device under /dev (NFS, CIFS, SSHFS, FUSE, ...),
@@ -51,6 +53,8 @@ public:
     QString url();
     // The recorded path, never resolving; empty when nothing is known.
     QString fastUrl() const;
+    // The recorded path, read from the stored data alone.
+    QString recordedPath() const;
     const std::optional<FileAlias>& cachedFileAlias() const;
     const QString& cachedString() const { return cachedString_; }
 
@@ -86,6 +90,9 @@ private:
     mutable QString cachedString_;
     mutable QByteArray builtFrom_;
     mutable bool built_ = false;
+    mutable QString recordedPath_;
+    mutable QByteArray recordedFrom_;
+    mutable bool recordedBuilt_ = false;
 };
 
 }  // namespace vlm

@@ -68,6 +68,23 @@ QVariantList listOf(const QVariant& v) {
 QString fold(const QString& s) { return s.toCaseFolded(); }
 
 // Folds a string, or each string of a list; other values stay as they are.
+// Dates as UTC: the same moments, compared without a time-zone look-up per
+// object (the store's dates are UTC already).
+QVariant utcDates(const QVariant& v, bool& changed) {
+    if (v.metaType().id() == QMetaType::QDateTime) {
+        const QDateTime d = v.toDateTime();
+        if (!d.isValid() || d.timeSpec() == Qt::UTC) return v;
+        changed = true;
+        return d.toUTC();
+    }
+    if (v.metaType().id() == QMetaType::QVariantList) {
+        QVariantList out;
+        for (const QVariant& item : v.toList()) out.push_back(utcDates(item, changed));
+        return out;
+    }
+    return v;
+}
+
 QVariant foldValue(const QVariant& v) {
     if (isText(v)) return fold(textOf(v));
     if (isList(v)) {
@@ -90,7 +107,8 @@ std::optional<int> orderValues(const QVariant& a, const QVariant& b, bool caseIn
     if (typeIdOf(a) == QMetaType::QDateTime && typeIdOf(b) == QMetaType::QDateTime) {
         const QDateTime x = a.toDateTime(), y = b.toDateTime();
         if (!x.isValid() || !y.isValid()) return std::nullopt;
-        return x < y ? -1 : (x > y ? 1 : 0);
+        const qint64 mx = x.toMSecsSinceEpoch(), my = y.toMSecsSinceEpoch();
+        return mx < my ? -1 : (mx > my ? 1 : 0);
     }
     return std::nullopt;
 }
@@ -343,9 +361,28 @@ PredicatePtr Predicate::comparison(const PredicateExpression& left, Operator op,
     p->options_ = options & CaseInsensitive;
     if ((p->options_ & CaseInsensitive) && right.kind() == PredicateExpression::Kind::Constant)
         p->foldedConstant_ = foldValue(right.constantValue());
+    if (right.kind() == PredicateExpression::Kind::Constant) {
+        const QVariant& constant = p->foldedConstant_.isValid() ? p->foldedConstant_ : right.constantValue();
+        bool changed = false;
+        QVariant utc = utcDates(constant, changed);
+        if (changed) p->foldedConstant_ = std::move(utc);
+    }
     if (op == Operator::Like && right.kind() == PredicateExpression::Kind::Constant && isText(right.constantValue()))
         p->pattern_ = std::make_shared<const CompiledPattern>(
             compilePattern(textOf(right.constantValue()), p->options_ & CaseInsensitive));
+    if (op == Operator::In && right.kind() == PredicateExpression::Kind::Constant && isList(right.constantValue())) {
+        auto objects = std::make_shared<std::unordered_set<const KeyValueCoding*>>();
+        const QVariantList items = listOf(right.constantValue());
+        for (const QVariant& item : items) {
+            const KeyValueCoding* object = objectFromValue(item);
+            if (!object) {
+                objects.reset();
+                break;
+            }
+            objects->insert(object);
+        }
+        if (objects && !objects->empty()) p->objectSet_ = std::move(objects);
+    }
     return p;
 }
 
@@ -561,6 +598,8 @@ bool Predicate::evaluate(const QVariant& object) const {
             object, [&](const QVariant& item) { return compareOne(op_, item, right, ci, pattern_.get()); });
     }
     const QVariant& left = resolve(left_, object, leftBuffer);
+    if (objectSet_ && modifier_ == Modifier::Direct)
+        if (const KeyValueCoding* o = objectFromValue(left)) return objectSet_->count(o) > 0;
     if (modifier_ == Modifier::Any) {
         if (isNullValue(left)) return false;
         if (!isList(left)) return compareOne(op_, left, right, ci, pattern_.get());

@@ -25,9 +25,11 @@
 #include <QVector>
 
 #include <memory>
+#include <unordered_set>
 
 namespace vlm {
 
+class KeyValueCoding;
 class Predicate;
 using PredicatePtr = std::shared_ptr<const Predicate>;
 
@@ -141,6 +143,9 @@ private:
     QVariant foldedConstant_;
     // A LIKE pattern constant, compiled once.
     std::shared_ptr<const CompiledPattern> pattern_;
+    // The objects of an IN list made only of objects, for a test by identity
+    // that costs the same however long the list is.
+    std::shared_ptr<const std::unordered_set<const KeyValueCoding*>> objectSet_;
 };
 
 }  // namespace vlm

@@ -47,8 +47,10 @@ TEST(ComicDocInfo, RenamedFileIsFoundAgainByUrl) {
 
     Reloaded r = reload(store);
     ASSERT_TRUE(r.info);
+    EXPECT_EQ(r.info->recordedPath(), oldPath);
     EXPECT_EQ(r.info->fastUrl(), oldPath);
     EXPECT_EQ(r.info->valueForKeyPath("owner.docInfo.url").toString(), newPath);
+    EXPECT_EQ(r.info->valueForKey("recordedPath").toString(), newPath);
     EXPECT_EQ(r.info->fastUrl(), newPath);  // the record now stores the new place
     ASSERT_TRUE(r.context->save());
     EXPECT_EQ(reload(store).info->fastUrl(), newPath);
@@ -85,6 +87,7 @@ TEST(ComicDocInfo, PathThatDidNotExistIsKeptAsText) {
     const QString path = dir.filePath("not yet/there.cbz");
     LibraryStore store;
     ComicDocInfo* info = docInfoOf(test::insertComic(store.context(), "A", path));
+    EXPECT_EQ(info->recordedPath(), path);
     EXPECT_EQ(info->fastUrl(), path);
     EXPECT_EQ(info->url(), path);
     EXPECT_FALSE(info->cachedFileAlias());

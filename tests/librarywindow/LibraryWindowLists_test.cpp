@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
+#include <QUrl>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
@@ -26,11 +28,14 @@
 #include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/ComicFilterChain.h"
+#include "librarywindow/logic/LibraryComicCommands.h"
+#include "librarywindow/logic/LibraryImports.h"
 #include "librarywindow/logic/RuleEditorModel.h"
 #include "librarywindow/logic/UndoSteps.h"
 #include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/views/VLMSourceList.h"
+#include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/SmartGroupEditor.h"
@@ -131,7 +136,15 @@ TEST_F(LibraryWindowListsTest, TheSourceListShowsTheListsAndSelectingOneNarrowsT
     EXPECT_EQ(shown().size(), 4);
 
     controller_->oSearchField()->setText("Alpha");
+    controller_->chain().updateLibraryPredicateFromSearchField();
+    EXPECT_EQ(shown(), QStringList{"Alpha"});
+    // One pass of the chain for the selection, whatever it clears first.
+    QSignalSpy passes(&comics(), &ArrayController::arrangedObjectsChanged);
+    QSignalSpy sorts(&comics(), &ArrayController::sortDescriptorsChanged);
     click(read_);
+    comics().arrangedObjects();
+    EXPECT_EQ(passes.count(), 1);
+    EXPECT_EQ(sorts.count(), 1);
     EXPECT_EQ(manager().selectedGroup(), read_);
     EXPECT_TRUE(controller_->oSearchField()->text().isEmpty());
     EXPECT_EQ(shown(), (QStringList{"Alpha", "Beta", "Gamma"}));  // no stored order: by title
@@ -143,6 +156,18 @@ TEST_F(LibraryWindowListsTest, TheSourceListShowsTheListsAndSelectingOneNarrowsT
                       view()->visualRect(manager().index(2, 0)).center());
     EXPECT_EQ(manager().selectedGroup(), good_);
     EXPECT_EQ(shown(), (QStringList{"Alpha", "Gamma"}));
+}
+
+TEST_F(LibraryWindowListsTest, AListSelectsAgainTheComicsSelectedWhenItWasLeft) {
+    click(read_);
+    comics().setSelectedObjects({gamma_->selfValue(), alpha_->selfValue()});
+    click(good_);
+    comics().setSelectionIndexes({});
+    // One of them is deleted meanwhile: the other is selected.
+    lib_.context().deleteObject(gamma_);
+    lib_.context().processPendingChanges();
+    click(read_);
+    EXPECT_EQ(comics().selectedObjects(), QVariantList{alpha_->selfValue()});
 }
 
 TEST_F(LibraryWindowListsTest, RenamingInPlaceKeepsAnEmptyNameOut) {
@@ -203,6 +228,18 @@ TEST_F(LibraryWindowListsTest, ComicsDroppedOnAReadingList) {
     QDragMoveEvent again(rectOf(read_).center(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view()->viewport(), &again);
     EXPECT_FALSE(again.isAccepted());
+}
+
+TEST_F(LibraryWindowListsTest, FilesDroppedOnAReadingListGoToTheWindowsImport) {
+    QTemporaryDir files;
+    const QString path = files.filePath("Saga 01.cbz");
+    QFile(path).open(QIODevice::WriteOnly);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    LibraryImports& imports = controller_->windowCommands().commands().imports();
+    ASSERT_TRUE(manager().dropMimeData(&data, Qt::CopyAction, -1, 0, manager().modelIndexOfGroup(read_)));
+    EXPECT_EQ(imports.pendingImports(), 1);  // 0.3 s later
+    EXPECT_FALSE(manager().canDropMimeData(&data, Qt::CopyAction, -1, 0, manager().modelIndexOfGroup(good_)));
 }
 
 TEST_F(LibraryWindowListsTest, ColumnsAndSortAreStoredPerListAndAppliedWhenSelected) {
@@ -285,8 +322,12 @@ TEST_F(LibraryWindowListsTest, NewListsAreSelectedAndOneUndoStepEach) {
     ASSERT_TRUE(made);
     EXPECT_EQ(made->name(), "untitled list");
     EXPECT_EQ(manager().selectedGroup(), made);
+    // The name is being edited, also after the turns that follow (the save,
+    // the list controller's pass).
+    settle();
     auto* editor = view()->viewport()->findChild<QLineEdit*>();
     ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->hasFocus());
     QTest::keyClick(editor, Qt::Key_Escape);
     settle();
     undo_->undo();

@@ -103,3 +103,39 @@ TEST_F(SmartGroupPredicateTest, TheEditorGetsReadableRulesOnly) {
 
 }  // namespace
 }  // namespace vlm
+
+namespace vlm {
+namespace {
+
+TEST_F(SmartGroupPredicateTest, TheFilteringFormSelectsWhatTheRulesSelect) {
+    // Bookmarks: "Fight" on Batman, "Calm" on Robinx; Batman and Superman have locations.
+    const struct {
+        const char* rule;
+        bool throughPages;  // the filtering form still reads the pages
+    } cases[] = {
+        {"ANY pages.bookmark.name LIKE[c] \"fight\"", false},
+        {"ANY pages.bookmark.name LIKE[c] \"*a*\"", false},
+        {"NOT (ANY pages.bookmark.name BEGINSWITH[c] \"f\")", false},
+        {"(rating > 2) OR (ANY pages.bookmark.name ==[c] \"calm\")", false},
+        {"ANY pages.bookmark.name LIKE[c] \"nothing\"", false},
+        {"ANY pages.bookmark.name != \"Fight\"", true},
+        {"docInfo.url BEGINSWITH \"/comics/\"", false},
+        {"NOT (docInfo.url ENDSWITH[c] \".CBR\")", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const PredicatePtr rule = Predicate::parse(QString::fromUtf8(c.rule));
+        ASSERT_TRUE(rule);
+        const PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, library_.context());
+        EXPECT_EQ(library_.selected(filtering), library_.selected(rule));
+        const QString read = filtering->keyPaths().join(' ');
+        EXPECT_EQ(read.contains("pages."), c.throughPages) << filtering->format().toStdString();
+        EXPECT_FALSE(read.contains("docInfo.url"));
+    }
+    EXPECT_EQ(library_.selected(SmartGroupPredicate::predicateForFiltering(
+                  Predicate::parse("ANY pages.bookmark.name LIKE[c] \"*i*\""), library_.context())),
+              (QStringList{"Batman"}));
+}
+
+}  // namespace
+}  // namespace vlm

@@ -151,11 +151,17 @@ TEST_F(SourceListManagerTest, RenamingKeepsAnEmptyNameOut) {
     manager_->sourceListDidEndEditing();
     EXPECT_EQ(titles().mid(6), (QStringList{"Mine", "List 2", "List 2"}));
     EXPECT_EQ(manager_->selectedGroup(), list10_);
+    // A new name moves the list to its place.
+    EXPECT_TRUE(manager_->setData(manager_->modelIndexOfGroup(list2_), "Zed"));
+    manager_->sourceListDidEndEditing();
+    EXPECT_EQ(titles().mid(6), (QStringList{"Mine", "List 2", "Zed"}));
     EXPECT_FALSE(manager_->setData(at("Comics"), "Mine"));
     EXPECT_EQ(library()->name(), "Library");
     // Each rename is one step.
     undo_->undo();
+    undo_->undo();
     settle();
+    EXPECT_EQ(list2_->name(), "List 2");
     EXPECT_EQ(list10_->name(), "Alpha");
     EXPECT_EQ(at("Alpha").data().toString(), "Alpha");
 }

@@ -121,6 +121,11 @@ TEST(Predicate, EvaluatesTable) {
         {"isHidden == NO", {}, false, true},
         {"isHidden == 0", {}, false, true},
         {"dateAdded > %@", {utc(2013, 4, 5, 17, 3, 20)}, false, true},
+        // The same moments in other time zones.
+        {"dateAdded > %@", {utc(2013, 4, 5, 17, 3, 20).toTimeZone(QTimeZone("Asia/Tokyo"))}, false, true},
+        {"dateAdded >= %@", {utc(2013, 4, 5, 17, 3, 22).toOffsetFromUtc(-3600)}, false, false},
+        {"dateAdded == %@", {utc(2013, 4, 5, 17, 3, 21).toLocalTime()}, false, true},
+        {"dateAdded BETWEEN %@", {QVariantList{utc(2013, 4, 5).toLocalTime(), utc(2013, 4, 6).toOffsetFromUtc(7200)}}, false, true},
         {"(dateAdded > %@)", {upper}, false, false},
         {"(readingCount > 0) && (lastReadingDate > %@)", {lower}, false, false},
         {"readingCount > 0 || rating >= 4", {}, false, true},

@@ -59,6 +59,11 @@ TEST(ListCommands, ListsPrintsTheThreeSectionsWithTheirComics) {
               "READING LISTS\n"
               "  Two (2)\n");
     EXPECT_EQ(test::runTool({"lists", "extra"}).exitCode, 2);
+    // With --layout, each list's stored order and columns ("-": none).
+    const auto layout = test::runTool({"lists", "--layout"});
+    ASSERT_EQ(layout.exitCode, 0) << layout.err.toStdString();
+    EXPECT_TRUE(layout.out.contains("  Recently Added (3)\n    sort: dateAdded desc\n    columns: -\n"))
+        << layout.out.toStdString();
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // or 0, 1, 2).
 //
 // vlm lists: the source list's three sections as the library window shows
-// them, each list with the number of comics it shows. Opening the library
+// them, each list with the number of comics it shows; with --layout, also
+// the sort order and the table columns each list keeps. Opening the library
 // adds the built-in lists it lacks, as the application does at start-up;
 // nothing else is written.
 #include <QDateTime>
@@ -147,7 +148,8 @@ int query(const QStringList& args) {
 qint64 comicsShown(Group& group, const std::vector<ManagedObject*>& comics) {
     if (group.priority() == Group::kLibraryPriority) return qint64(comics.size());
     if (auto* smart = dynamic_cast<SmartGroup*>(&group)) {
-        const PredicatePtr predicate = SmartGroupPredicate::predicateToApply(*smart);
+        const PredicatePtr predicate = SmartGroupPredicate::predicateForFiltering(
+            SmartGroupPredicate::predicateToApply(*smart), *group.managedObjectContext());
         qint64 n = 0;
         for (ManagedObject* comic : comics)
             if (predicate->evaluate(comic->selfValue())) ++n;
@@ -159,8 +161,32 @@ qint64 comicsShown(Group& group, const std::vector<ManagedObject*>& comics) {
     return members.size();
 }
 
+// "title, series.name desc"; "-" when none is stored.
+QString sortText(const Group& group) {
+    const auto descriptors = group.sortDescriptors();
+    if (!descriptors || descriptors->isEmpty()) return QStringLiteral("-");
+    QStringList parts;
+    for (const SortDescriptor& d : *descriptors)
+        parts << (d.ascending() ? d.keyPath() : d.keyPath() + QStringLiteral(" desc"));
+    return parts.join(QStringLiteral(", "));
+}
+
+// "status 16, title 220"; "-" when none are stored.
+QString columnsText(const Group& group) {
+    const auto columns = group.tableColumns();
+    if (!columns || columns->isEmpty()) return QStringLiteral("-");
+    QStringList parts;
+    for (const QVariant& column : *columns) {
+        const QVariantMap map = column.toMap();
+        parts << QStringLiteral("%1 %2").arg(map.value(QStringLiteral("identifier")).toString(),
+                                             map.value(QStringLiteral("width")).toString());
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 int lists(const QStringList& args) {
-    if (!args.isEmpty()) return usage("lists");
+    const bool layout = args == QStringList{QStringLiteral("--layout")};
+    if (!args.isEmpty() && !layout) return usage("lists");
     const QString path = applicationSupportFolder() + QStringLiteral("/Vellumine.sqlstore");
     if (!QFileInfo(path).isFile()) {
         err() << "vlm: there is no library at " << path << Qt::endl;
@@ -181,6 +207,8 @@ int lists(const QStringList& args) {
     for (const SourceListRow& row : SourceListSections::rows(SourceListSections::arranged(all))) {
         if (row.isHeading()) out() << row.title << '\n';
         else out() << "  " << row.title << " (" << comicsShown(*row.group, *comics) << ")\n";
+        if (layout && !row.isHeading())
+            out() << "    sort: " << sortText(*row.group) << "\n    columns: " << columnsText(*row.group) << '\n';
     }
     out().flush();
     return 0;
@@ -188,7 +216,9 @@ int lists(const QStringList& args) {
 
 }  // namespace
 
-VLM_COMMAND("lists", "", "print the library's lists as the source list shows them, with their numbers of comics",
+VLM_COMMAND("lists", "[--layout]",
+            "print the library's lists as the source list shows them, with their numbers of comics "
+            "(--layout: and the sort order and columns each keeps)",
             lists);
 VLM_COMMAND("query", "PREDICATE", "print the titles of the library's comics that match a predicate", query);
 VLM_COMMAND("smart-rule", "ATTRIBUTE OPERATOR VALUE...",

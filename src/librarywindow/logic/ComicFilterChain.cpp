@@ -16,6 +16,7 @@
 #include "library/SmartGroup.h"
 #include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicDisplayOrders.h"
+#include "librarywindow/logic/GroupCommands.h"
 #include "librarywindow/logic/SmartGroupPredicate.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/logic/UndoSteps.h"
@@ -143,15 +144,16 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
         // notices, so that coming back to it fetches nothing.
         auto* smart = dynamic_cast<SmartGroup*>(list);
         source_->setContentController(allComics_.get());
-        source_->setFilterPredicate(smart ? SmartGroupPredicate::predicateToApply(*smart) : PredicatePtr());
+        source_->setFilterPredicate(
+            smart ? SmartGroupPredicate::predicateForFiltering(SmartGroupPredicate::predicateToApply(*smart), context_)
+                  : PredicatePtr());
     }
 
     QVariantList remembered;
-    if (list) {
-        for (const ManagedObjectID& id : list->selectedMembers())
-            if (ManagedObject* comic = context_.objectWithID(id)) remembered.append(comic->selfValue());
-        list->setSelectedMembers({});
-    }
+    // Comics deleted since are skipped; those not shown are left out by the selection.
+    if (list)
+        for (ManagedObject* comic : GroupCommands::takeRememberedSelection(*list, context_, {}))
+            remembered.append(comic->selfValue());
     const auto stored = list ? list->sortDescriptors() : std::nullopt;
     comics_->setSortDescriptors(stored && !stored->isEmpty() ? *stored : BuiltInGroups::defaultComicSortDescriptors());
     // The first of these reads runs the chain's one pass for the new list.

@@ -11,6 +11,17 @@
 //
 // Editing: the predicate to load into the editor, or none (the editor then
 // shows its default rule) when nothing readable is stored.
+//
+// Filtering: the rules in the form the filter chain tests on every comic.
+// Two rules read through records that few comics have or that live on disk:
+//   the bookmark rule ("ANY pages.bookmark.X op v") is answered from the
+//   Bookmark records that pass "X op v", back to their comics (a bookmark's
+//   page's comic), as "SELF IN {those comics}", instead of going through the
+//   pages of every comic;
+//   the location rule ("docInfo.url op v") tests the recorded path
+//   ("docInfo.recordedPath") and never looks at the disk, so a file moved
+//   since it was recorded matches by the path it had.
+// Everything else is left as it is. The stored rules do not change.
 #pragma once
 
 #include <QDateTime>
@@ -19,6 +30,7 @@
 
 namespace vlm {
 
+class ManagedObjectContext;
 class SmartGroup;
 
 class SmartGroupPredicate {
@@ -27,6 +39,7 @@ public:
 
     static PredicatePtr predicateToApply(SmartGroup& group, const QDateTime& now = QDateTime::currentDateTime());
     static PredicatePtr predicateToEdit(SmartGroup& group);
+    static PredicatePtr predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context);
 };
 
 }  // namespace vlm

@@ -30,6 +30,15 @@ bool mentionsGroup(const Notification& notice) {
     return false;
 }
 
+bool sameRows(const QVector<SourceListRow>& a, const QVector<SourceListRow>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i].kind != b[i].kind || a[i].group != b[i].group || a[i].title != b[i].title ||
+            a[i].iconName != b[i].iconName)
+            return false;
+    return true;
+}
+
 }  // namespace
 
 VLMSourceListManager::VLMSourceListManager(GroupArrayController& groups, QObject* parent)
@@ -63,12 +72,20 @@ void VLMSourceListManager::reloadGroups() {
     reloadPending_ = false;
     const QVector<SourceListRow> before = rows_;
     Group* shown = shownGroup();
-    const int shownRow = SourceListSections::rowOfGroup(before, shown);
+    // Found by address only: the record may be gone already.
+    const int shownRow = SourceListSections::rowOfGroup(before, shown_);
+
+    // A renamed list takes its new place.
+    groups_.rearrangeObjects();
+    QVector<SourceListRow> rows = SourceListSections::rows(groups_.arrangedGroups());
+    // Nothing shown changed (a list's layout was stored, the library saved):
+    // the tree stays, and so does a name being edited.
+    if (sameRows(rows, before) && !before.isEmpty()) return;
 
     beginResetModel();
     editing_ = nullptr;
     root_ = std::make_unique<SourceListItem>();
-    rows_ = SourceListSections::rows(groups_.arrangedGroups());
+    rows_ = std::move(rows);
     SourceListItem* heading = nullptr;
     for (const SourceListRow& row : rows_) {
         if (row.isHeading()) {
@@ -298,7 +315,8 @@ bool VLMSourceListManager::setData(const QModelIndex& index, const QVariant& val
 Qt::ItemFlags VLMSourceListManager::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::ItemIsDropEnabled;  // empty space
     SourceListItem* item = itemAt(index);
-    if (!item || item->parent() == root_.get()) return Qt::ItemIsEnabled;  // a heading
+    // A heading takes nothing, and the arrow keys pass over it.
+    if (!item || item->parent() == root_.get()) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
     Group* group = item->representedObject();
     if (group && !group->isDefault()) flags |= Qt::ItemIsEditable;

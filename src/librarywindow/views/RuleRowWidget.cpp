@@ -44,7 +44,7 @@ RuleRowWidget::RuleRowWidget(RuleValueChoices choices, QWidget* parent)
     layout->addLayout(contents_, 1);
     remove_ = new QToolButton;
     remove_->setObjectName(s("remove"));
-    remove_->setText(s("\u2212"));
+    remove_->setText(QStringLiteral("\u2212"));
     remove_->setToolTip(L("Remove this rule"));
     add_ = new QToolButton;
     add_->setObjectName(s("add"));

@@ -89,6 +89,15 @@ void VLMSourceList::keyPressEvent(QKeyEvent* event) {
     QTreeView::keyPressEvent(event);
 }
 
+void VLMSourceList::mousePressEvent(QMouseEvent* event) {
+    // A right click opens the list's menu without showing the list.
+    if (event->button() == Qt::RightButton) {
+        event->accept();
+        return;
+    }
+    QTreeView::mousePressEvent(event);
+}
+
 void VLMSourceList::mouseDoubleClickEvent(QMouseEvent* event) {
     const QModelIndex index = indexAt(event->position().toPoint());
     Group* group = manager_ ? manager_->groupAt(index) : nullptr;
@@ -101,7 +110,10 @@ void VLMSourceList::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void VLMSourceList::contextMenuEvent(QContextMenuEvent* event) {
-    std::unique_ptr<QMenu> menu(menuForIndex(indexAt(event->pos())));
+    // From the keyboard: the menu of the current list.
+    const QModelIndex index =
+        event->reason() == QContextMenuEvent::Keyboard ? currentIndex() : indexAt(event->pos());
+    std::unique_ptr<QMenu> menu(menuForIndex(index));
     if (!menu) return;
     menu->exec(event->globalPos());
     event->accept();

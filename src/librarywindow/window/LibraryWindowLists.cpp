@@ -4,17 +4,21 @@
 #include <QScrollArea>
 #include <cstdio>
 
+#include "library/ComicIndexer.h"
 #include "library/Group.h"
 #include "library/ManualGroup.h"
 #include "library/SmartGroup.h"
 #include "librarywindow/logic/ComicDisplayOrders.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/GroupArrayController.h"
+#include "librarywindow/logic/LibraryComicCommands.h"
+#include "librarywindow/logic/LibraryImports.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/logic/UndoSteps.h"
 #include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/views/VLMSourceList.h"
+#include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ManagedObjectContext.h"
@@ -66,6 +70,14 @@ LibraryWindowLists::LibraryWindowLists(LibraryWindowController& window, ManagedO
         return ids;
     };
     hooks.tableColumns = [this] { return interfaceDefinitionColumns(); };
+    // Files go to the window's import, which queues what meets a running one.
+    LibraryComicCommands& commands = window_.windowCommands().commands();
+    hooks.importRunning = [&commands] {
+        return commands.imports().isImportRunning() || ComicIndexer::sharedInstance().isBusyFlag();
+    };
+    hooks.importPathsLater = [&commands](const QStringList& paths, ManualGroup* group, int delayMs) {
+        commands.dropItemsFromPaths(paths, group, delayMs);
+    };
     manager_->setHooks(std::move(hooks));
 
     sourceList_ = new VLMSourceList;

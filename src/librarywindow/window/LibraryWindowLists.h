@@ -60,8 +60,8 @@ public:
     // How the smart-list editor is run (tests fill it in without a modal
     // loop); none: shown modally, or cancelled on the offscreen platform.
     void setEditorRun(SmartGroupEditing::EditorRun run);
-    // The import that files dropped on the source list go to; until it is
-    // set, file drops are refused.
+    // The import that files dropped on the source list go to (the window's
+    // comic commands unless set otherwise).
     void setImportHooks(std::function<bool()> importRunning,
                         std::function<void(const QStringList&, ManualGroup*, int)> importPathsLater);
 
