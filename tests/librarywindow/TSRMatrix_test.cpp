@@ -92,6 +92,42 @@ TEST_F(TSRMatrixTest, LaysOutAtAnyWidthAndReflowsWhenTheColumnsChange) {
     paint();
 }
 
+TEST_F(TSRMatrixTest, LayoutsHeldBackByTheGateRunOnceWhenItOpens) {
+    bool open = false;
+    int asked = 0;
+    view_.setLayoutGate([&] {
+        ++asked;
+        return open;
+    });
+    const CoverGridShape before = view_.shape();  // 13 comics, 6 columns
+    // A refill, a resize and a size change: all held back, the old shape kept.
+    fill(20);
+    QCoreApplication::processEvents();
+    view_.resize(300, 400);
+    QCoreApplication::processEvents();
+    view_.setCoverHeight(64);
+    EXPECT_EQ(view_.shape(), before);
+    EXPECT_TRUE(view_.hasLayoutHeldBack());
+    EXPECT_GT(asked, 0);
+    paint();  // the old shape over the new rows draws
+
+    view_.layOutHeldBack();
+    EXPECT_EQ(view_.shape(), before) << "still shut";
+    open = true;
+    view_.layOutHeldBack();
+    EXPECT_FALSE(view_.hasLayoutHeldBack());
+    EXPECT_EQ(view_.shape().count, 20);
+    EXPECT_EQ(view_.shape().cellSize, CoverGridLayout::cellSizeForHeight(64));
+    EXPECT_EQ(view_.shape().columns, 300 / (41 + 1));
+
+    // With nothing held back, there is nothing to do; a resize while open
+    // lays out at once, as without a gate.
+    view_.layOutHeldBack();
+    view_.resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view_.shape().columns, 500 / 42);
+}
+
 TEST_F(TSRMatrixTest, ClicksSelectAddAndExtend) {
     QItemSelectionModel shared(&model_);
     view_.setSelectionModel(&shared);  // the comics table's
