@@ -323,6 +323,22 @@ TEST(TSRThumbView, CoverPlacementAndDecoding) {
     }
     view.resize(100, 150);
     EXPECT_FALSE(view.grab().isNull());  // the placeholder paints
+    {
+        // The window's placeholder: a dashed border 5 wide whose middle runs
+        // 7.5 inside the edge, 15 on and 7.5 off, on the dark background.
+        TSRThumbView placeholder;
+        placeholder.setBackgroundColor(Qt::black);
+        placeholder.setMissingBorderThickness(5);
+        placeholder.setMissingBorderMargin(5);
+        placeholder.setDrawFrameBorder(false);
+        placeholder.resize(200, 239);
+        const QImage image = placeholder.grab().toImage();
+        int gaps = 0;
+        for (int x = 30; x < 170; ++x) gaps += image.pixelColor(x, 7).lightness() < 40;
+        EXPECT_GT(gaps, 30) << "gaps of 7.5 in every 22.5";
+        EXPECT_LT(gaps, 70);
+        EXPECT_EQ(image.pixelColor(2, 120), QColor(Qt::black)) << "nothing outside the margin";
+    }
 }
 
 TEST_F(LibraryWindowTest, PaneLimitsAndCollapsing) {

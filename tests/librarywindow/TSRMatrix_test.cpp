@@ -175,6 +175,13 @@ TEST_F(TSRMatrixTest, DrawsPlaceholdersCoversAndTheSelection) {
     // Cell 0 (82 x 128): the dashed gray outline runs 1 point inside the edge.
     EXPECT_EQ(pixel(0, {41, 41}), QColor(Qt::black)) << "an empty placeholder";
     EXPECT_GT(pixel(0, {1, 64}).red(), 60) << "its gray outline";
+    {
+        // Dashed, 5 on and 2 off: gaps along the left side.
+        int dark = 0;
+        for (int y = 20; y < 100; ++y) dark += pixel(0, {1, y}).red() < 30;
+        EXPECT_GT(dark, 10) << "gaps in the outline";
+        EXPECT_LT(dark, 40);
+    }
     EXPECT_GT(pixel(1, {41, 64}).red(), 200) << "the cover, in its image rectangle";
     EXPECT_EQ(pixel(1, {3, 64}), QColor(Qt::black)) << "nothing behind an unselected cover";
 

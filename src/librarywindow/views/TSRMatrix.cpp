@@ -56,6 +56,7 @@ void drawPlaceholder(QPainter& p, const QRectF& r0, bool selected) {
     const QRectF outline = r0.adjusted(l / 2, l / 2, -l / 2, -l / 2);
     QPen dashed(QColor(Qt::gray), l);
     dashed.setDashPattern({5 / l, 2 / l});  // in pen widths: 5 on, 2 off
+    dashed.setCapStyle(Qt::FlatCap);         // square ends would fill the gaps
     p.setRenderHint(QPainter::Antialiasing, true);
     if (selected) p.fillPath(roundedOutline(outline), QColor(255, 255, 255, 77));
     p.strokePath(roundedOutline(outline), dashed);
