@@ -22,6 +22,7 @@
 #include "library/ComicIndexer.h"
 #include "library/DefaultSettings.h"
 #include "library/ManualGroup.h"
+#include "library/SettingsKeys.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/CoverArtworkLoader.h"
@@ -421,6 +422,18 @@ TEST_F(LibraryWindowTest, CoversClickedSelectWholeRowsOfTheTable) {
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.front().row(), 1);
     EXPECT_EQ(chain().oComicsController().selectionIndexes(), IndexSet{1});
+}
+
+TEST_F(LibraryWindowTest, OpeningTheGridShowsTheFirstSelectedComic) {
+    values_.setValue(settings::coverArtworkThumbnailHeight, 384.0);  // one row in sight
+    open();
+    show();
+    chain().oComicsController().setSelectionIndexes(IndexSet{4});
+    controller_->toggleArtworkThumbnails();
+    TSRMatrix* matrix = controller_->coverGrid().oCoverArtworkMatrix();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return matrix->shape().count == 5; }, 2000));
+    ASSERT_LT(matrix->shape().columns, 5);
+    EXPECT_TRUE(matrix->viewport()->rect().intersects(matrix->visualRect(matrix->model()->index(4, 0))));
 }
 
 TEST_F(LibraryWindowTest, TheGridLaysOutNeitherDuringAnImportNorWhileShut) {

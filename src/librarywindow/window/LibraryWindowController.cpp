@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -138,6 +139,13 @@ void LibraryWindowController::buildWindow() {
     VLMAppWindow* window = w.window.get();
     window->setWindowTitle(L("Library"));
     window->resize(1024, 700);
+    // Centred on the screen (where the window system lets a program place
+    // its windows), never above or left of its free area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        window->move(std::max(free.left(), free.center().x() - window->width() / 2),
+                     std::max(free.top(), free.center().y() - window->height() / 2));
+    }
 
     auto* central = new QWidget(window);
     auto* outer = new QVBoxLayout(central);
@@ -651,6 +659,11 @@ void LibraryWindowController::activateArtworkPane() {
     w_->artworkPane->setDocumentView(pane);
     pane->resize(w_->artworkPane->size());
     w_->grid->setModel(model_.get(), model_->selectionModel());
+    // The first selected comic in sight, as in the table.
+    int first = -1;
+    for (const QItemSelectionRange& range : model_->selectionModel()->selection())
+        if (first < 0 || range.top() < first) first = range.top();
+    if (first >= 0) w_->grid->oCoverArtworkMatrix()->scrollTo(model_->index(first, 0));
     redrawThumbnails();
 }
 
