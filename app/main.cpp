@@ -32,6 +32,7 @@
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
+#include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
@@ -182,6 +183,7 @@ int main(int argc, char** argv) {
             library = std::make_unique<vlm::LibraryWindowController>(
                 delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared());
             controller.installMenusInto(library->window());
+            library->windowCommands().installEditItems();
             if (timing && paths.isEmpty()) library->oDatabaseTableView()->viewport()->installEventFilter(&tableProbe);
         }
         return *library;
@@ -192,6 +194,11 @@ int main(int argc, char** argv) {
     hooksOfLibrary.saveUserInterfacePositions = [&] {
         if (library) library->saveUserInterfacePositions();
     };
+    // File > Import... imports into the library shown in the library window.
+    vlm::installImportCommand(controller.menus(), [&]() -> vlm::LibraryWindowCommands& {
+        libraryWindow().showWindow();
+        return library->windowCommands();
+    });
 
     FirstPaintProbe probe(launch);
     if (timing && !paths.isEmpty()) app.installEventFilter(&probe);

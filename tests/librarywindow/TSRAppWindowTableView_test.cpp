@@ -292,12 +292,13 @@ TEST(TSRAppWindowTableView, TheDelayedRenameFollowsItsComicAndStoresOnlyAChange)
 TEST(TSRAppWindowTableView, TheDelayedRenameIsDroppedWhenItsComicLeavesOrADoubleClickComes) {
     Library lib(6);
     Table t(lib);
-    QSignalSpy opened(&t.view, &TSRAppWindowTableView::openComicsRequested);
+    QSignalSpy opened(&t.view, &TSRAppWindowTableView::rowDoubleClicked);
     t.select({1});
     t.click(t.cellCenter(1, "title"));
     ASSERT_EQ(t.view.delayedEdit().state(), DelayedCellEdit::State::Scheduled);
     test::send(t.view.viewport(), QEvent::MouseButtonDblClick, t.cellCenter(1, "title"), Qt::LeftButton);
-    EXPECT_EQ(opened.count(), 1);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toInt(), 1) << "the clicked row";
     EXPECT_EQ(t.view.delayedEdit().state(), DelayedCellEdit::State::None);
 
     t.click(t.cellCenter(1, "title"));

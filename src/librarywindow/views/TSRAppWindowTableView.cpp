@@ -133,6 +133,12 @@ void TSRAppWindowTableView::setRemovalQueries(std::function<bool()> canClearComi
     canRemove_ = std::move(canRemoveComicsFromList);
 }
 
+void TSRAppWindowTableView::setCommandHooks(std::function<bool(LibraryComicCommand)> enabled,
+                                            std::function<void(LibraryComicCommand)> perform) {
+    commandEnabled_ = std::move(enabled);
+    performCommand_ = std::move(perform);
+}
+
 ComicRemoval TSRAppWindowTableView::removalForKeys() const {
     return removalCommand([this] { return canClear_ && canClear_(); }, [this] { return canRemove_ && canRemove_(); });
 }
@@ -277,7 +283,7 @@ void TSRAppWindowTableView::mouseDoubleClickEvent(QMouseEvent* event) {
         mousePressEvent(event);
         return;
     }
-    emit openComicsRequested();
+    emit rowDoubleClicked(rowAt(event->position().toPoint().y()));
 }
 
 void TSRAppWindowTableView::delayedEditToAvoidDoubleClick() {
@@ -473,7 +479,20 @@ QMenu* TSRAppWindowTableView::contextualMenu() {
     if (rows.isEmpty()) return nullptr;
     const bool one = rows.count() == 1;
     auto* menu = new QMenu(this);
-    connect(menu->addAction(tr("Open")), &QAction::triggered, this, &TSRAppWindowTableView::openComicsRequested);
+    // An item of the window's comic commands, enabled as the window says.
+    const auto command = [this, menu](const QString& title, LibraryComicCommand c) {
+        QAction* item = menu->addAction(title);
+        item->setData(libraryComicCommandIdentifier(c));
+        item->setEnabled(commandEnabled_ && commandEnabled_(c));
+        connect(item, &QAction::triggered, this, [this, c] {
+            if (performCommand_) performCommand_(c);
+        });
+        return item;
+    };
+    if (performCommand_)
+        command(tr("Open"), LibraryComicCommand::OpenComics);
+    else
+        connect(menu->addAction(tr("Open")), &QAction::triggered, this, &TSRAppWindowTableView::openComicsRequested);
     menu->addSeparator();
     QMenu* rating = menu->addMenu(tr("My Rating"));
     const int current = one ? comicAtRow(int(rows.first()))->valueForKey(kRating).toInt() : -1;
@@ -484,11 +503,15 @@ QMenu* TSRAppWindowTableView::contextualMenu() {
         item->setChecked(tag == current);
         connect(item, &QAction::triggered, this, [this, tag] { setRatingOfRows(selectedRows(), tag); });
     }
+    command(tr("Mark as Unread"), LibraryComicCommand::MarkComicsAsUnread);
     menu->addSeparator();
-    // These commands come with the window's comic commands.
-    menu->addAction(tr("Get Info"))->setEnabled(false);
-    menu->addAction(tr("Show in Folder"))->setEnabled(false);
-    if (one) menu->addAction(tr("Convert to CBZ..."))->setEnabled(false);
+    command(tr("Get Info"), LibraryComicCommand::ShowComicInfoPanel);
+    command(tr("Show in Folder"), LibraryComicCommand::ShowComicFile);
+    // Only for one RAR comic.
+    if (one && commandEnabled_ && commandEnabled_(LibraryComicCommand::ConvertComicToCBZ))
+        command(tr("Convert to CBZ..."), LibraryComicCommand::ConvertComicToCBZ);
+    command(tr("Sync Tags"), LibraryComicCommand::SyncComicTags);
+    command(tr("Import ComicInfo.xml"), LibraryComicCommand::ImportComicInfoXMLTags);
     connect(menu->addAction(tr("Copy to Folder...")), &QAction::triggered, this,
             [this] { ComicCopyToFolder::copyComicsToFolder(selectedComics()); });
     menu->addSeparator();

@@ -26,8 +26,8 @@
 //   list ordered by hand re-orders the list (ComicDisplayOrders);
 // - the context menu, with "Copy to Folder..." and the rating items.
 //
-// What it asks the window for, by signal: opening (openComicsRequested),
-// removal (removeComicsRequested), storing the list's sort order
+// What it asks the window for, by signal: opening (openComicsRequested; a
+// double click on a row: rowDoubleClicked), removal (removeComicsRequested), storing the list's sort order
 // (sortClicked, after the new order is set) and layout (columnMoved and
 // columnResized of CTXTableView).
 #pragma once
@@ -37,6 +37,7 @@
 
 #include "librarywindow/logic/ComicTableRules.h"
 #include "librarywindow/logic/DelayedCellEdit.h"
+#include "librarywindow/logic/LibraryComicRules.h"
 #include "librarywindow/logic/RatingPressState.h"
 #include "librarywindow/views/CTXTableView.h"
 #include "librarywindow/views/FiveStarRatingCell.h"
@@ -77,6 +78,10 @@ public:
     // and edit checks; unset queries answer false (canEdit: canEditComic).
     void setRemovalQueries(std::function<bool()> canClearComics, std::function<bool()> canRemoveComicsFromList);
     void setCanEditComic(std::function<bool(const QList<ManagedObject*>&)> canEdit) { canEdit_ = std::move(canEdit); }
+    // The window's comic commands for the context menu's items: whether one
+    // is enabled now, and running it. Unset: those items are disabled.
+    void setCommandHooks(std::function<bool(LibraryComicCommand)> enabled,
+                         std::function<void(LibraryComicCommand)> perform);
 
     // The selected comics, in row order.
     QList<ManagedObject*> selectedComics() const;
@@ -109,6 +114,7 @@ public:
 
 signals:
     void openComicsRequested();
+    void rowDoubleClicked(int row);
     void removeComicsRequested(vlm::ComicRemoval removal);
     // After a header click set the comics controller's new order.
     void sortClicked(const QString& identifier);
@@ -147,6 +153,8 @@ private:
     DelayedCellEdit delayedEdit_;
     std::function<bool()> canClear_, canRemove_;
     std::function<bool(const QList<ManagedObject*>&)> canEdit_;
+    std::function<bool(LibraryComicCommand)> commandEnabled_;
+    std::function<void(LibraryComicCommand)> performCommand_;
     bool statusSortsByDisplayOrder_ = false;
     int sortSection_ = -1;
     bool sortAscending_ = true;

@@ -32,6 +32,7 @@
 #include "librarywindow/views/TSRMatrix.h"
 #include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/window/CoverGridController.h"
+#include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/DelayedCall.h"
@@ -40,6 +41,7 @@
 #include "platform/ManagedObject.h"
 #include "platform/OperationQueue.h"
 #include "platform/UserDefaults.h"
+#include "reader/logic/ComicDocumentController.h"
 #include "reader/views/CentreClipView.h"
 #include "reader/window/FullScreenWindow.h"
 
@@ -119,9 +121,13 @@ LibraryWindowController::LibraryWindowController(ComicAppDelegate& delegate, Man
     canRedrawThumbnails_ = true;
     updateComicsStatusLabel();
     FullScreenWindow::setLibraryWindowRaiser([this] { bringForward(); });
+    commands_ = std::make_unique<LibraryWindowCommands>(*this, context_, values_,
+                                                        ComicDocumentController::sharedDocumentController());
 }
 
 LibraryWindowController::~LibraryWindowController() {
+    // The commands leave the window's views while those are still there.
+    commands_.reset();
     FullScreenWindow::setLibraryWindowRaiser({});
     DelayedCall::cancelAll(this);
     w_->workerQueue.cancelAllOperations();
@@ -193,7 +199,7 @@ void LibraryWindowController::buildWindow() {
     w.openButton->setArrowType(Qt::RightArrow);
     w.openButton->setGeometry(3, 3, 12, 12);
     w.openButton->setToolTip(L("Open"));
-    w.openButton->setEnabled(false);  // until the comic commands are wired
+    w.openButton->setEnabled(false);  // while no comic is selected
     connect(w.openButton, &QToolButton::clicked, this, &LibraryWindowController::openComicRequested);
     w.singleCover = new TSRThumbView(w.singleCoverPane);
     w.singleCover->setBackgroundColor(QColor::fromRgbF(0.1f, 0.1f, 0.1f, 1));
@@ -412,6 +418,7 @@ ComicFilterChain& LibraryWindowController::chain() const { return *chain_; }
 ComicsTableModel& LibraryWindowController::comicsModel() const { return *model_; }
 QItemSelectionModel* LibraryWindowController::selectionModel() const { return model_->selectionModel(); }
 CoverGridController& LibraryWindowController::coverGrid() const { return *w_->grid; }
+LibraryWindowCommands& LibraryWindowController::windowCommands() const { return *commands_; }
 TSRAppWindowTableView* LibraryWindowController::oDatabaseTableView() const { return w_->table; }
 QWidget* LibraryWindowController::sourceListPane() const { return w_->groupPane; }
 QLineEdit* LibraryWindowController::oSearchField() const { return w_->searchField; }

@@ -52,6 +52,7 @@ class ComicFilterChain;
 class ComicsTableModel;
 class Group;
 class CoverGridController;
+class LibraryWindowCommands;
 class ManagedObjectContext;
 class SourceHeaderView;
 class TSRAppWindowTableView;
@@ -82,6 +83,8 @@ public:
     ComicsTableModel& comicsModel() const;
     QItemSelectionModel* selectionModel() const;
     CoverGridController& coverGrid() const;
+    // The comic commands wired into this window.
+    LibraryWindowCommands& windowCommands() const;
 
     // Shows the window and gives it the keyboard (also the reader's way back
     // from full screen).
@@ -201,6 +204,7 @@ private:
     bool tableShown_ = true;
     bool sizesApplied_ = false;
     bool syncingBrowser_ = false;
+    std::unique_ptr<LibraryWindowCommands> commands_;
 };
 
 }  // namespace vlm
