@@ -47,7 +47,7 @@ struct CoverGridController::Pane {
         matrix->setPalette(black);
         slider = new QSlider(Qt::Horizontal, widget);
         slider->setObjectName(QStringLiteral("coverArtworkThumbnailHeightSlider"));
-        slider->setMaximumWidth(160);
+        slider->setFixedWidth(160);  // about two heights a pixel
         layout->addWidget(matrix, 1);
         layout->addWidget(slider, 0, Qt::AlignRight);
     }
