@@ -19,12 +19,17 @@
 
 #include "ListsLibrary.h"
 #include "library/ComicAppDelegate.h"
+#include "library/ComicIndexer.h"
 #include "library/DefaultSettings.h"
 #include "library/ManualGroup.h"
+#include "library/SettingsKeys.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
+#include "librarywindow/logic/CoverArtworkLoader.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
+#include "librarywindow/views/TSRMatrix.h"
 #include "librarywindow/views/TSRThumbView.h"
+#include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
@@ -106,6 +111,15 @@ protected:
     int viewSelectedRow(int column) {
         const QModelIndexList rows = controller_->browserColumnView(column)->selectionModel()->selectedIndexes();
         return rows.isEmpty() ? -1 : rows.front().row();
+    }
+    // The window shown with its cover grid laid out over the five comics.
+    TSRMatrix* showWithGrid() {
+        open();
+        show();
+        controller_->toggleArtworkThumbnails();
+        TSRMatrix* matrix = controller_->coverGrid().oCoverArtworkMatrix();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return matrix->shape().count == 5; }, 2000));
+        return matrix;
     }
     // The user's drag of a splitter's one handle to `position`.
     static void drag(QSplitter* splitter, int position) {
@@ -310,6 +324,22 @@ TEST(TSRThumbView, CoverPlacementAndDecoding) {
     }
     view.resize(100, 150);
     EXPECT_FALSE(view.grab().isNull());  // the placeholder paints
+    {
+        // The window's placeholder: a dashed border 5 wide whose middle runs
+        // 7.5 inside the edge, 15 on and 7.5 off, on the dark background.
+        TSRThumbView placeholder;
+        placeholder.setBackgroundColor(Qt::black);
+        placeholder.setMissingBorderThickness(5);
+        placeholder.setMissingBorderMargin(5);
+        placeholder.setDrawFrameBorder(false);
+        placeholder.resize(200, 239);
+        const QImage image = placeholder.grab().toImage();
+        int gaps = 0;
+        for (int x = 30; x < 170; ++x) gaps += image.pixelColor(x, 7).lightness() < 40;
+        EXPECT_GT(gaps, 30) << "gaps of 7.5 in every 22.5";
+        EXPECT_LT(gaps, 70);
+        EXPECT_EQ(image.pixelColor(2, 120), QColor(Qt::black)) << "nothing outside the margin";
+    }
 }
 
 TEST_F(LibraryWindowTest, PaneLimitsAndCollapsing) {
@@ -361,6 +391,102 @@ TEST_F(LibraryWindowTest, PaneLimitsAndCollapsing) {
     EXPECT_TRUE(controller_->isTablePaneCollapsed());
 }
 
+TEST_F(LibraryWindowTest, TheGridLiesOnBlackAndShowsAgainAfterItWasHidden) {
+    open();
+    show();
+    TSRMatrix* matrix = controller_->coverGrid().oCoverArtworkMatrix();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        controller_->toggleArtworkThumbnails();
+        QWidget* pane = controller_->coverGrid().pane();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return matrix->isVisible() && matrix->shape().count == 5; }, 2000));
+        QWidget* clip = pane->parentWidget();
+        ASSERT_TRUE(clip);
+        EXPECT_EQ(clip->parentWidget(), controller_->tableArtworkSplitView());
+        // Right of the five cells, and beside the size slider: all black.
+        const QImage image = clip->grab().toImage();
+        const QPoint besideCells = matrix->viewport()->mapTo(clip, QPoint(matrix->viewport()->width() - 4, 4));
+        EXPECT_EQ(image.pixelColor(besideCells), QColor(Qt::black));
+        EXPECT_EQ(image.pixelColor(QPoint(4, clip->height() - 4)), QColor(Qt::black));
+        controller_->toggleArtworkThumbnails();
+        EXPECT_FALSE(matrix->isVisible());
+    }
+}
+
+TEST_F(LibraryWindowTest, CoversClickedSelectWholeRowsOfTheTable) {
+    TSRMatrix* matrix = showWithGrid();
+    ASSERT_EQ(matrix->shape().count, 5);
+    // No covers here: a placeholder takes clicks anywhere in its cell.
+    QTest::mouseClick(matrix->viewport(), Qt::LeftButton, {}, matrix->visualRect(matrix->model()->index(1, 0)).center());
+    const QModelIndexList rows = controller_->selectionModel()->selectedRows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.front().row(), 1);
+    EXPECT_EQ(chain().oComicsController().selectionIndexes(), IndexSet{1});
+}
+
+TEST_F(LibraryWindowTest, OpeningTheGridShowsTheFirstSelectedComic) {
+    values_.setValue(settings::coverArtworkThumbnailHeight, 384.0);  // one row in sight
+    open();
+    show();
+    chain().oComicsController().setSelectionIndexes(IndexSet{4});
+    controller_->toggleArtworkThumbnails();
+    TSRMatrix* matrix = controller_->coverGrid().oCoverArtworkMatrix();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return matrix->shape().count == 5; }, 2000));
+    ASSERT_LT(matrix->shape().columns, 5);
+    EXPECT_TRUE(matrix->viewport()->rect().intersects(matrix->visualRect(matrix->model()->index(4, 0))));
+}
+
+TEST_F(LibraryWindowTest, TheGridLaysOutNeitherDuringAnImportNorWhileShut) {
+    TSRMatrix* matrix = showWithGrid();
+    ASSERT_EQ(matrix->shape().count, 5);
+    const auto search = [&](const QString& text) {
+        controller_->oSearchField()->setText(text);
+        chain().updateLibraryPredicateFromSearchField();
+        QCoreApplication::processEvents();
+    };
+
+    struct Importing {
+        Importing() { ComicIndexer::sharedInstance().setIsBusyFlag(true); }
+        ~Importing() { ComicIndexer::sharedInstance().setIsBusyFlag(false); }
+    };
+    auto importing = std::make_optional<Importing>();
+    search("Alpha");
+    EXPECT_EQ(chain().oComicsController().count(), 1);
+    EXPECT_EQ(matrix->shape().count, 5) << "no layout while the import runs";
+    controller_->window()->resize(900, 700);
+    QTest::qWait(20);
+    EXPECT_EQ(matrix->shape().count, 5);
+    importing.reset();
+    controller_->importDidFinish();
+    EXPECT_EQ(matrix->shape().count, 1) << "one layout at its end";
+
+    // Dragged shut, the grid stays active for a moment but lays nothing out;
+    // dragged open again, it catches up.
+    drag(controller_->tableArtworkSplitView(), 10'000);
+    ASSERT_TRUE(controller_->isArtworkPaneCollapsed());
+    search("");
+    EXPECT_EQ(matrix->shape().count, 1);
+    drag(controller_->tableArtworkSplitView(), 100);
+    ASSERT_TRUE(controller_->isArtworkPaneActive());
+    EXPECT_EQ(matrix->shape().count, 5);
+}
+
+TEST_F(LibraryWindowTest, TheScopeBarFitsTheNarrowestWindowWithoutWideningIt) {
+    open();
+    show();
+    controller_->window()->resize(300, 400);  // as narrow as it goes
+    QTest::qWait(20);
+    const int narrowest = controller_->window()->width();
+    controller_->oSearchField()->setText("a");
+    QTest::qWait(20);
+    ASSERT_TRUE(controller_->isScopeBarVisible());
+    EXPECT_EQ(controller_->window()->width(), narrowest) << "typing does not widen the window";
+    for (int i = 0; i < 7; ++i) {
+        QAbstractButton* button = controller_->scopeButton(i);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+    }
+}
+
 TEST_F(LibraryWindowTest, TheLayoutIsSavedAndSetAgain) {
     open();
     show();
@@ -376,6 +502,9 @@ TEST_F(LibraryWindowTest, TheLayoutIsSavedAndSetAgain) {
     open();
     EXPECT_FALSE(controller_->isComicCoverCollapsed());
     EXPECT_FALSE(controller_->isBrowserPaneCollapsed());
+    // The restored browser shows its rows, at row 0.
+    EXPECT_EQ(rows(0).size(), 5);
+    EXPECT_EQ(viewSelectedRow(0), ComicFilterChain::UndefinedRow);
     EXPECT_FALSE(controller_->isArtworkPaneCollapsed());
     EXPECT_TRUE(controller_->isTablePaneCollapsed());
     // A toggle right after start-up is the user's and stays.

@@ -92,6 +92,42 @@ TEST_F(TSRMatrixTest, LaysOutAtAnyWidthAndReflowsWhenTheColumnsChange) {
     paint();
 }
 
+TEST_F(TSRMatrixTest, LayoutsHeldBackByTheGateRunOnceWhenItOpens) {
+    bool open = false;
+    int asked = 0;
+    view_.setLayoutGate([&] {
+        ++asked;
+        return open;
+    });
+    const CoverGridShape before = view_.shape();  // 13 comics, 6 columns
+    // A refill, a resize and a size change: all held back, the old shape kept.
+    fill(20);
+    QCoreApplication::processEvents();
+    view_.resize(300, 400);
+    QCoreApplication::processEvents();
+    view_.setCoverHeight(64);
+    EXPECT_EQ(view_.shape(), before);
+    EXPECT_TRUE(view_.hasLayoutHeldBack());
+    EXPECT_GT(asked, 0);
+    paint();  // the old shape over the new rows draws
+
+    view_.layOutHeldBack();
+    EXPECT_EQ(view_.shape(), before) << "still shut";
+    open = true;
+    view_.layOutHeldBack();
+    EXPECT_FALSE(view_.hasLayoutHeldBack());
+    EXPECT_EQ(view_.shape().count, 20);
+    EXPECT_EQ(view_.shape().cellSize, CoverGridLayout::cellSizeForHeight(64));
+    EXPECT_EQ(view_.shape().columns, 300 / (41 + 1));
+
+    // With nothing held back, there is nothing to do; a resize while open
+    // lays out at once, as without a gate.
+    view_.layOutHeldBack();
+    view_.resize(500, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view_.shape().columns, 500 / 42);
+}
+
 TEST_F(TSRMatrixTest, ClicksSelectAddAndExtend) {
     QItemSelectionModel shared(&model_);
     view_.setSelectionModel(&shared);  // the comics table's
@@ -139,6 +175,13 @@ TEST_F(TSRMatrixTest, DrawsPlaceholdersCoversAndTheSelection) {
     // Cell 0 (82 x 128): the dashed gray outline runs 1 point inside the edge.
     EXPECT_EQ(pixel(0, {41, 41}), QColor(Qt::black)) << "an empty placeholder";
     EXPECT_GT(pixel(0, {1, 64}).red(), 60) << "its gray outline";
+    {
+        // Dashed, 5 on and 2 off: gaps along the left side.
+        int dark = 0;
+        for (int y = 20; y < 100; ++y) dark += pixel(0, {1, y}).red() < 30;
+        EXPECT_GT(dark, 10) << "gaps in the outline";
+        EXPECT_LT(dark, 40);
+    }
     EXPECT_GT(pixel(1, {41, 64}).red(), 200) << "the cover, in its image rectangle";
     EXPECT_EQ(pixel(1, {3, 64}), QColor(Qt::black)) << "nothing behind an unselected cover";
 

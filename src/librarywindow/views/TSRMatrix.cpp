@@ -56,6 +56,7 @@ void drawPlaceholder(QPainter& p, const QRectF& r0, bool selected) {
     const QRectF outline = r0.adjusted(l / 2, l / 2, -l / 2, -l / 2);
     QPen dashed(QColor(Qt::gray), l);
     dashed.setDashPattern({5 / l, 2 / l});  // in pen widths: 5 on, 2 off
+    dashed.setCapStyle(Qt::FlatCap);         // square ends would fill the gaps
     p.setRenderHint(QPainter::Antialiasing, true);
     if (selected) p.fillPath(roundedOutline(outline), QColor(255, 255, 255, 77));
     p.strokePath(roundedOutline(outline), dashed);
@@ -185,7 +186,24 @@ void TSRMatrix::setCoverHeightLimits(double minHeight, double maxHeight) {
     maxHeight_ = std::max(minHeight, maxHeight);
 }
 
+bool TSRMatrix::mayLayOut(HeldBack kind) {
+    if (!layoutGate_ || layoutGate_()) return true;
+    heldBack_ = std::max(heldBack_, kind);
+    return false;
+}
+
+void TSRMatrix::layOutHeldBack() {
+    if (heldBack_ != HeldBack::None) relayout();
+}
+
 bool TSRMatrix::relayout() {
+    if (!mayLayOut(HeldBack::Layout)) return false;
+    // A refill held back comes first: the rows changed meanwhile.
+    if (heldBack_ == HeldBack::Refill) {
+        refill();
+        return true;
+    }
+    heldBack_ = HeldBack::None;
     const int count = model() ? model()->rowCount(rootIndex()) : 0;
     const CoverGridShape shape =
         CoverGridLayout::shapeFor(count, viewport()->width(), CoverGridLayout::cellSizeForHeight(coverHeight_));
@@ -198,6 +216,8 @@ bool TSRMatrix::relayout() {
 
 void TSRMatrix::refill() {
     refillTimer_.stop();
+    if (!mayLayOut(HeldBack::Refill)) return;
+    heldBack_ = HeldBack::None;
     if (loader_) loader_->cancelAllRequests();
     shape_.count = -1;  // the count is read again whatever it is
     relayout();
@@ -333,7 +353,7 @@ void TSRMatrix::setSelection(const QRect& rect, QItemSelectionModel::SelectionFl
             runStart = -1;
         }
     }
-    selectionModel()->select(selection, flags);
+    selectionModel()->select(selection, flags | QItemSelectionModel::Rows);
 }
 
 QRegion TSRMatrix::visualRegionForSelection(const QItemSelection& selection) const {
@@ -452,6 +472,7 @@ int TSRMatrix::referenceRow() const {
     return last;
 }
 
+// Whole rows are selected: a table sharing the selection shows them so.
 void TSRMatrix::performAction(int row, Action action) {
     QItemSelectionModel* selection = selectionModel();
     if (!selection || !comicAt(row)) return;
@@ -460,12 +481,12 @@ void TSRMatrix::performAction(int row, Action action) {
     if (action == Action::Extend && anchor >= 0) {
         const int from = std::min(anchor, row), to = std::max(anchor, row);
         selection->select(QItemSelection(model()->index(from, 0, rootIndex()), model()->index(to, 0, rootIndex())),
-                          QItemSelectionModel::Select);
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
     } else if (action == Action::Toggle) {
-        selection->select(index, QItemSelectionModel::Toggle);
+        selection->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
         selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     } else {
-        selection->select(index, QItemSelectionModel::ClearAndSelect);
+        selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     }
     cursorRow_ = row;

@@ -36,6 +36,7 @@
 #include <QAbstractItemView>
 #include <QPointer>
 #include <QTimer>
+#include <functional>
 
 #include "librarywindow/logic/CoverGridLayout.h"
 #include "platform/ManagedObjectID.h"
@@ -76,6 +77,13 @@ public:
     bool isPinchZoomEnabled() const { return pinchZoomEnabled_; }
 
     const CoverGridShape& shape() const { return shape_; }
+    // Whether the grid may lay out now (none: always). A layout or refill
+    // asked for while it may not is held back, as one, until
+    // layOutHeldBack(): the grid keeps its old shape meanwhile.
+    void setLayoutGate(std::function<bool()> gate) { layoutGate_ = std::move(gate); }
+    bool hasLayoutHeldBack() const { return heldBack_ != HeldBack::None; }
+    // Runs the layout held back, if the gate lets it now.
+    void layOutHeldBack();
     // The menu a right click on the selection opens (not owned).
     void setContextMenu(QMenu* menu) { menu_ = menu; }
 
@@ -128,6 +136,9 @@ private:
     int anchorRow() const;
     bool relayout();
     void refill();
+    // False, holding back `kind`, while the gate shuts layouts out.
+    enum class HeldBack { None, Layout, Refill };
+    bool mayLayOut(HeldBack kind);
     void cancelRequestsScrolledAway();
     void coverChanged(const ManagedObjectID& objectID);
     QSize pictureBox(const QRectF& cell) const;
@@ -143,6 +154,8 @@ private:
     bool liveResizeBySlider_ = false;
     bool pinchZoomEnabled_ = true;
     CoverGridShape shape_;
+    std::function<bool()> layoutGate_;
+    HeldBack heldBack_ = HeldBack::None;
     QTimer highQualityTimer_;
     QTimer cancelTimer_;
     QTimer refillTimer_;

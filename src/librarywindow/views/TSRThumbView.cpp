@@ -65,6 +65,7 @@ void TSRThumbView::paintEvent(QPaintEvent*) {
             QPen pen(missingBorderColor_, missingBorderThickness_);
             // Qt's dash lengths count in line widths.
             pen.setDashPattern({3, 1.5});
+            pen.setCapStyle(Qt::FlatCap);  // square ends would shorten the gaps
             painter.setPen(pen);
             painter.setBrush(Qt::NoBrush);
             painter.drawRoundedRect(bounds.adjusted(inset, inset, -inset, -inset), borderCornerRadius_,

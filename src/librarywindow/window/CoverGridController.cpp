@@ -39,9 +39,15 @@ struct CoverGridController::Pane {
         layout->setSpacing(2);
         matrix = new TSRMatrix(widget);
         matrix->setObjectName(QStringLiteral("coverArtworkMatrix"));
+        // The grid lies on the artwork pane's black: no frame, and its
+        // viewport as black, so nothing light shows around the covers.
+        matrix->setFrameShape(QFrame::NoFrame);
+        QPalette black = matrix->palette();
+        black.setColor(QPalette::Base, Qt::black);
+        matrix->setPalette(black);
         slider = new QSlider(Qt::Horizontal, widget);
         slider->setObjectName(QStringLiteral("coverArtworkThumbnailHeightSlider"));
-        slider->setMaximumWidth(160);
+        slider->setFixedWidth(160);  // about two heights a pixel
         layout->addWidget(matrix, 1);
         layout->addWidget(slider, 0, Qt::AlignRight);
     }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -20,13 +21,16 @@
 #include <QVBoxLayout>
 
 #include "library/ComicAppDelegate.h"
+#include "library/ComicIndexer.h"
 #include "library/Group.h"
 #include "librarywindow/logic/BrowserColumnModel.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
+#include "librarywindow/logic/CoverArtworkLoader.h"
 #include "librarywindow/logic/GroupArrayController.h"
 #include "librarywindow/views/SourceHeaderView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
+#include "librarywindow/views/TSRMatrix.h"
 #include "librarywindow/views/TSRThumbView.h"
 #include "librarywindow/window/CoverGridController.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
@@ -145,6 +149,13 @@ void LibraryWindowController::buildWindow() {
     VLMAppWindow* window = w.window.get();
     window->setWindowTitle(L("Library"));
     window->resize(1024, 700);
+    // Centred on the screen (where the window system lets a program place
+    // its windows), never above or left of its free area.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        window->move(std::max(free.left(), free.center().x() - window->width() / 2),
+                     std::max(free.top(), free.center().y() - window->height() / 2));
+    }
 
     auto* central = new QWidget(window);
     auto* outer = new QVBoxLayout(central);
@@ -218,7 +229,7 @@ void LibraryWindowController::buildWindow() {
     w.scopeBar->setObjectName(QStringLiteral("scopeBar"));
     auto* scopeLayout = new QHBoxLayout(w.scopeBar);
     scopeLayout->setContentsMargins(6, 2, 6, 2);
-    scopeLayout->addWidget(new QLabel(L("Search:"), w.scopeBar));
+    scopeLayout->addWidget(new QLabel(L("Search Filter:"), w.scopeBar));
     w.scopes = new QButtonGroup(this);
     w.scopes->setExclusive(true);
     int id = 0;
@@ -234,6 +245,9 @@ void LibraryWindowController::buildWindow() {
     w.scopes->button(0)->setChecked(true);
     w.scopeBar->hide();
     rightLayout->addWidget(w.scopeBar);
+    // The right side is never narrower than the scope bar, shown or not, so
+    // its labels are never cut and showing it never widens the window.
+    right->setMinimumWidth(w.scopeBar->sizeHint().width());
 
     w.mainSplit = new QSplitter(Qt::Vertical, right);
     w.mainSplit->setObjectName(QStringLiteral("_mainSplitView"));
@@ -285,6 +299,10 @@ void LibraryWindowController::buildWindow() {
     w.artworkPane->setPalette(black);
     w.artworkPane->setMinimumHeight(kPaneMinimum);
     w.artworkPane->installEventFilter(this);
+    // The grid lays out neither while an import runs nor while its pane is
+    // shut; what it held back runs at the import's end or when it opens.
+    w.grid->oCoverArtworkMatrix()->setLayoutGate(
+        [this] { return !ComicIndexer::sharedInstance().isBusyFlag() && !isArtworkPaneCollapsed(); });
     w.tableArtworkSplit->addWidget(w.table);
     w.tableArtworkSplit->addWidget(w.artworkPane);
     w.mainSplit->addWidget(w.tableArtworkSplit);
@@ -599,6 +617,8 @@ void LibraryWindowController::showBrowserPane(bool show) {
 }
 
 void LibraryWindowController::importDidFinish() {
+    // The grid laid nothing out while the import ran: once now.
+    w_->grid->oCoverArtworkMatrix()->layOutHeldBack();
     if (!chain_->browserVisibleFlag()) return;
     // The columns follow the search link; an import may have added records
     // to them that no change of it announced.
@@ -643,12 +663,22 @@ void LibraryWindowController::showArtworkPane(bool show) {
 }
 
 void LibraryWindowController::activateArtworkPane() {
-    if (artworkActive_) return;
+    if (artworkActive_) {
+        // Dragged open again before it went: what the grid held back while
+        // its pane was shut is laid out now.
+        w_->grid->oCoverArtworkMatrix()->layOutHeldBack();
+        return;
+    }
     artworkActive_ = true;
     QWidget* pane = w_->grid->pane();
     w_->artworkPane->setDocumentView(pane);
     pane->resize(w_->artworkPane->size());
     w_->grid->setModel(model_.get(), model_->selectionModel());
+    // The first selected comic in sight, as in the table.
+    int first = -1;
+    for (const QItemSelectionRange& range : model_->selectionModel()->selection())
+        if (first < 0 || range.top() < first) first = range.top();
+    if (first >= 0) w_->grid->oCoverArtworkMatrix()->scrollTo(model_->index(first, 0));
     redrawThumbnails();
 }
 
@@ -658,9 +688,7 @@ void LibraryWindowController::deactivateArtworkPane() {
     w_->workerQueue.cancelAllOperations();
     w_->grid->setModel(nullptr);
     // The grid's pane stays the controller's; the clip view shows nothing.
-    QWidget* pane = w_->grid->pane();
-    pane->hide();
-    pane->setParent(nullptr);
+    w_->artworkPane->takeDocumentView();
 }
 
 void LibraryWindowController::splitterMoved(QSplitter* splitter) {
@@ -730,6 +758,8 @@ void LibraryWindowController::restoreUserInterfacePositions() {
     if (layout_.value(kComicCoverVisible).toBool()) doToggleSingleComicCover();
     if (layout_.value(kBrowserPaneVisible).toBool()) {
         chain_->activateBrowserPane();
+        // The columns' changes are not observed yet: they are shown here.
+        reloadBrowser();
         showBrowserPane(true);
     }
     if (layout_.value(kArtworkPaneVisible).toBool()) {

@@ -63,6 +63,19 @@ void CentreClipView::setDocumentView(QWidget* view) {
     scrollToPoint(origin_);
 }
 
+QWidget* CentreClipView::takeDocumentView() {
+    QWidget* view = document_;
+    document_ = nullptr;
+    if (view) {
+        view->removeEventFilter(this);
+        view->hide();
+        view->setParent(nullptr);
+    }
+    origin_ = {};
+    update();
+    return view;
+}
+
 QRectF CentreClipView::documentVisibleRect() const {
     if (!document_)
         return {};

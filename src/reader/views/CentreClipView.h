@@ -34,6 +34,9 @@ public:
     // The document becomes a child of this view; a previous one is deleted.
     void setDocumentView(QWidget* view);
     QWidget* documentView() const { return document_; }
+    // Hands the document back without deleting it: it is hidden and has no
+    // parent any more, and the clip view shows nothing.
+    QWidget* takeDocumentView();
 
     QPointF boundsOrigin() const { return origin_; }
     // Scrolls to `point` after constraining it.
