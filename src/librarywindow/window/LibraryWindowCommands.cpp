@@ -14,10 +14,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "library/ComicAppDelegate.h"
+#include "library/ComicIndexer.h"
 #include "library/FilePanels.h"
 #include "library/ManualGroup.h"
 #include "library/Prompter.h"
-#include "library/ComicAppDelegate.h"
 #include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/CoverArtworkLoader.h"
@@ -194,10 +195,11 @@ LibraryWindowCommands::LibraryWindowCommands(LibraryWindowController& window, Ma
     buildComicsMenu();
 
     // Files dropped on a list of the source list go to the same imports.
-    window_.lists().setImportHooks([this] { return commands_->imports().isImportRunning(); },
-                                   [this](const QStringList& paths, ManualGroup* list, int delayMs) {
-                                       commands_->dropItemsFromPaths(paths, list, delayMs);
-                                   });
+    window_.lists().setImportHooks(
+        [this] { return commands_->imports().isImportRunning() || ComicIndexer::sharedInstance().isBusyFlag(); },
+        [this](const QStringList& paths, ManualGroup* list, int delayMs) {
+            commands_->dropItemsFromPaths(paths, list, delayMs);
+        });
 
     // Files dropped on the window. The table takes drags itself (to reorder
     // a reading list), and Qt gives a drag only to the first widget under

@@ -123,10 +123,10 @@ LibraryWindowController::LibraryWindowController(ComicAppDelegate& delegate, Man
     canRedrawThumbnails_ = true;
     updateComicsStatusLabel();
     FullScreenWindow::setLibraryWindowRaiser([this] { bringForward(); });
-    commands_ = std::make_unique<LibraryWindowCommands>(*this, context_, values_,
-                                                        ComicDocumentController::sharedDocumentController());
     lists_ = std::make_unique<LibraryWindowLists>(*this, context_);
     lists_->selectInitialGroup();
+    commands_ = std::make_unique<LibraryWindowCommands>(*this, context_, values_,
+                                                        ComicDocumentController::sharedDocumentController());
 }
 
 LibraryWindowController::~LibraryWindowController() {

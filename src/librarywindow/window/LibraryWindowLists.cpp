@@ -4,14 +4,12 @@
 #include <QScrollArea>
 #include <cstdio>
 
-#include "library/ComicIndexer.h"
 #include "library/Group.h"
 #include "library/ManualGroup.h"
 #include "library/SmartGroup.h"
 #include "librarywindow/logic/ComicDisplayOrders.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/GroupArrayController.h"
-#include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryImports.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/logic/UndoSteps.h"
@@ -70,14 +68,8 @@ LibraryWindowLists::LibraryWindowLists(LibraryWindowController& window, ManagedO
         return ids;
     };
     hooks.tableColumns = [this] { return interfaceDefinitionColumns(); };
-    // Files go to the window's import, which queues what meets a running one.
-    LibraryComicCommands& commands = window_.windowCommands().commands();
-    hooks.importRunning = [&commands] {
-        return commands.imports().isImportRunning() || ComicIndexer::sharedInstance().isBusyFlag();
-    };
-    hooks.importPathsLater = [&commands](const QStringList& paths, ManualGroup* group, int delayMs) {
-        commands.dropItemsFromPaths(paths, group, delayMs);
-    };
+    // Files dropped on a list go to the window's import: the window's commands
+    // install those hooks (setImportHooks) once they exist.
     manager_->setHooks(std::move(hooks));
 
     sourceList_ = new VLMSourceList;
