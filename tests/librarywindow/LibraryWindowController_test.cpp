@@ -52,6 +52,12 @@ QByteArray encoded(const char* format, const QSize& size) {
 }
 QByteArray jpegBytes(const QSize& size) { return encoded("JPEG", size); }
 
+// What the window sees of a running import.
+struct Importing {
+    Importing() { ComicIndexer::sharedInstance().setIsBusyFlag(true); }
+    ~Importing() { ComicIndexer::sharedInstance().setIsBusyFlag(false); }
+};
+
 //   title         series     genre
 //   Alpha         Batman     Hero
 //   Beta          Batman     Hero
@@ -445,10 +451,6 @@ TEST_F(LibraryWindowTest, TheGridLaysOutNeitherDuringAnImportNorWhileShut) {
         QCoreApplication::processEvents();
     };
 
-    struct Importing {
-        Importing() { ComicIndexer::sharedInstance().setIsBusyFlag(true); }
-        ~Importing() { ComicIndexer::sharedInstance().setIsBusyFlag(false); }
-    };
     auto importing = std::make_optional<Importing>();
     search("Alpha");
     EXPECT_EQ(chain().oComicsController().count(), 1);
@@ -469,6 +471,30 @@ TEST_F(LibraryWindowTest, TheGridLaysOutNeitherDuringAnImportNorWhileShut) {
     drag(controller_->tableArtworkSplitView(), 100);
     ASSERT_TRUE(controller_->isArtworkPaneActive());
     EXPECT_EQ(matrix->shape().count, 5);
+}
+
+TEST_F(LibraryWindowTest, TheLabelAndTheGenreColumnCatchUpAtTheEndOfAnImport) {
+    open();
+    controller_->doToggleBrowser();
+    // Row 0 chosen: the comics without a named genre.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller_->comicsStatusLabel()->text() == "2 comics"; }, 1000));
+    ASSERT_FALSE(rows(0).contains("Manga"));
+
+    auto importing = std::make_optional<Importing>();
+    // What an import saves: a comic without a genre and one in a new genre.
+    lib_.add("Zeta", "", {});
+    lib_.add("Eta", "", "Manga");
+    ASSERT_TRUE(lib_.context().save());
+    QTest::qWait(250);
+    ASSERT_EQ(chain().oComicsController().count(), 3);
+    EXPECT_EQ(controller_->comicsStatusLabel()->text(), "2 comics") << "left as it was during the import";
+    EXPECT_FALSE(rows(0).contains("Manga")) << "the column's reload held back";
+
+    importing.reset();
+    controller_->importDidFinish();
+    EXPECT_EQ(controller_->comicsStatusLabel()->text(), "3 comics");
+    EXPECT_TRUE(rows(0).contains("Manga"));
+    EXPECT_EQ(viewSelectedRow(0), ComicFilterChain::UndefinedRow);
 }
 
 TEST_F(LibraryWindowTest, TheScopeBarFitsTheNarrowestWindowWithoutWideningIt) {

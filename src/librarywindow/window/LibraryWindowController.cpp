@@ -51,6 +51,10 @@ namespace vlm {
 
 namespace {
 
+// While an import runs, the window follows none of the changes it makes;
+// it catches up when the import ends (importDidFinish).
+bool importRunning() { return ComicIndexer::sharedInstance().isBusyFlag(); }
+
 const QString kLeftPanePosition = QStringLiteral("ui.main.leftpane.position");
 const QString kComicCoverVisible = QStringLiteral("ui.main.comiccover.visible");
 const QString kBrowserPaneVisible = QStringLiteral("ui.main.browserpane.visible");
@@ -302,7 +306,7 @@ void LibraryWindowController::buildWindow() {
     // The grid lays out neither while an import runs nor while its pane is
     // shut; what it held back runs at the import's end or when it opens.
     w.grid->oCoverArtworkMatrix()->setLayoutGate(
-        [this] { return !ComicIndexer::sharedInstance().isBusyFlag() && !isArtworkPaneCollapsed(); });
+        [this] { return !importRunning() && !isArtworkPaneCollapsed(); });
     w.tableArtworkSplit->addWidget(w.table);
     w.tableArtworkSplit->addWidget(w.artworkPane);
     w.mainSplit->addWidget(w.tableArtworkSplit);
@@ -490,25 +494,28 @@ void LibraryWindowController::doAddListButton() {
 // Changes of the comics
 
 void LibraryWindowController::arrangedObjectsChanged() {
-    if (!canRedrawThumbnails_) return;
+    if (!canRedrawThumbnails_ || importRunning()) return;
     // One pending call per operation; the selection is read when it runs.
     DelayedCall::performCoalesced(this, kDoArrangedObjectsChanged, {}, kCoalescingDelay,
                                   [this] { doArrangedObjectsChanged(); });
 }
 
 void LibraryWindowController::selectionIndexChanged() {
-    if (!canRedrawThumbnails_) return;
+    if (!canRedrawThumbnails_ || importRunning()) return;
     DelayedCall::performCoalesced(this, kDoSelectionIndexChanged, {}, kCoalescingDelay,
                                   [this] { doSelectionIndexChanged(); });
 }
 
 void LibraryWindowController::doArrangedObjectsChanged() {
+    // A call made before the import began waits for its end.
+    if (importRunning()) return;
     updateComicsStatusLabel();
     redrawThumbnails();
     emit arrangedObjectsHandled();
 }
 
 void LibraryWindowController::doSelectionIndexChanged() {
+    if (importRunning()) return;
     updateComicsStatusLabel();
     updateSingleComicCover();
     emit selectionHandled();
@@ -570,6 +577,7 @@ bool LibraryWindowController::isScopeBarVisible() const { return !w_->scopeBar->
 // Browser
 
 void LibraryWindowController::reloadBrowser() {
+    if (importRunning()) return;
     syncingBrowser_ = true;
     for (int c = 0; c < 3; ++c) {
         w_->columnModels[c]->reload();
@@ -619,10 +627,14 @@ void LibraryWindowController::showBrowserPane(bool show) {
 void LibraryWindowController::importDidFinish() {
     // The grid laid nothing out while the import ran: once now.
     w_->grid->oCoverArtworkMatrix()->layOutHeldBack();
-    if (!chain_->browserVisibleFlag()) return;
+    // The label and the single cover were left as they were.
+    updateComicsStatusLabel();
+    updateSingleComicCover();
     // The columns follow the search link; an import may have added records
     // to them that no change of it announced.
-    chain_->oComicLibraryController().rearrangeObjects();
+    if (chain_->browserVisibleFlag()) chain_->oComicLibraryController().rearrangeObjects();
+    // Their reloads were held back.
+    reloadBrowser();
 }
 
 // ---------------------------------------------------------------------------

@@ -134,7 +134,8 @@ public:
     // --- Browser --------------------------------------------------------------
     void doToggleBrowser();
     bool isBrowserPaneCollapsed() const { return !browserShown_; }
-    // An import ended: the genre column is worked out again.
+    // An import ended: the status label, the single cover, the grid and the
+    // genre column catch up with what it changed.
     void importDidFinish();
 
     // --- Panes ----------------------------------------------------------------
