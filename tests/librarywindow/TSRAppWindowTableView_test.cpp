@@ -22,8 +22,10 @@
 #include "librarywindow/logic/ComicDragPayload.h"
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicTableColumns.h"
+#include "librarywindow/logic/ComicTableValues.h"
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
+#include "librarywindow/views/LinedHeaderCell.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "platform/ManagedObject.h"
 #include "platform/UndoManager.h"
@@ -419,6 +421,61 @@ TEST(TSRAppWindowTableView, TheStatusColumnStaysFirst) {
     EXPECT_EQ(t.view.horizontalHeader()->sectionSize(t.model->columnOf("status")), 16);
     EXPECT_TRUE(t.view.tableColumnIsHidden("numPages"));
     EXPECT_FALSE(t.view.tableColumnIsHidden("title"));
+}
+
+// The date columns are as wide as their widest text in the table's font,
+// and a layout stored with a list still sets its own width.
+TEST(TSRAppWindowTableView, DateColumnsFitTheirValuesInTheTablesFont) {
+    Library lib(2);
+    Table t(lib);
+    const QDateTime wide(QDate(2028, 9, 28), QTime(22, 58, 58));
+    const int dateAdded = t.model->columnOf("dateAdded");
+    const QString text = ComicDateFormatters::shortDateAndTime(wide, t.view.locale());
+    EXPECT_GE(t.view.horizontalHeader()->sectionSize(dateAdded), t.view.fontMetrics().horizontalAdvance(text));
+    // "Auto Size Column" goes back to the fitted width, not the table's figure.
+    for (const QVariant& entry : t.view.awakeFromNibTableColumns())
+        if (entry.toMap().value("identifier") == "dateAdded") {
+            EXPECT_EQ(entry.toMap().value("width").toInt(), t.view.horizontalHeader()->sectionSize(dateAdded));
+        }
+
+    // A larger font widens the columns; none gets narrower than its own figure.
+    QFont big = t.view.font();
+    big.setPointSizeF(big.pointSizeF() * 3);
+    const QFontMetrics bigMetrics(big);
+    const QList<TableColumn> fitted = tableColumns(bigMetrics, 0, t.view.locale());
+    const QList<TableColumn> plain = tableColumns();
+    ASSERT_EQ(fitted.size(), plain.size());
+    for (qsizetype i = 0; i < fitted.size(); ++i) {
+        EXPECT_GE(fitted[i].width, plain[i].width) << fitted[i].identifier.toStdString();
+        if (fitted[i].identifier == "dateAdded" || fitted[i].identifier == "lastRead") {
+            EXPECT_GE(fitted[i].width, bigMetrics.horizontalAdvance(text));
+        }
+        if (fitted[i].identifier == "publishDate") {
+            EXPECT_GE(fitted[i].width,
+                      bigMetrics.horizontalAdvance(ComicDateFormatters::monthAndYear(wide, t.view.locale())));
+        }
+    }
+
+    t.view.setTableColumns(QVariantList{QVariantMap{{"identifier", "title"}, {"width", 200}},
+                                        QVariantMap{{"identifier", "dateAdded"}, {"width", 50}}});
+    EXPECT_EQ(t.view.horizontalHeader()->sectionSize(dateAdded), 50);
+}
+
+// Columns keep their widths when the table is wider than they are, and the
+// header's lines run on beyond the last column to the right edge.
+TEST(TSRAppWindowTableView, TheHeaderBeyondTheLastColumnCarriesItsLines) {
+    Library lib(2);
+    Table t(lib);
+    QHeaderView* header = t.view.horizontalHeader();
+    const int last = header->logicalIndex(header->count() - 1 - header->hiddenSectionCount());
+    const int end = header->sectionViewportPosition(last) + header->sectionSize(last);
+    ASSERT_LT(end + 20, header->width());
+    const QImage image = header->grab().toImage();
+    const QColor line = LinedHeaderCell::lineColor();
+    for (int x : {end + 5, header->width() - 2}) {
+        EXPECT_EQ(image.pixelColor(x, 0), line) << x;
+        EXPECT_EQ(image.pixelColor(x, header->height() - 1), line) << x;
+    }
 }
 
 // Records what the table asks its cells to paint.

@@ -1,6 +1,10 @@
 #include "librarywindow/logic/ComicTableColumns.h"
 
+#include <QDateTime>
+#include <algorithm>
+
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/logic/ComicTableValues.h"
 #include "platform/Localized.h"
 
 namespace vlm {
@@ -75,6 +79,29 @@ QStringList defaultHiddenTableColumnIdentifiers() {
 QList<TableColumn> tableColumns() {
     QList<TableColumn> out;
     for (const ComicTableColumn& c : comicTableColumns()) out.append({c.identifier, c.title, c.width, c.minWidth, c.maxWidth});
+    return out;
+}
+
+QList<TableColumn> tableColumns(const QFontMetrics& metrics, int textMargin, const QLocale& locale) {
+    // The widest text of a formatter: every month (names and numbers differ
+    // in width) on a two-digit day, late in a two-digit hour.
+    const auto widest = [&](QString (*format)(const QVariant&, const QLocale&)) {
+        int width = 0;
+        for (int month = 1; month <= 12; ++month) {
+            const QDateTime date(QDate(2028, month, 28), QTime(22, 58, 58));
+            width = std::max(width, metrics.horizontalAdvance(format(date, locale)));
+        }
+        return width + textMargin;
+    };
+    const int dateAndTime = widest(&ComicDateFormatters::shortDateAndTime);
+    const int monthAndYear = widest(&ComicDateFormatters::monthAndYear);
+    QList<TableColumn> out = tableColumns();
+    for (TableColumn& c : out) {
+        if (c.identifier == QLatin1String("lastRead") || c.identifier == QLatin1String("dateAdded"))
+            c.width = c.clampedWidth(std::max(c.width, dateAndTime));
+        else if (c.identifier == QLatin1String("publishDate"))
+            c.width = c.clampedWidth(std::max(c.width, monthAndYear));
+    }
     return out;
 }
 

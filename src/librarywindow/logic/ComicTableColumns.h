@@ -8,6 +8,8 @@
 // equal in the clicked column keep a stable, useful order.
 #pragma once
 
+#include <QFontMetrics>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -41,6 +43,11 @@ QStringList permanentTableColumnIdentifiers();
 QStringList defaultHiddenTableColumnIdentifiers();
 // The columns as the configurable table takes them, in the same order.
 QList<TableColumn> tableColumns();
+// The same columns, the date columns made wide enough for the widest value
+// their formatter gives in this font and locale (plus `textMargin`, the
+// cell's margins on both sides); a column never gets narrower than its
+// width in the table above.
+QList<TableColumn> tableColumns(const QFontMetrics& metrics, int textMargin, const QLocale& locale = QLocale());
 
 // The shown key and sort prototype of the status column while a reading
 // list (not the library list) is shown: its display order.

@@ -25,6 +25,7 @@ public:
     static QColor lineColor() { return QColor(64, 64, 64); }
 
 private:
+    static void drawLines(const QRect& rect, QPainter* painter, const QWidget* widget);
     QSet<int> withoutIndicator_;
 };
 

@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QStyle>
 
 #include "library/ManualGroup.h"
 #include "library/TSRUtilities.h"
@@ -107,7 +108,9 @@ void TSRAppWindowTableView::setComicsModel(ComicsTableModel* model, ComicFilterC
     connect(model, &QAbstractItemModel::modelReset, this, stale);
     connect(model, &QAbstractItemModel::rowsInserted, this, stale);
     connect(model, &QAbstractItemModel::rowsRemoved, this, stale);
-    awakeFromNib(vlm::tableColumns());
+    // The cell's text margins, as the item delegate lays its text out.
+    const int textMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    awakeFromNib(vlm::tableColumns(fontMetrics(), textMargin, locale()));
     applyColumnSetUp();
     connect(&chain->oComicsController(), &ArrayController::sortDescriptorsChanged, this,
             [this] { didClickTableColumn(-1); });
