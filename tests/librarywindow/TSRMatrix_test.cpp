@@ -313,6 +313,28 @@ TEST_F(TSRMatrixTest, ASizeChangeStretchesUntilItStopsAndThenRemakesThePictures)
     EXPECT_EQ(cell->picture().width(), 129 - 15) << "the new image rectangle";
 }
 
+TEST_F(TSRMatrixTest, ASizeChangeKeepsTheFirstSelectedCoverInSight) {
+    fill(600);
+    QCoreApplication::processEvents();
+    const auto inSight = [&](int row) { return view_.viewport()->rect().contains(view_.visualRect(model_.index(row))); };
+    view_.selectionModel()->select(model_.index(300), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_.selectionModel()->select(model_.index(450), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view_.scrollTo(model_.index(300));
+    ASSERT_TRUE(inSight(300));
+    for (double height : {64.0, 384.0, 200.0}) {
+        view_.setCoverHeight(height);
+        EXPECT_TRUE(inSight(300)) << "at height " << height;
+        paint();
+    }
+
+    // With no selection, the first comic of the top row stays on top.
+    view_.selectionModel()->clearSelection();
+    view_.setCoverHeight(128);
+    view_.verticalScrollBar()->setValue(20 * 129);  // row 20 on top: comic 120
+    view_.setCoverHeight(64);                       // 11 columns of 65 points
+    EXPECT_EQ(view_.verticalScrollBar()->value(), 10 * 65);
+}
+
 TEST_F(TSRMatrixTest, ARefillCancelsTheRequestsOfTheOldRows) {
     fill(6, true);
     QCoreApplication::processEvents();

@@ -175,8 +175,17 @@ void TSRMatrix::setCoverHeight(double height) {
     liveResizeBySlider_ = true;
     highQualityTimer_.start();
     if (height != coverHeight_) {
+        // The first selected comic stays in sight through the new layout;
+        // with none, the first comic of the top row shown stays on top.
+        const int selected = firstSelectedRow();
+        const int top = CoverGridLayout::indexRangeIn(shape_, viewport()->rect().translated(contentOffset())).first;
         coverHeight_ = height;
-        relayout();
+        if (relayout()) {
+            if (selected >= 0)
+                scrollTo(model()->index(selected, 0, rootIndex()));
+            else if (const QRect cell = CoverGridLayout::cellRect(shape_, top); !cell.isNull())
+                verticalScrollBar()->setValue(cell.top());
+        }
     }
     viewport()->update();
 }
@@ -455,6 +464,12 @@ int TSRMatrix::anchorRow() const {
     if (!selection) return -1;
     const QModelIndex current = selection->currentIndex();
     if (current.isValid() && selection->isSelected(current)) return current.row();
+    return firstSelectedRow();
+}
+
+int TSRMatrix::firstSelectedRow() const {
+    QItemSelectionModel* selection = selectionModel();
+    if (!selection) return -1;
     int first = -1;
     for (const QItemSelectionRange& range : selection->selection())
         if (range.parent() == rootIndex() && (first < 0 || range.top() < first)) first = range.top();

@@ -18,7 +18,8 @@
 // Sizes: setCoverHeight (the slider's, the keys', a pinch's setting)
 // stretches the pictures already made, without smoothing, and
 // kHighQualityDelayMs after the last change the cells make their pictures
-// at the new size. The keys + and -, Ctrl+wheel and, when enabled, a
+// at the new size. A new size keeps the first selected cover in sight (with
+// no selection, the first cover of the top row on top). The keys + and -, Ctrl+wheel and, when enabled, a
 // touchpad pinch choose a new height (coverHeightChosen); whoever keeps the
 // setting answers with setCoverHeight.
 //
@@ -65,6 +66,8 @@ public:
     void setComicRole(int role);
     int comicRole() const { return comicRole_; }
     ManagedObject* comicAt(int row) const;
+    // The lowest selected row; -1 with no selection.
+    int firstSelectedRow() const;
 
     double coverHeight() const { return coverHeight_; }
     void setCoverHeight(double height);

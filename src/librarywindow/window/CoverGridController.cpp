@@ -150,12 +150,8 @@ void CoverGridController::coverArtworkThumbnailUpdated(ManagedObject* comic) {
     if (values_.value(key(settings::setCoverAsCustomIcon)).toBool()) setCoverAsFileIcon(comic);
 
     TSRMatrix* matrix = pane_->matrix;
-    QItemSelectionModel* selection = matrix->selectionModel();
-    int first = -1;
-    if (selection)
-        for (const QItemSelectionRange& range : selection->selection())
-            if (first < 0 || range.top() < first) first = range.top();
-    if (first >= 0 && matrix->comicAt(first) == comic) emit selectedCoverUpdated(comic);
+    if (const int first = matrix->firstSelectedRow(); first >= 0 && matrix->comicAt(first) == comic)
+        emit selectedCoverUpdated(comic);
 }
 
 void CoverGridController::setCoverAsFileIcon(ManagedObject* comic) {
