@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <cstdio>
 
+#include "BenchTable.h"
 #include "library/LibraryModel.h"
 #include "library/ManualGroup.h"
 #include "librarywindow/logic/ComicFilterChain.h"
@@ -38,6 +39,7 @@
 #include "platform/UndoManager.h"
 
 using namespace vlm;
+using namespace vlm::bench;
 
 namespace {
 
@@ -59,8 +61,6 @@ QString storePath() { return QDir(benchFolder()).filePath(QStringLiteral("Vellum
     std::fprintf(stderr, "comicstable_bench: %s\n", what);
     std::exit(1);
 }
-
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
 void generate() {
     QDir(benchFolder()).removeRecursively();
@@ -135,41 +135,11 @@ struct Library {
 };
 
 // The chain, and with `withTable` the model and the table over it.
-struct Shown {
-    ComicFilterChain chain;
-    std::unique_ptr<ComicsTableModel> model;
-    std::unique_ptr<TSRAppWindowTableView> view;
-    Shown(Library& lib, bool withTable) : chain(*lib.context) {
+struct Shown : ShownComics {
+    Shown(Library& lib, bool withTable) : ShownComics(*lib.context) {
         chain.applyPredicateFromGroup(nullptr);
-        chain.oComicsController().arrangedObjects();
-        if (!withTable) return;
-        model = std::make_unique<ComicsTableModel>(chain);
-        view = std::make_unique<TSRAppWindowTableView>();
-        view->setComicsModel(model.get(), &chain);
-        for (const ComicTableColumn& c : comicTableColumns()) view->showTableColumn(c.identifier);
-        view->resize(kView);
-        view->show();
-        settle();
-    }
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        chain.oComicsController().arrangedObjects();
-        if (view) view->viewport()->repaint();
-    }
-    // Milliseconds for a switch to `group` until it is arranged (and painted).
-    double switchTo(Group* group) {
-        QElapsedTimer t;
-        t.start();
-        if (group)
-            chain.userSelectedGroup(group);
-        else
-            chain.applyPredicateFromGroup(nullptr);
-        chain.oComicsController().arrangedObjects();
-        if (view) {
-            view->setStatusColumnLayout(StatusColumnLayout::forGroup(group));
-            view->viewport()->repaint();
-        }
-        return ms(t);
+        comics().arrangedObjects();
+        if (withTable) showTable(kView);
     }
 };
 
@@ -181,8 +151,8 @@ void BM_ListSwitch(benchmark::State& state) {
         double bareMs = 0, tableMs = 0, worst = 0;
         for (int round = 0; round < 3; ++round)
             for (Group* g : {static_cast<Group*>(lib.list), static_cast<Group*>(nullptr)}) {
-                const double b = bare.switchTo(g);
-                const double w = table.switchTo(g);
+                const double b = bare.apply(g);
+                const double w = table.apply(g);
                 bareMs += b;
                 tableMs += w;
                 worst = std::max(worst, w - b);
@@ -200,20 +170,9 @@ void BM_ScrollPaint(benchmark::State& state) {
     Library lib;
     Shown s(lib, true);
     for (auto _ : state) {
-        QScrollBar* bar = s.view->verticalScrollBar();
-        double longest = 0, total = 0;
-        constexpr int kFrames = 120;
-        for (int f = 0; f <= kFrames; ++f) {
-            bar->setValue(int(qint64(bar->maximum()) * f / kFrames));
-            QElapsedTimer t;
-            t.start();
-            s.view->viewport()->repaint();
-            const double paint = ms(t);
-            longest = std::max(longest, paint);
-            total += paint;
-        }
-        state.counters["longest_paint_ms"] = longest;
-        state.counters["mean_paint_ms"] = total / (kFrames + 1);
+        const ScrollPaint paint = scrollPaint(*s.view);
+        state.counters["longest_paint_ms"] = paint.longest;
+        state.counters["mean_paint_ms"] = paint.mean;
     }
 }
 BENCHMARK(BM_ScrollPaint)->Name("ScrollPaint")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

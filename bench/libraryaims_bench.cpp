@@ -35,6 +35,7 @@
 #include <functional>
 
 #include "BenchLibrary.h"
+#include "BenchTable.h"
 #include "library/LibraryGenerator.h"
 #include "library/LibraryModel.h"
 #include "library/ManualGroup.h"
@@ -55,42 +56,18 @@ using namespace vlm::bench;
 
 namespace {
 
-double ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
-
 [[noreturn]] void die(const char* what) {
     std::fprintf(stderr, "libraryaims_bench: %s\n", what);
     std::exit(1);
 }
 
-struct Session {
+// The store comes before the chain that is made over it.
+struct GeneratedStore {
     std::unique_ptr<OpenLibrary> library = openGeneratedStore();
-    ComicFilterChain chain{*library->context};
-    std::unique_ptr<ComicsTableModel> model;
-    std::unique_ptr<TSRAppWindowTableView> view;
+};
 
-    Session() { library->context->setUndoManager(std::make_shared<UndoManager>()); }
-    ~Session() {
-        view.reset();
-        model.reset();
-    }
-    ArrayController& comics() { return chain.oComicsController(); }
-    // The end of the turn, as the event loop would run it.
-    void settle() {
-        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
-        comics().arrangedObjects();
-        if (view) view->viewport()->repaint();
-    }
-    double apply(Group* list) {
-        QElapsedTimer t;
-        t.start();
-        chain.userSelectedGroup(list);
-        comics().arrangedObjects();
-        if (view) {
-            view->setStatusColumnLayout(StatusColumnLayout::forGroup(list));
-            view->viewport()->repaint();
-        }
-        return ms(t);
-    }
+struct Session : GeneratedStore, ShownComics {
+    Session() : ShownComics(*library->context) { library->context->setUndoManager(std::make_shared<UndoManager>()); }
     ManualGroup* readingList(int i) {
         auto lists = library->context->executeFetchRequest(
             FetchRequest(QStringLiteral("ManualGroup"),
@@ -113,15 +90,6 @@ struct Session {
         chain.updateLibraryPredicateFromSearchField();
         comics().arrangedObjects();
         return ms(t);
-    }
-    void showTable() {
-        model = std::make_unique<ComicsTableModel>(chain);
-        view = std::make_unique<TSRAppWindowTableView>();
-        view->setComicsModel(model.get(), &chain);
-        for (const ComicTableColumn& c : comicTableColumns()) view->showTableColumn(c.identifier);
-        view->resize(1280, 800);
-        view->show();
-        settle();
     }
 };
 
@@ -296,26 +264,11 @@ void registerSteps() {
                  Session& s = lists();
                  s.comics().setSelectionIndexes(selectionOf(selection * 2, s.comics().count()));
                  s.settle();
-                 QScrollBar* bar = s.view->verticalScrollBar();
-                 double longest = 0, total = 0;
-                 int longestFrame = 0;
-                 constexpr int kFrames = 120;
-                 for (int f = 0; f <= kFrames; ++f) {
-                     bar->setValue(int(qint64(bar->maximum()) * f / kFrames));
-                     QElapsedTimer t;
-                     t.start();
-                     s.view->viewport()->repaint();
-                     const double paint = ms(t);
-                     total += paint;
-                     if (paint > longest) {
-                         longest = paint;
-                         longestFrame = f;
-                     }
-                 }
-                 std::fprintf(stderr, "  scroll paint: mean %.1f ms, longest at frame %d of %d\n",
-                              total / (kFrames + 1), longestFrame, kFrames);
-                 bar->setValue(0);
-                 return longest;
+                 const ScrollPaint paint = scrollPaint(*s.view);
+                 std::fprintf(stderr, "  scroll paint: mean %.1f ms, longest at frame %d of 120\n", paint.mean,
+                              paint.longestFrame);
+                 s.view->verticalScrollBar()->setValue(0);
+                 return paint.longest;
              });
     for (int selection = 0; selection < 3; ++selection)
         for (const QString& column : kSortColumns)
