@@ -72,8 +72,8 @@ ManagedObject* LibraryReadingNavigator::nextComicBookFor(ManagedObject* comic) {
 void LibraryReadingNavigator::openComics(const QList<ManagedObject*>& comics) {
     makeOrder();
     if (released_) return;
-    // Made only now: its imports take the shared indexer over, which the
-    // library window's own commands hold once they are made.
+    // Made at the first opening: a window that only reads needs none of it
+    // (its imports take the shared indexer over).
     if (!opening_) {
         opening_ = std::make_shared<Opening>();
         LibraryComicCommands::Hooks hooks;

@@ -16,9 +16,7 @@
 //
 // Opening a neighbour goes through the library's opening with recovery of
 // moved files (LibraryComicCommands, made at the first opening), with the
-// application's prompter and file panels of the moment. Those commands take
-// the shared indexer over, as the library window's own do: release this
-// before the library window is made.
+// application's prompter and file panels of the moment.
 //
 // Main thread only; made by app/main.cpp after the library is open, and
 // destroyed before it.
