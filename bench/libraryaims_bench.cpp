@@ -24,6 +24,9 @@
 // reads), the search cleared, and the same three again. A search is timed
 // from the end of the typing pause to the comics link's arranged objects.
 //
+// Session "smart lists": a persons and a location smart list, each first
+// (loading what its rule reads) and again.
+//
 // The last row gives the process's peak resident memory. VLM_BENCH_DETAIL
 // set prints the parts of the header clicks and of the rating.
 #include <benchmark/benchmark.h>
@@ -76,11 +79,14 @@ struct Session : GeneratedStore, ShownComics {
         return dynamic_cast<ManualGroup*>(lists->front());
     }
     SmartGroup* tagsSmartList() {
+        return smartList(QStringLiteral("Noir"), Predicate::parse("ANY tags.name LIKE[c] %@", {QStringLiteral("noir")}));
+    }
+    SmartGroup* smartList(const QString& name, const PredicatePtr& rule) {
         auto* list = library->context->insertNewObject<SmartGroup>(QStringLiteral("SmartGroup"));
-        list->setName(QStringLiteral("Noir"));
+        list->setName(name);
         list->setPriority(3000);
         list->setIsEditable(true);
-        list->setPredicate(QVariant::fromValue(Predicate::parse("ANY tags.name LIKE[c] %@", {QStringLiteral("noir")})));
+        list->setPredicate(QVariant::fromValue(rule));
         return list;
     }
     double search(const QString& text) {
@@ -341,6 +347,36 @@ void registerSteps() {
                      });
             }
     }
+    // A session of its own for the smart lists whose rules read credits and
+    // reading states, so that each first step loads what its rule reads.
+    static SmartGroup* persons = nullptr;
+    static SmartGroup* location = nullptr;
+    step("smart lists/persons smart list first", 500, [] {
+        listsSession() = std::make_unique<Session>();
+        lists().apply(nullptr);
+        persons = lists().smartList(QStringLiteral("Moore"),
+                                    Predicate::parse("ANY credits.person LIKE[c] %@", {QStringLiteral("*moore*")}));
+        location = lists().smartList(
+            QStringLiteral("Folder 7"),
+            Predicate::parse("docInfo.url BEGINSWITH[c] %@", {QStringLiteral("/home/reader/Comics/7/")}));
+        lists().settle();
+        return lists().apply(persons);
+    });
+    step("smart lists/persons smart list again", 150, [] {
+        lists().apply(nullptr);
+        return lists().apply(persons);
+    });
+    step("smart lists/location smart list first", 500, [] {
+        lists().apply(nullptr);
+        return lists().apply(location);
+    });
+    step("smart lists/location smart list again", 150, [] {
+        lists().apply(nullptr);
+        const double took = lists().apply(location);
+        listsSession().reset();
+        releaseFreedMemory();
+        return took;
+    });
     step("peak resident memory, MB", 400, [] { return peakResidentMegabytes(); });
 
     for (const Step& s : steps()) {

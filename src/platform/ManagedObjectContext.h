@@ -137,6 +137,11 @@ public:
     // relationship's records makes the next question read them again.
     // Nullopt when `key` is not a to-many relationship of a record of this context.
     std::optional<qint64> countOfToMany(const ManagedObject* object, const QString& key);
+    // Whether `object`'s value for the relationship `key` is held in memory
+    // (the members of a to-many read, a to-one resolved), so that reading it
+    // asks the store nothing; true for a record that is not in the store.
+    // False for another key or a record of another context.
+    bool holdsRelationship(const ManagedObject* object, const QString& key) const;
 
     void processPendingChanges();
     // Writes every change in one transaction. On failure nothing is written,

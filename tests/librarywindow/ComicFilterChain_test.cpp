@@ -366,5 +366,59 @@ TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
     for (const QString& id : defaultHiddenTableColumnIdentifiers()) EXPECT_TRUE(comicTableColumn(id)) << id.toStdString();
 }
 
+TEST(ComicFilterChain, ASmartListAnsweredFromTheStoreFollowsComicsThatJoinOrChange) {
+    Library lib;
+    SmartGroup* noir = lib.smartList("Noir", Predicate::parse("ANY tags.name ==[c] 'noir' OR rating == 1"));
+    lib.save();
+    ComicFilterChain chain(lib.context());
+    chain.userSelectedGroup(noir);
+    auto sorted = [](QStringList titles) {
+        titles.sort();
+        return titles;
+    };
+    EXPECT_EQ(sorted(shown(chain)), sorted({"Batman 2", kOdd}));
+    const QString read = chain.oSourceController().filterPredicate()->keyPaths().join(' ');
+    ASSERT_FALSE(read.contains("tags")) << "the tags are answered from the store here";
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList titles;
+    } steps[] = {
+        {"a comic with the tag joins",
+         [&] {
+             ManagedObject* added = lib.comic("Noir Two");
+             lib.tag(added, {"noir"});
+         },
+         {"Batman 2", "Noir Two", kOdd}},
+        {"a comic loses the tag", [&] { lib.comicTitled("Batman 2")->removeObject("tags", lib.named("Tag", "noir")); },
+         {"Noir Two", kOdd}},
+        {"a comic gets it", [&] { lib.tag(lib.comicTitled("Maus"), {"noir"}); }, {"Maus", "Noir Two", kOdd}},
+        {"another key of a shown comic changes", [&] { lib.comicTitled("Maus")->setValueForKey("rating", 2); },
+         {"Maus", "Noir Two", kOdd}},
+        {"a shown comic is deleted", [&] { lib.context().deleteObject(lib.comicTitled("Maus")); },
+         {"Noir Two", kOdd}},
+        // Maus took the shared tag with it (tags go with their comic); Noir
+        // Two, whose tags were read before, still lists it.
+        {"saved, and applied again", [&] {
+             lib.save();
+             chain.userSelectedGroup(nullptr);
+             chain.userSelectedGroup(noir);
+         },
+         {"Noir Two", kOdd}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        lib.context().processPendingChanges();
+        EXPECT_EQ(sorted(shown(chain)), sorted(step.titles));
+        // What testing each comic finds.
+        QStringList byRecord;
+        for (const QVariant& comic : chain.oSourceController().content())
+            if (noir->filterPredicate()->evaluate(comic)) byRecord << valueForKeyPath(comic, "title").toString();
+        EXPECT_EQ(sorted(byRecord), sorted(step.titles));
+    }
+}
+
 }  // namespace
 }  // namespace vlm

@@ -144,10 +144,15 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
         // notices, so that coming back to it fetches nothing.
         auto* smart = dynamic_cast<SmartGroup*>(list);
         source_->setContentController(allComics_.get());
-        source_->setFilterPredicate(
-            smart ? SmartGroupPredicate::predicateForFiltering(SmartGroupPredicate::predicateToApply(*smart), context_)
-                  : PredicatePtr());
+        if (smart) {
+            PredicatePtr rule = SmartGroupPredicate::predicateToApply(*smart);
+            PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, context_, &storedAnswers_);
+            applySmartListFilter(std::move(rule), std::move(filtering));
+        } else {
+            applySmartListFilter({}, {});
+        }
     }
+    if (readingList) answered_.reset();
 
     QVariantList remembered;
     // Comics deleted since are skipped; those not shown are left out by the selection.
@@ -188,7 +193,73 @@ void ComicFilterChain::readingListMembersChanged() {
     emit displayOrdersChanged();
 }
 
+static QSet<QString> firstKeysOf(const Predicate& p) {
+    QSet<QString> keys;
+    for (const QString& path : p.keyPaths()) keys.insert(path.section(u'.', 0, 0));
+    return keys;
+}
+
+void ComicFilterChain::applySmartListFilter(PredicatePtr rule, PredicatePtr filtering) {
+    answered_.reset();
+    if (rule && filtering && rule != filtering) {
+        QSet<QString> keys = firstKeysOf(*rule);
+        keys.subtract(firstKeysOf(*filtering));
+        if (!keys.isEmpty()) answered_ = AnsweredRule{rule, filtering, keys, {}, {}};
+    }
+    source_->setFilterPredicate(std::move(filtering));
+}
+
+void ComicFilterChain::recheckAnsweredRule(const Notification& notice) {
+    AnsweredRule& a = *answered_;
+    const QVariantList inserted = notice.userInfo.value(InsertedObjectsKey).toList();
+    const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
+    const QVariantList deleted = notice.userInfo.value(DeletedObjectsKey).toList();
+    const QVariantList keys = notice.userInfo.value(ChangedKeysKey).toList();
+    QVariantList again;
+    auto isComic = [](const QVariant& v) { return dynamic_cast<ComicBook*>(objectFromValue(v)) != nullptr; };
+    for (const QVariant& v : inserted)
+        if (isComic(v)) again.append(v);
+    for (qsizetype i = 0; i < updated.size(); ++i) {
+        if (!isComic(updated[i])) continue;
+        const QStringList changed = keys.value(i).toStringList();
+        if (std::any_of(changed.begin(), changed.end(), [&](const QString& k) { return a.firstKeys.contains(k); }))
+            again.append(updated[i]);
+    }
+    if (again.isEmpty() && deleted.isEmpty()) return;
+    bool patched = false;
+    auto drop = [&](QVariantList& list, const KeyValueCoding* o) {
+        const auto at = std::find_if(list.begin(), list.end(), [&](const QVariant& v) { return objectFromValue(v) == o; });
+        if (at == list.end()) return;
+        list.erase(at);
+        patched = true;
+    };
+    for (const QVariant& v : deleted) {
+        drop(a.passing, objectFromValue(v));
+        drop(a.failing, objectFromValue(v));
+    }
+    for (const QVariant& v : again) {
+        drop(a.passing, objectFromValue(v));
+        drop(a.failing, objectFromValue(v));
+        const bool passes = a.rule->evaluate(v);
+        if (passes != a.filtering->evaluate(v)) {
+            (passes ? a.passing : a.failing).append(v);
+            patched = true;
+        }
+    }
+    if (!patched) return;
+    // (filtering AND NOT SELF IN failing) OR SELF IN passing
+    auto in = [](const QVariantList& comics) {
+        return Predicate::comparison(PredicateExpression::evaluatedObject(), Predicate::Operator::In,
+                                     PredicateExpression::constant(QVariant(comics)));
+    };
+    PredicatePtr filter = a.filtering;
+    if (!a.failing.isEmpty()) filter = Predicate::andPredicate({filter, Predicate::notPredicate(in(a.failing))});
+    if (!a.passing.isEmpty()) filter = Predicate::orPredicate({filter, in(a.passing)});
+    source_->setFilterPredicate(filter);
+}
+
 void ComicFilterChain::contextChanged(const Notification& notice) {
+    if (answered_ && group_ && !groupHold_.expired()) recheckAnsweredRule(notice);
     if (!group_) return;
     if (groupHold_.expired()) {
         group_ = nullptr;

@@ -30,12 +30,14 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <memory>
 #include <optional>
 
 #include "librarywindow/logic/ComicSearchScope.h"
+#include "librarywindow/logic/SmartGroupPredicate.h"
 #include "platform/ArrayController.h"
 #include "platform/KeyValue.h"
 #include "platform/NotificationCenter.h"
@@ -160,7 +162,22 @@ private:
     // tested on them.
     static void prefetchForFilter(const QVariantList& comics, const Predicate& filter);
 
+    // A smart list's rule whose filtering form answers parts of it once, as
+    // a set of comics (SmartGroupPredicate::predicateForFiltering): comics
+    // that join the library, or whose keys those parts start from change,
+    // are tested against the rule itself, and the filter is patched with
+    // the comics whose answer differs from the set's.
+    struct AnsweredRule {
+        PredicatePtr rule, filtering;
+        QSet<QString> firstKeys;  // of the parts answered as a set
+        QVariantList passing, failing;
+    };
+    void applySmartListFilter(PredicatePtr rule, PredicatePtr filtering);
+    void recheckAnsweredRule(const Notification& notice);
+
     ManagedObjectContext& context_;
+    std::optional<AnsweredRule> answered_;
+    SmartGroupPredicate::StoredAnswers storedAnswers_;
     // Every comic (entity source), the content of the source link for the
     // library list and smart lists.
     std::unique_ptr<ArrayController> allComics_;
