@@ -24,8 +24,9 @@
 // reads), the search cleared, and the same three again. A search is timed
 // from the end of the typing pause to the comics link's arranged objects.
 //
-// Session "smart lists": a persons and a location smart list, each first
-// (loading what its rule reads) and again.
+// Session "smart lists": a persons and a location smart list and a bookmark
+// rule that every page answers, each first (loading what its rule reads) and
+// again.
 //
 // The last row gives the process's peak resident memory. VLM_BENCH_DETAIL
 // set prints the parts of the header clicks and of the rating.
@@ -372,7 +373,21 @@ void registerSteps() {
     });
     step("smart lists/location smart list again", 150, [] {
         lists().apply(nullptr);
-        const double took = lists().apply(location);
+        return lists().apply(location);
+    });
+    // Every comic with a page that has no bookmark named so: what the
+    // bookmark rule "is not" asks of every page.
+    static SmartGroup* bookmarks = nullptr;
+    step("smart lists/bookmark rule through every page first", 500, [] {
+        lists().apply(nullptr);
+        bookmarks = lists().smartList(QStringLiteral("Not panel 5"), Predicate::parse("ANY pages.bookmark.name != %@",
+                                                                                     {QStringLiteral("Panel 5")}));
+        lists().settle();
+        return lists().apply(bookmarks);
+    });
+    step("smart lists/bookmark rule through every page again", 150, [] {
+        lists().apply(nullptr);
+        const double took = lists().apply(bookmarks);
         listsSession().reset();
         releaseFreedMemory();
         return took;

@@ -1203,10 +1203,16 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
     };
 
     for (int i = int(steps.size()) - 1; i >= 0; --i) {
+        const Step& s = steps[size_t(i)];
+        // Members of the to-many whose own to-one path ends before the value
+        // stand for null: their sources (or, through a join table, they
+        // themselves) are added on the way.
+        std::vector<qint64> nullSources;
+        const bool linkedByColumn = s.r->isToMany && !usesJoinTable(s.from, *s.r);
         if (i == toMany && nullPasses && toMany + 1 < int(steps.size())) {
-            // Members whose own to-one path ends before the value: they stand for null.
-            const Store::EntityInfo& member = store_->entities.at(steps[size_t(i)].to);
-            QString sql = "SELECT m.Z_PK FROM " + quoted(member.table->name) + " m";
+            const Store::EntityInfo& member = store_->entities.at(s.to);
+            QString sql = (linkedByColumn ? "SELECT DISTINCT m." + quoted("R_" + s.r->inverseName) : QString("SELECT m.Z_PK")) +
+                          " FROM " + quoted(member.table->name) + " m";
             QString previous = QStringLiteral("m");
             for (size_t j = size_t(i) + 1; j < steps.size(); ++j) {
                 const Store::EntityInfo& next = store_->entities.at(steps[j].to);
@@ -1218,22 +1224,24 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
             sql += " WHERE " + previous + ".Z_PK IS NULL" + kinds(member, QStringLiteral("m."));
             int rc = 0;
             Statement st(store_->db, sql, &rc);
+            std::vector<qint64>& found = linkedByColumn ? nullSources : keys;
             if (rc == SQLITE_OK)
-                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) keys.push_back(sqlite3_column_int64(st.stmt, 0));
+                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+                    if (sqlite3_column_type(st.stmt, 0) != SQLITE_NULL) found.push_back(sqlite3_column_int64(st.stmt, 0));
             if (rc != SQLITE_DONE) return failed();
         }
-        if (keys.empty()) return std::vector<qint64>{};
-        const Step& s = steps[size_t(i)];
+        if (keys.empty() && nullSources.empty()) return std::vector<qint64>{};
         const Store::EntityInfo& from = store_->entities.at(s.from);
         const Store::EntityInfo& to = store_->entities.at(s.to);
         std::vector<qint64> parents;
         bool ok = true;
         if (!s.r->isToMany) {
             ok = rowsWhere(quoted(from.table->name), "Z_PK", quoted("R_" + s.r->name), kinds(from, {}), keys, parents);
-        } else if (!usesJoinTable(s.from, *s.r)) {
+        } else if (linkedByColumn) {
             ok = rowsWhere(quoted(to.table->name), quoted("R_" + s.r->inverseName), "Z_PK", kinds(to, {}), keys,
-                           parents) &&
-                 existing(from, parents);
+                           parents);
+            parents.insert(parents.end(), nullSources.begin(), nullSources.end());
+            ok = ok && existing(from, parents);
         } else {
             const auto [join, isSource] = Store::joinTable(s.from, *s.r);
             ok = rowsWhere(quoted(join), isSource ? "Z_SRC" : "Z_DST", isSource ? "Z_DST" : "Z_SRC", {}, keys, parents) &&
