@@ -121,6 +121,16 @@ std::unique_ptr<Session>& listsSession() {
 }
 Session& lists() { return *listsSession(); }
 
+// With VLM_BENCH_DETAIL: the comics link's pass that a browser choice leaves
+// for the end of the turn (not part of the column's figure).
+void printComicsPass(const char* after) {
+    if (!qEnvironmentVariableIsSet("VLM_BENCH_DETAIL")) return;
+    QElapsedTimer t;
+    t.start();
+    lists().comics().arrangedObjects();
+    std::fprintf(stderr, "  after the %s column, the comics link: %.1f ms\n", after, ms(t));
+}
+
 const QStringList kTexts = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("man")};
 const QStringList kSortColumns = {QStringLiteral("title"), QStringLiteral("series"), QStringLiteral("rating"),
                                   QStringLiteral("numPages")};
@@ -206,19 +216,24 @@ void registerSteps() {
         QElapsedTimer t;
         t.start();
         lists().chain.activateBrowserPane();
-        return ms(t);
+        const double took = ms(t);
+        printComicsPass("genre");
+        return took;
     });
     step("browser/publisher column", 20, [] {
         QElapsedTimer t;
         t.start();
         lists().chain.browserSelectRow(ComicFilterChain::GenreColumn, ComicFilterChain::FirstNamedRow);
-        return ms(t);
+        const double took = ms(t);
+        printComicsPass("publisher");
+        return took;
     });
     step("browser/series column", 20, [] {
         QElapsedTimer t;
         t.start();
         lists().chain.browserSelectRow(ComicFilterChain::PublisherColumn, ComicFilterChain::FirstNamedRow);
         const double took = ms(t);
+        printComicsPass("series");
         lists().chain.deactivateBrowserPane();
         lists().settle();
         return took;

@@ -331,6 +331,75 @@ TEST(ComicFilterChain, BrowserColumnsNarrowTheComics) {
     EXPECT_EQ(shown(chain), (QStringList{"Batman 2"}));
 }
 
+TEST(ComicFilterChain, BrowserColumnsFollowEditsOfTheComicsAndTheirRecords) {
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    chain.activateBrowserPane();
+    auto rowsOf = [&](int column) {
+        QStringList out;
+        for (int row = 0; row < chain.browserNumberOfRowsInColumn(column); ++row)
+            out << chain.browserTitleOfRow(column, row);
+        return out;
+    };
+    auto choose = [&](int column, const QString& choice) {
+        int index = chain.browserRowNamed(column, choice);
+        for (int r = 0; index < 0 && r < ComicFilterChain::FirstNamedRow; ++r)
+            if (chain.browserTitleOfRow(column, r) == choice) index = r;
+        ASSERT_TRUE(chain.browserSelectRow(column, index));
+    };
+    auto sorted = [](QStringList titles) {
+        titles.sort();
+        return titles;
+    };
+    const QString undefined = "Undefined Genre";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString genre;  // chosen after the change
+        QStringList shown;
+        QStringList publishers;
+    } steps[] = {
+        {"as made", [] {}, "Hero", {"Batman 1", "Batman 10", "Batman 2", kOdd},
+         {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {"a comic's genre changed",
+         [&] { lib.comicTitled("Batman 2")->setValueForKey("genre", lib.named("Genre", "Fantasy")->selfValue()); },
+         "Hero", {"Batman 1", "Batman 10", kOdd}, {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {"the comics of the other genre", [] {}, "Fantasy", {"Batman 2", "Sandman"},
+         {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Vertigo"}},
+        {"a genre without a name counts as none",
+         [&] { lib.named("Genre", "SciFi")->setValueForKey("name", QVariant()); }, undefined, {"Akira", "Maus"},
+         {"Undefined Publisher", "--- All (4 Publishers) ---", "DC", "Kodansha", "Pantheon", "Vertigo"}},
+        {"a comic joins",
+         [&] {
+             ManagedObject* added = lib.comic("Batman 3");
+             added->setValueForKey("genre", lib.named("Genre", "Hero")->selfValue());
+             added->setValueForKey("publisher", lib.named("Publisher", "Marvel")->selfValue());
+         },
+         "Hero", {"Batman 1", "Batman 10", "Batman 3", kOdd},
+         {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Marvel"}},
+        {"a comic leaves", [&] { lib.context().deleteObject(lib.comicTitled("Batman 1")); }, "Hero",
+         {"Batman 10", "Batman 3", kOdd}, {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Marvel"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        lib.context().processPendingChanges();
+        QCoreApplication::processEvents();
+        // A choice made again filters nothing again: another one first.
+        ASSERT_TRUE(chain.browserSelectRow(ComicFilterChain::GenreColumn, ComicFilterChain::AllRow));
+        shown(chain);
+        choose(ComicFilterChain::GenreColumn, step.genre);
+        EXPECT_EQ(sorted(shown(chain)), sorted(step.shown));
+        // What testing each comic of the search finds.
+        QStringList byRecord;
+        for (const QVariant& comic : chain.oComicLibraryController().arrangedObjects())
+            if (chain.comicsFilterPredicate()->evaluate(comic)) byRecord << valueForKeyPath(comic, "title").toString();
+        EXPECT_EQ(sorted(byRecord), sorted(step.shown));
+        EXPECT_EQ(rowsOf(ComicFilterChain::PublisherColumn), step.publishers);
+    }
+}
+
 TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
     const QString n = "compareNumerically:";
     const QVector<SortDescriptor> d = BuiltInGroups::defaultComicSortDescriptors();
