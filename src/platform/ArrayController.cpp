@@ -388,8 +388,7 @@ void ArrayController::arrange() {
         rowsValid_ = false;
         selection = rowsOf(previouslySelected);
         arranged_.swap(result);
-        commit(&result, selection);
-        rowsValid_ = true;  // built for the new list above
+        commit(&result, selection, true);  // the rows were built for the new list above
     } else {
         commit(&result, selection);
     }
@@ -528,7 +527,7 @@ bool ArrayController::passesFilter(const QVariant& object) {
     return filter_->evaluate(object);
 }
 
-void ArrayController::commit(QVariantList* arranged, const IndexSet& selection) {
+void ArrayController::commit(QVariantList* arranged, const IndexSet& selection, bool rowsBuilt) {
     const bool wasArranging = arranging_;
     arranging_ = true;
     const bool arrangedChanged = arranged && !sameObjects(*arranged, arranged_);
@@ -537,7 +536,7 @@ void ArrayController::commit(QVariantList* arranged, const IndexSet& selection) 
     if (selectionChanged) willChangeValueForKey(kSelectionIndexes);
     if (arrangedChanged) {
         arranged_ = std::move(*arranged);
-        rowsValid_ = false;
+        rowsValid_ = rowsBuilt;
     }
     selection_ = selection;
     if (selectionChanged) didChangeValueForKey(kSelectionIndexes);

@@ -178,7 +178,8 @@ private:
     bool passesFilter(const QVariant& object);
     bool remembered(const KeyValueCoding* object) const;
     // Puts the new arranged objects (null: unchanged) and selection in place and announces them.
-    void commit(QVariantList* arranged, const IndexSet& selection);
+    // rowsBuilt: rows_ already index *arranged (built for it before).
+    void commit(QVariantList* arranged, const IndexSet& selection, bool rowsBuilt = false);
     IndexSet rowsOf(const QVariantList& objects);
     void rebuildRows();
     void contextChanged(const Notification& notice);

@@ -135,6 +135,33 @@ TEST(ComicsTableModel, ReSortsAndSearchesAreLayoutChangesThatKeepTheSelection) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// Persistent indexes (the current row, editors) follow their comics through
+// a re-sort however many the views keep, and those of comics that leave go.
+TEST(ComicsTableModel, PersistentIndexesFollowTheirComics) {
+    for (int kept : {1, 3, 12}) {
+        SCOPED_TRACE(kept);
+        Library lib(12);
+        Shown s(lib);
+        std::vector<QPersistentModelIndex> indexes;
+        QStringList titles;
+        for (int row = 0; row < kept; ++row) {
+            indexes.emplace_back(s.model->index(row, s.titleColumn()));
+            titles << s.titleAt(row);
+        }
+        s.chain.oComicsController().setSortDescriptors({SortDescriptor("title", false)});
+        QCoreApplication::processEvents();
+        for (int i = 0; i < kept; ++i) {
+            ASSERT_TRUE(indexes[size_t(i)].isValid());
+            EXPECT_EQ(indexes[size_t(i)].data().toString(), titles[i]);
+        }
+        s.chain.setSearchScope(SearchScope::Title);
+        s.chain.setSearchText("c00");
+        s.chain.updateLibraryPredicateFromSearchField();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < kept; ++i) EXPECT_EQ(indexes[size_t(i)].isValid(), titles[i] == "c00") << i;
+    }
+}
+
 TEST(ComicsTableModel, ChangedRowsAreOneDataChangedPerRunAndTurn) {
     Library lib(10);
     Shown s(lib);

@@ -26,6 +26,9 @@ namespace {
 // new one quickly enough.
 constexpr qsizetype kRangesToCompare = 64;
 
+// Up to this many persistent indexes are found in the new rows one by one.
+constexpr qsizetype kFewPersistentRows = 4;
+
 }  // namespace
 
 ComicsTableModel::ComicsTableModel(ComicFilterChain& chain, QObject* parent)
@@ -148,8 +151,22 @@ void ComicsTableModel::relayout(const QVariantList& now) {
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
+    // The views keep a few (the current row, an editor): looking for their
+    // comics costs less than the controller's table of every row, unless
+    // that is built already.
+    const bool few = from.size() <= kFewPersistentRows;
     for (const QModelIndex& index : from) {
-        const int row = index.row() < rows_.size() ? comics_.rowOfObject(objectFromValue(rows_[index.row()])) : -1;
+        const KeyValueCoding* comic = index.row() < rows_.size() ? objectFromValue(rows_[index.row()]) : nullptr;
+        int row = -1;
+        if (comic && few) {
+            for (qsizetype i = 0; i < now.size(); ++i)
+                if (objectFromValue(now[i]) == comic) {
+                    row = int(i);
+                    break;
+                }
+        } else if (comic) {
+            row = comics_.rowOfObject(comic);
+        }
         to.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
     }
     rows_ = now;
