@@ -297,11 +297,13 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     // Object i's key for descriptor d. The keys of a later descriptor are
     // made only for objects that tie on every key before it (for all of
     // them when most do), so a sort by titles reads little else.
-    auto fill = [&](qsizetype i, qsizetype d) {
+    // `at`, when given: where object i keeps its value of descriptor d's
+    // path (a path of one key), or of the first step of a shared path.
+    auto fill = [&](qsizetype i, qsizetype d, const QVariant* at = nullptr) {
         Key& key = keys[size_t(i * k + d)];
         Shared& s = shared[size_t(d)];
         if (s.on) {
-            const QVariant& step = s.first.valueFrom(objects[i], buffered);
+            const QVariant& step = at ? *at : s.first.valueFrom(objects[i], buffered);
             const bool isRecord = metaTypeOf(step) == QMetaType::fromType<ObjectRef>();
             if (isRecord || isNullValue(step)) {
                 const KeyValueCoding* via = isRecord ? static_cast<const ObjectRef*>(step.constData())->get() : nullptr;
@@ -316,8 +318,11 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
                 if (++s.looks > 8192 && s.slotKeys.size() * 8 > size_t(s.looks) * 7) s.on = false;
                 return;
             }
+            at = nullptr;  // the first step's value only
+        } else if (!shared[size_t(d)].first.path().isEmpty()) {
+            at = nullptr;  // a shared path given up on: read whole
         }
-        key = keyOf(paths[d].valueFrom(objects[i], buffered), d);
+        key = keyOf(at ? *at : paths[d].valueFrom(objects[i], buffered), d);
         if (d == 0 && slotFirst) {
             firstSlot[size_t(i)] = quint32(s.slotKeys.size());
             s.slotKeys.push_back(key);
@@ -326,20 +331,54 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     // A first key read through a record (a series) mostly ties: the other
     // keys are read in the same pass, while each object is in cache.
     const bool allAtOnce = slotFirst;
-    // The objects lie scattered over the heap: each is asked for a few
-    // objects ahead, so that reading it does not wait on memory.
-    constexpr qsizetype kAhead = 8;
-    auto prefetch = [&](qsizetype i) {
-        if (i < n && metaTypeOf(objects[i]) == QMetaType::fromType<ObjectRef>())
-            if (const KeyValueCoding* o = static_cast<const ObjectRef*>(objects[i].constData())->get()) {
-                __builtin_prefetch(o);
-                __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
-            }
+    const qsizetype passKeys = allAtOnce ? k : 1;
+    // The objects lie scattered over the heap, and reading one waits on
+    // memory three times: for the object, for the value it keeps, for the
+    // text the value holds. So the pass asks for them ahead, in stages: the
+    // object 16 ahead, where it keeps the key's value 8 ahead (for paths of
+    // one key, and the first steps of shared ones), the text 4 ahead.
+    std::vector<QString> direct(static_cast<size_t>(k));
+    for (qsizetype d = 0; d < k; ++d) {
+        const QString& path = descriptors[d].keyPath_;
+        if (shared[size_t(d)].on)
+            direct[size_t(d)] = shared[size_t(d)].first.path();
+        else if (!path.isEmpty() && !path.contains(u'.') && !path.contains(u'@'))
+            direct[size_t(d)] = path;
+    }
+    constexpr qsizetype kRing = 16;
+    std::vector<const QVariant*> ahead(static_cast<size_t>(kRing * passKeys), nullptr);
+    auto objectAt = [&](qsizetype i) -> const KeyValueCoding* {
+        if (i >= n || metaTypeOf(objects[i]) != QMetaType::fromType<ObjectRef>()) return nullptr;
+        return static_cast<const ObjectRef*>(objects[i].constData())->get();
     };
-    for (qsizetype i = 0; i < kAhead; ++i) prefetch(i);
+    auto askForObject = [&](qsizetype i) {
+        if (const KeyValueCoding* o = objectAt(i)) {
+            __builtin_prefetch(o);
+            __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+        }
+    };
+    auto askForValues = [&](qsizetype i) {
+        const KeyValueCoding* o = objectAt(i);
+        for (qsizetype d = 0; d < passKeys; ++d) {
+            const QVariant* at = o && !direct[size_t(d)].isEmpty() ? o->storedValueForKey(direct[size_t(d)]) : nullptr;
+            ahead[size_t((i % kRing) * passKeys + d)] = at;
+            if (at) __builtin_prefetch(at);
+        }
+    };
+    auto askForTexts = [&](qsizetype i) {
+        if (i >= n) return;
+        for (qsizetype d = 0; d < passKeys; ++d)
+            if (const QVariant* at = ahead[size_t((i % kRing) * passKeys + d)]; at && typeIdOf(*at) == QMetaType::QString)
+                __builtin_prefetch(static_cast<const QString*>(at->constData())->constData());
+    };
+    for (qsizetype i = 0; i < 16; ++i) askForObject(i);
+    for (qsizetype i = 0; i < 8 && i < n; ++i) askForValues(i);
+    for (qsizetype i = 0; i < 4; ++i) askForTexts(i);
     for (qsizetype i = 0; i < n; ++i) {
-        prefetch(i + kAhead);
-        for (qsizetype d = 0; d < (allAtOnce ? k : 1); ++d) fill(i, d);
+        askForObject(i + 16);
+        if (i + 8 < n) askForValues(i + 8);
+        askForTexts(i + 4);
+        for (qsizetype d = 0; d < passKeys; ++d) fill(i, d, ahead[size_t((i % kRing) * passKeys + d)]);
     }
     // Taken again after every round of filling: the buffers grow.
     QStringView buffer(texts);

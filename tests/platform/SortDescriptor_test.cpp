@@ -263,6 +263,16 @@ TEST(SortDescriptor, SeveralKeysSortAsOnePairwiseComparisonOfAllOfThem) {
     }
 }
 
+// An object that keeps its values where the sort can read them in place, as records do.
+class KeptInPlace : public KeyValueDictionary {
+public:
+    using KeyValueDictionary::KeyValueDictionary;
+    const QVariant* storedValueForKey(const QString& key) const override {
+        const auto it = values().constFind(key);
+        return it == values().constEnd() ? nullptr : &*it;
+    }
+};
+
 TEST(SortDescriptor, KeysReadThroughSharedRecordsSortAsThePairwiseComparison) {
     // Objects that reach the same record ("series.name" of the comics of one
     // series) share its key; few distinct first keys are ranked once. The
@@ -274,6 +284,7 @@ TEST(SortDescriptor, KeysReadThroughSharedRecordsSortAsThePairwiseComparison) {
         int records;    // distinct records reached by the first key
         int objects;
         std::function<QVariant(int)> nameOf;  // record r's value at the key
+        bool oneOrder = false;                // only the first order below (a large shape)
     } shapes[] = {
         {"many objects per record", 40, 900, [](int r) { return QVariant(QStringLiteral("Series %1").arg(r % 25)); }},
         {"numbers in names", 30, 600,
@@ -288,16 +299,22 @@ TEST(SortDescriptor, KeysReadThroughSharedRecordsSortAsThePairwiseComparison) {
              }
          }},
         {"integers and doubles", 20, 400, [](int r) { return r % 2 ? QVariant(qint64(r % 3)) : QVariant(r % 4 * 0.5); }},
-        {"a record per object", 5000, 5000, [](int r) { return QVariant(QStringLiteral("n%1").arg(r % 700)); }},
+        // Enough objects for the sort to stop sharing keys that are hardly shared.
+        {"a record per object", 8400, 8400, [](int r) { return QVariant(QStringLiteral("n%1").arg(r % 700)); }, true},
     };
     std::mt19937 random(5);
-    for (const Shape& shape : shapes) {
-        SCOPED_TRACE(shape.name);
+    auto make = [](bool inPlace, const QVariantMap& values) -> std::shared_ptr<KeyValueDictionary> {
+        if (inPlace) return std::make_shared<KeptInPlace>(values);
+        return std::make_shared<KeyValueDictionary>(values);
+    };
+    for (const Shape& shape : shapes)
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(std::string(shape.name) + (inPlace ? ", values read in place" : ""));
         std::vector<std::shared_ptr<KeyValueDictionary>> records;
         for (int r = 0; r < shape.records; ++r) {
             QVariantMap values;
             if (const QVariant name = shape.nameOf(r); name.isValid()) values.insert("name", name);
-            records.push_back(std::make_shared<KeyValueDictionary>(values));
+            records.push_back(make(inPlace, values));
         }
         QVariantList rows;
         std::vector<std::shared_ptr<KeyValueDictionary>> objects;
@@ -306,7 +323,7 @@ TEST(SortDescriptor, KeysReadThroughSharedRecordsSortAsThePairwiseComparison) {
             // Some objects reach no record; the last shape reaches one each.
             const int r = shape.records == shape.objects ? i : int(random() % shape.records);
             if (shape.records == shape.objects || random() % 10) values.insert("series", objectValue(records[size_t(r)]));
-            objects.push_back(std::make_shared<KeyValueDictionary>(values));
+            objects.push_back(make(inPlace, values));
             rows.push_back(objectValue(objects.back()));
         }
         // The reference: the values read once each, then a stable sort by the pairwise comparison.
@@ -335,6 +352,7 @@ TEST(SortDescriptor, KeysReadThroughSharedRecordsSortAsThePairwiseComparison) {
         };
         for (bool ascending : {true, false})
             for (const char* selector : {"compareNumerically:", "compare:"}) {
+                if (shape.oneOrder && !(ascending && QLatin1String(selector) == QLatin1String("compare:"))) continue;
                 SCOPED_TRACE(std::string(ascending ? "ascending " : "descending ") + selector);
                 const SortDescriptor bySeries("series.name", ascending, selector);
                 // First, and after another key.
