@@ -138,27 +138,29 @@ TEST(ComicsTableModel, ReSortsAndSearchesAreLayoutChangesThatKeepTheSelection) {
 // Persistent indexes (the current row, editors) follow their comics through
 // a re-sort however many the views keep, and those of comics that leave go.
 TEST(ComicsTableModel, PersistentIndexesFollowTheirComics) {
-    for (int kept : {1, 3, 12}) {
+    for (int kept : {1, 12, 24}) {
         SCOPED_TRACE(kept);
         Library lib(12);
         Shown s(lib);
         std::vector<QPersistentModelIndex> indexes;
-        QStringList titles;
-        for (int row = 0; row < kept; ++row) {
-            indexes.emplace_back(s.model->index(row, s.titleColumn()));
-            titles << s.titleAt(row);
+        std::vector<ManagedObject*> comics;
+        for (int i = 0; i < kept; ++i) {
+            indexes.emplace_back(s.model->index(i % 12, i < 12 ? s.titleColumn() : s.model->columnOf("series")));
+            comics.push_back(s.model->comicAt(i % 12));
         }
         s.chain.oComicsController().setSortDescriptors({SortDescriptor("title", false)});
         QCoreApplication::processEvents();
         for (int i = 0; i < kept; ++i) {
             ASSERT_TRUE(indexes[size_t(i)].isValid());
-            EXPECT_EQ(indexes[size_t(i)].data().toString(), titles[i]);
+            EXPECT_EQ(s.model->comicAt(indexes[size_t(i)].row()), comics[size_t(i)]);
+            EXPECT_EQ(indexes[size_t(i)].column(), i < 12 ? s.titleColumn() : s.model->columnOf("series"));
         }
         s.chain.setSearchScope(SearchScope::Title);
         s.chain.setSearchText("c00");
         s.chain.updateLibraryPredicateFromSearchField();
         QCoreApplication::processEvents();
-        for (int i = 0; i < kept; ++i) EXPECT_EQ(indexes[size_t(i)].isValid(), titles[i] == "c00") << i;
+        for (int i = 0; i < kept; ++i)
+            EXPECT_EQ(indexes[size_t(i)].isValid(), comics[size_t(i)] == lib.comicTitled("c00")) << i;
     }
 }
 
