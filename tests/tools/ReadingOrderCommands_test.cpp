@@ -1,14 +1,11 @@
 // labels: librarywindow tools
-#include <QDir>
 #include <gtest/gtest.h>
 
+#include "DefaultLibrary.h"
 #include "library/Group.h"
-#include "library/LibraryModel.h"
 #include "library/ManualGroup.h"
 #include "platform/ManagedObjectContext.h"
-#include "platform/PersistentStoreCoordinator.h"
 #include "platform/SortDescriptor.h"
-#include "platform/StandardFolders.h"
 #include "support/TestSupport.h"
 
 namespace vlm {
@@ -17,14 +14,8 @@ namespace {
 // The default library: comics Alpha, Bravo and Charlie, and the library
 // list sorted by title, descending.
 bool writeLibrary() {
-    if (!QDir().mkpath(applicationSupportFolder())) return false;
-    auto coordinator = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
-    if (!coordinator->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(),
-                                         applicationSupportFolder() + "/Vellumine.sqlstore"))
-        return false;
-    QVariantMap metadata = coordinator->metadata();
-    metadata.insert("version", "5");
-    coordinator->setMetadata(metadata);
+    const auto coordinator = test::newDefaultLibrary();
+    if (!coordinator) return false;
     ManagedObjectContext context(coordinator);
     for (const char* title : {"Bravo", "Alpha", "Charlie"})
         context.insertNewObject("ComicBook")->setValueForKey("title", title);
@@ -57,7 +48,9 @@ TEST(ReadingOrderCommands, ReadingOrderPrintsTheLibraryListInItsStoredSort) {
         SCOPED_TRACE(row.args.join(' ').toStdString());
         const auto r = test::runTool(QStringList{"reading-order"} + row.args);
         EXPECT_EQ(r.exitCode, row.exitCode) << r.err.toStdString();
-        if (row.exitCode == 0) EXPECT_EQ(QString::fromUtf8(r.out).toStdString(), row.output.toStdString());
+        if (row.exitCode == 0) {
+            EXPECT_EQ(QString::fromUtf8(r.out).toStdString(), row.output.toStdString());
+        }
     }
 }
 
