@@ -31,6 +31,7 @@
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/DelayedCellEdit.h"
+#include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryComicRules.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
@@ -38,11 +39,13 @@
 #include "librarywindow/window/HelpViewer.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryReadingNavigator.h"
 #include "librarywindow/window/LibraryWindowLifecycle.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/FetchRequest.h"
+#include "platform/SortDescriptor.h"
 #include "platform/KeyValue.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
@@ -98,6 +101,10 @@ struct AppRun {
             if (library_) library_->saveUserInterfacePositions();
         };
         LibraryWindowLifecycle::install(window, [this] { return library_.get(); });
+        if (ManagedObjectContext* context = delegate->managedObjectContext()) {
+            launchOrder = std::make_unique<LibraryReadingNavigator>(*context, documents(), UserDefaults::standard());
+            launchOrder->install();
+        }
         installImportCommand(controller->menus(), [this]() -> LibraryWindowCommands& {
             library().showWindow();
             return library_->windowCommands();
@@ -111,6 +118,7 @@ struct AppRun {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<HelpViewer*>(w)) delete w;
         library_.reset();
+        launchOrder.reset();
         delegate.reset();
         controller.reset();
         documents().setWindowMaker({});
@@ -119,6 +127,7 @@ struct AppRun {
 
     LibraryWindowController& library() {
         if (!library_) {
+            if (launchOrder) launchOrder->release();
             library_ = std::make_unique<LibraryWindowController>(*delegate, *delegate->managedObjectContext(),
                                                                  UserDefaults::standard(),
                                                                  UserDefaultsController::shared());
@@ -184,6 +193,7 @@ struct AppRun {
 
     std::unique_ptr<ApplicationController> controller;
     std::unique_ptr<ComicAppDelegate> delegate;
+    std::unique_ptr<LibraryReadingNavigator> launchOrder;
     QList<int> exits;
 
 private:
@@ -352,6 +362,48 @@ TEST_F(Lifecycle, ASignalWhileTheInfoPanelIsUpTakesItsEditThenQuits) {
     ASSERT_NE(comic, nullptr);
     EXPECT_EQ(comic->valueForKey("title"), "Cora typed");
     EXPECT_FALSE(run.context().hasChanges()) << "saved with the panel's edit";
+}
+
+// A comic given at launch: until the library window is made, its next and
+// previous comic follow the library list in its stored order; Window >
+// Library hands over to the window's order.
+TEST_F(Lifecycle, AComicGivenAtLaunchStepsThroughTheLibraryBeforeTheLibraryWindowIsMade) {
+    const QString comics = comicsFolder({"Anna", "Bert", "Carl"}, 2);
+    {
+        AppRun run;
+        run.controller->launch({});
+        import(run, comics, 3);
+        // The library list sorted by title, descending.
+        const auto lists = run.context().executeFetchRequest(FetchRequest(QStringLiteral("Group")));
+        ASSERT_TRUE(lists);
+        for (ManagedObject* list : *lists)
+            if (auto* group = dynamic_cast<Group*>(list); group && group->priority() == Group::kLibraryPriority)
+                group->setSortDescriptors(QVector<SortDescriptor>{SortDescriptor(QStringLiteral("title"), false)});
+        run.item("fileMenu", "terminate")->trigger();
+        ASSERT_EQ(run.exits, QList<int>{0});
+    }
+
+    AppRun run;
+    ASSERT_EQ(run.controller->launch({folder.filePath("Bert.cbz")}), 1);
+    ASSERT_EQ(run.libraryIfMade(), nullptr) << "only the reading window";
+    ComicWindowController* reading = run.readingWindow();
+    ASSERT_NE(reading, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->hasShownFirstPage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->nextComicExists(); }, 5000));
+    reading->doGoToNextComic(nullptr);
+    ComicDocument::waitForClosedDocuments();
+    QCoreApplication::processEvents();
+    reading = run.readingWindow();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->comicBook()->valueForKey("title"), "Anna") << "Carl, Bert, Anna";
+    EXPECT_EQ(run.libraryIfMade(), nullptr);
+
+    run.controller->libraryWindow().show();
+    ASSERT_NE(run.libraryIfMade(), nullptr);
+    EXPECT_EQ(ComicWindowController::readingNavigator(),
+              run.library().windowCommands().commands().readingNavigator());
+    EXPECT_TRUE(reading->prevComicExists());
+    EXPECT_FALSE(reading->nextComicExists());
 }
 
 // The user's whole way, end to end: an empty library, an import through the
