@@ -221,7 +221,8 @@ struct Lifecycle : testing::Test {
         ASSERT_NE(import, nullptr);
         ASSERT_TRUE(import->isEnabled());
         import->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(run.library().comicsModel().rowCount(), expectedRows, 20000);
+        ASSERT_EQ(test::eventually([&] { return run.library().comicsModel().rowCount(); }, expectedRows, 20000),
+                  expectedRows);
     }
 
     QTemporaryDir data, folder;
@@ -257,7 +258,7 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     run.item("editMenu", "selectAll")->trigger();
     EXPECT_EQ(run.library().oSearchField()->selectedText(), "An") << "a focused field selects its text";
     run.library().oSearchField()->clear();
-    QTRY_COMPARE(run.library().comicsModel().rowCount(), 2);
+    ASSERT_EQ(test::eventually([&] { return run.library().comicsModel().rowCount(); }, 2), 2);
 
     // The window's Undo and Redo are the main context's: a rename in the
     // table, ended with Return (which opens nothing), is one step.
@@ -426,7 +427,9 @@ TEST_F(Lifecycle, FromAnEmptyLibraryThroughReadingToANewStart) {
         EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Comics", "Window", "Help"}));
 
         import(run, comics, 5);
-        QTRY_COMPARE(run.library().comicsStatusLabel()->text(), QStringLiteral("5 comics"));
+        ASSERT_EQ(test::eventually([&] { return run.library().comicsStatusLabel()->text(); },
+                                   QStringLiteral("5 comics")),
+                  QStringLiteral("5 comics"));
         QStringList titles = run.shownTitles();
         titles.sort();
         EXPECT_EQ(titles, (QStringList{"Moon 1", "Moon 2", "Moon 3", "Sun 1", "Sun 2"}));
@@ -434,7 +437,7 @@ TEST_F(Lifecycle, FromAnEmptyLibraryThroughReadingToANewStart) {
         // A search narrows the table once its pause is over.
         run.library().oSearchField()->setFocus();
         QTest::keyClicks(run.library().oSearchField(), "Moon");
-        QTRY_COMPARE(run.library().comicsModel().rowCount(), 3);
+        ASSERT_EQ(test::eventually([&] { return run.library().comicsModel().rowCount(); }, 3), 3);
         const QList<ManagedObject*> order = run.arranged();
         ASSERT_EQ(order.size(), 3);
 
