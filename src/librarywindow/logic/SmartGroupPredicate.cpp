@@ -229,14 +229,18 @@ PredicatePtr SmartGroupPredicate::predicateToApply(SmartGroup& group, const QDat
     return p;
 }
 
-PredicatePtr SmartGroupPredicate::predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
-                                                        StoredAnswers* kept) {
+namespace {
+
+// The filtering form; with no context, only what is tested comic by comic
+// (the recorded location), nothing answered for all comics at once.
+PredicatePtr filteringForm(const PredicatePtr& predicate, ManagedObjectContext* context,
+                           SmartGroupPredicate::StoredAnswers* kept) {
     if (!predicate) return predicate;
     if (predicate->kind() == Predicate::Kind::Compound) {
         QVector<PredicatePtr> subs;
         bool changed = false;
         for (const PredicatePtr& sub : predicate->subpredicates()) {
-            subs.push_back(predicateForFiltering(sub, context, kept));
+            subs.push_back(filteringForm(sub, context, kept));
             changed |= subs.back() != sub;
         }
         return changed ? Predicate::compound(predicate->compoundType(), subs) : predicate;
@@ -244,29 +248,42 @@ PredicatePtr SmartGroupPredicate::predicateForFiltering(const PredicatePtr& pred
     if (predicate->kind() != Predicate::Kind::Comparison ||
         predicate->rightExpression().kind() != PredicateExpression::Kind::Constant)
         return predicate;
-    if (auto answered = answeredFromStore(*predicate, context, kept)) return *answered;
+    if (context)
+        if (auto answered = answeredFromStore(*predicate, *context, kept)) return *answered;
     const QString path = predicate->keyPath();
     if (path == kLocation) {
         const PredicatePtr recorded = Predicate::comparison(kRecordedLocation, predicate->operatorType(),
                                                             predicate->constantValue(), predicate->modifier(),
                                                             predicate->options());
-        if (auto answered = locationFromStore(*recorded, context, kept)) return *answered;
+        if (context)
+            if (auto answered = locationFromStore(*recorded, *context, kept)) return *answered;
         return recorded;
     }
     // A page without a bookmark passes no test that needs a value; "!=" and
     // tests against nothing it might pass, so they stay as they are.
-    if (path.startsWith(kBookmarkPrefix) && predicate->modifier() == Predicate::Modifier::Any &&
+    if (context && path.startsWith(kBookmarkPrefix) && predicate->modifier() == Predicate::Modifier::Any &&
         predicate->operatorType() != Predicate::Operator::NotEqual && !isNullValue(predicate->constantValue())) {
         const PredicatePtr test = Predicate::comparison(path.mid(kBookmarkPrefix.size()), predicate->operatorType(),
                                                         predicate->constantValue(), Predicate::Modifier::Direct,
                                                         predicate->options());
-        const auto comics = comicsWithBookmarks(test, context);
+        const auto comics = comicsWithBookmarks(test, *context);
         if (!comics) return predicate;
         if (comics->isEmpty()) return Predicate::falsePredicate();
         return Predicate::comparison(PredicateExpression::evaluatedObject(), Predicate::Operator::In,
                                      PredicateExpression::constant(QVariant(*comics)));
     }
     return predicate;
+}
+
+}  // namespace
+
+PredicatePtr SmartGroupPredicate::predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
+                                                        StoredAnswers* kept) {
+    return filteringForm(predicate, &context, kept);
+}
+
+PredicatePtr SmartGroupPredicate::predicateForTesting(const PredicatePtr& predicate) {
+    return filteringForm(predicate, nullptr, nullptr);
 }
 
 PredicatePtr SmartGroupPredicate::predicateToEdit(SmartGroup& group) {

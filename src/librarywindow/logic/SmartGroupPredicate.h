@@ -57,6 +57,9 @@ public:
     };
     static PredicatePtr predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
                                               StoredAnswers* kept = nullptr);
+    // The same rules as one comic is tested against them (what the filtering
+    // form answers for all comics at once is tested on the comic).
+    static PredicatePtr predicateForTesting(const PredicatePtr& predicate);
 };
 
 }  // namespace vlm
