@@ -362,7 +362,10 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         for (qsizetype d = 0; d < passKeys; ++d) {
             const QVariant* at = o && !direct[size_t(d)].isEmpty() ? o->storedValueForKey(direct[size_t(d)]) : nullptr;
             ahead[size_t((i % kRing) * passKeys + d)] = at;
-            if (at) __builtin_prefetch(at);
+            if (at)
+                __builtin_prefetch(at);
+            else if (o)
+                direct[size_t(d)].clear();  // a value made when asked (a page count): not asked ahead again
         }
     };
     auto askForTexts = [&](qsizetype i) {
