@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <functional>
+#include <map>
 
 #include "ListsLibrary.h"
 #include "library/ComicBook.h"
@@ -191,6 +192,126 @@ TEST(ComicFilterChain, AGrowingSearchTextFindsWhatAFreshSearchFinds) {
         EXPECT_EQ(typed, searched(fresh, row.scope, row.text));
         EXPECT_EQ(typed, row.titles);
     }
+}
+
+TEST(ComicFilterChain, SearchesThroughCreditsAndTagsAnswerAsComicByComic) {
+    // The search reads credits and tags from the store for every comic at
+    // once, without making their records, and keeps copies of titles and
+    // comments. After each change (kept unsaved, undone, saved, or saved by
+    // another context) every scope must find what its predicate finds tested
+    // on each comic.
+    Library lib;
+    std::unique_ptr<ManagedObjectContext> context = lib.newContext();
+    context->setUndoManager(std::make_shared<UndoManager>());
+    ComicFilterChain chain(*context);
+    chain.applyPredicateFromGroup(nullptr);
+    auto first = [](ManagedObjectContext& c, const char* entity, const char* key, const QString& value) {
+        auto found = c.executeFetchRequest(FetchRequest(entity, Predicate::parse("%K == %@", {key, value})));
+        return found && !found->empty() ? found->front() : nullptr;
+    };
+    auto comic = [&](const QString& title) { return first(*context, "ComicBook", "title", title); };
+    auto renameInAnother = [&](const char* entity, const char* key, const QString& from, const QString& to) {
+        std::unique_ptr<ManagedObjectContext> other = lib.newContext();
+        ASSERT_TRUE(first(*other, entity, key, from));
+        first(*other, entity, key, from)->setValueForKey(key, to);
+        ASSERT_TRUE(other->save());
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+    } steps[] = {
+        {"none", [] {}},
+        {"a credit renamed without its comic's credits in memory",
+         [&] { first(*context, "Credit", "person", "Frank Miller")->setValueForKey("person", "Frank Castle"); }},
+        {"the rename undone", [&] { context->undoManager()->undo(); }},
+        {"the rename redone", [&] { context->undoManager()->redo(); }},
+        {"a title renamed", [&] { comic("Maus")->setValueForKey("title", "Kaiju Maus"); }},
+        {"a publisher renamed", [&] { first(*context, "Publisher", "name", "DC")->setValueForKey("name", "Castle Comics"); }},
+        {"both undone", [&] {
+             context->undoManager()->undo();
+             context->undoManager()->undo();
+         }},
+        {"a tag added", [&] {
+             ManagedObject* tag = context->insertNewObject("Tag");
+             tag->setValueForKey("name", "kaiju");
+             comic("Maus")->addObject("tags", tag);
+         }},
+        {"a credit removed", [&] { comic("Batman 1")->removeObject("credits", comic("Batman 1")->objectsForKey("credits").front()); }},
+        {"a comic deleted", [&] { context->deleteObject(comic("Akira")); }},
+        {"a comic inserted", [&] {
+             ManagedObject* fresh = context->insertNewObject("ComicBook");
+             fresh->setValueForKey("title", "Kaiju Kane");
+             ManagedObject* credit = context->insertNewObject("Credit");
+             credit->setValueForKey("person", "Ishiro Honda");
+             fresh->addObject("credits", credit);
+         }},
+        {"saved", [&] { ASSERT_TRUE(context->save()); }},
+        {"a tag renamed and saved by another context", [&] { renameInAnother("Tag", "name", "cape", "caped"); }},
+        {"a credit in memory, renamed by another context",
+         [&] {
+             ASSERT_EQ(first(*context, "Credit", "person", "Neil Gaiman")->valueForKey("person"), "Neil Gaiman");
+             renameInAnother("Credit", "person", "Neil Gaiman", "Neil Kane");
+         }},
+    };
+    const QString texts[] = {"a", "an", "ka", "cape", "k?ne", "no*r", "castle", "kaiju"};
+    const SearchScope kScopes[] = {SearchScope::All, SearchScope::Person, SearchScope::Tags, SearchScope::Title,
+                                   SearchScope::Publisher};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        context->processPendingChanges();
+        std::map<std::pair<int, QString>, QStringList> found;
+        for (SearchScope scope : kScopes)
+            for (const QString& text : texts) {
+                QStringList titles = searched(chain, scope, text);
+                titles.sort();
+                found[std::make_pair(int(scope), text)] = titles;
+            }
+        if (std::string(step.change) == "none")
+            for (ManagedObject* o : context->registeredObjects())
+                EXPECT_NE(o->entity()->name(), "Credit") << "a search made credit records";
+        // Then comic by comic, which loads their credits and tags.
+        auto comics = context->executeFetchRequest(FetchRequest("ComicBook"));
+        ASSERT_TRUE(comics);
+        for (SearchScope scope : kScopes)
+            for (const QString& text : texts) {
+                SCOPED_TRACE(text.toStdString() + " in " + searchScopeItem(scope).name.toStdString());
+                const PredicatePtr p = predicateFromScopeBar(text, searchScopeItem(scope).identifier);
+                QStringList expected;
+                for (ManagedObject* o : *comics)
+                    if (p->evaluate(o->selfValue())) expected << o->valueForKey("title").toString();
+                expected.sort();
+                EXPECT_EQ(found[std::make_pair(int(scope), text)], expected);
+            }
+        // Unchanged comics forget their credits and tags again for the next step.
+        for (ManagedObject* o : *comics)
+            if (!o->hasChanges()) context->refreshObject(o, false);
+        chain.setSearchText("");
+        chain.updateLibraryPredicateFromSearchField();
+    }
+}
+
+TEST(ComicFilterChain, AComicChangedUnderAKeptSearchIsTestedWithWhatItLeadsToNow) {
+    // The answers found for the records the comics lead to (a publisher)
+    // hold for one pass only: a comic tested again later sees the renamed
+    // record it leads to now.
+    Library lib;
+    std::unique_ptr<ManagedObjectContext> context = lib.newContext();
+    ComicFilterChain chain(*context);
+    chain.applyPredicateFromGroup(nullptr);
+    EXPECT_EQ(searched(chain, SearchScope::Publisher, "castle"), QStringList());
+    auto fetchOne = [&](const char* entity, const char* format) {
+        auto found = context->executeFetchRequest(FetchRequest(entity, Predicate::parse(format)));
+        return found && found->size() == 1 ? found->front() : nullptr;
+    };
+    ManagedObject* vertigo = fetchOne("Publisher", "name == 'Vertigo'");
+    ManagedObject* batman = fetchOne("ComicBook", "title == 'Batman 1'");
+    ASSERT_TRUE(vertigo && batman);
+    batman->setValueForKey("publisher", vertigo->selfValue());
+    vertigo->setValueForKey("name", "Castle Vertigo");
+    context->processPendingChanges();
+    chain.oComicLibraryController().rearrangeObjects();  // the changed comic is tested again
+    EXPECT_TRUE(shown(chain).contains("Batman 1"));
 }
 
 TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {

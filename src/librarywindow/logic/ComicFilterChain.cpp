@@ -8,6 +8,7 @@
 #include "librarywindow/logic/ComicFilterChain.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_set>
 
 #include "library/ComicBook.h"
@@ -16,6 +17,7 @@
 #include "library/SmartGroup.h"
 #include "librarywindow/logic/BuiltInGroups.h"
 #include "librarywindow/logic/ComicDisplayOrders.h"
+#include "librarywindow/logic/ComicSearchEvaluation.h"
 #include "librarywindow/logic/GroupCommands.h"
 #include "librarywindow/logic/SmartGroupPredicate.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
@@ -57,6 +59,12 @@ ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* paren
     comics_->setContentController(library_.get());
     comics_->setSortDescriptors(BuiltInGroups::defaultComicSortDescriptors());
     for (ArrayController* c : {source_.get(), library_.get()}) c->setPrefetchHook(prefetchForFilter);
+    library_->setPrefetchHook([this](const QVariantList& comics, const Predicate& filter) {
+        if (searchEvaluation_ && searchEvaluation_->isFilter(filter))
+            searchEvaluation_->prepare(comics);
+        else
+            prefetchForFilter(comics, filter);
+    });
     comics_->setPrefetchHook([this](const QVariantList& comics, const Predicate& filter) {
         // The browser's filters read what the table read already.
         if (!filterReadsTableOnly(filter)) prefetchForFilter(comics, filter);
@@ -316,6 +324,9 @@ void ComicFilterChain::updateLibraryPredicateFromSearchField() {
 void ComicFilterChain::applySearchFilter(PredicatePtr predicate, bool narrower) {
     lastSearchFormat_ = predicate ? std::optional<QString>(predicate->format()) : std::nullopt;
     if (!predicate) lastSearch_.reset();
+    // The filter set answers as the search predicate does, from values read
+    // for the whole list at once.
+    std::tie(predicate, searchEvaluation_) = ComicSearchEvaluation::make(context_, std::move(predicate), searchTexts_);
     if (narrower)
         library_->setNarrowerFilterPredicate(std::move(predicate));
     else

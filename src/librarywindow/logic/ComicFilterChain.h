@@ -49,6 +49,8 @@
 
 namespace vlm {
 
+class ComicSearchEvaluation;
+class SearchTextCache;
 class Group;
 class ManagedObjectContext;
 
@@ -221,6 +223,10 @@ private:
         SearchScope scope;
     };
     std::optional<AppliedSearch> lastSearch_;
+    // How the search link's filter is evaluated (null without a search).
+    std::shared_ptr<ComicSearchEvaluation> searchEvaluation_;
+    // The comics' texts the searches read, kept from one search to the next.
+    std::vector<std::shared_ptr<SearchTextCache>> searchTexts_;
     bool browserActive_ = false;
     QMap<QString, PredicatePtr> browserFilters_;
     PredicatePtr comicsFilterPredicate_;
