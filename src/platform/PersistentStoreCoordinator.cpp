@@ -1235,33 +1235,62 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
 
     for (int i = int(steps.size()) - 1; i >= 0; --i) {
         const StoredPath::Step& s = steps[size_t(i)];
-        // Members of the to-many whose own to-one path ends before the value
-        // stand for null: their sources (or, through a join table, they
-        // themselves) are added on the way.
-        std::vector<qint64> nullSources;
+        std::vector<qint64> nullSources;  // sources that a member stands for null in
         const bool linkedByColumn = s.r->isToMany && !usesJoinTable(s.from, *s.r);
         if (i == toMany && nullPasses && toMany + 1 < int(steps.size())) {
+            // A member whose own to-one path ends before the value stands for
+            // null: its source has more members than members that reach a
+            // record at the path's end.
             const Store::EntityInfo& member = store_->entities.at(s.to);
-            QString sql = (linkedByColumn ? "SELECT DISTINCT m." + quoted("R_" + s.r->inverseName) : QString("SELECT m.Z_PK")) +
-                          " FROM " + quoted(member.table->name) + " m";
-            QString previous = QStringLiteral("m");
-            for (size_t j = size_t(i) + 1; j < steps.size(); ++j) {
-                const Store::EntityInfo& next = store_->entities.at(steps[j].to);
-                const QString alias = 'x' + QString::number(j);
-                sql += " LEFT JOIN " + quoted(next.table->name) + ' ' + alias + " ON " + alias + ".Z_PK = " + previous +
-                       '.' + quoted("R_" + steps[j].r->name) + kinds(next, alias + '.');
-                previous = alias;
+            const Store::EntityInfo& end = store_->entities.at(steps.back().to);
+            std::vector<qint64> reaching;
+            {
+                int rc = 0;
+                Statement st(store_->db, "SELECT Z_PK FROM " + quoted(end.table->name) + " WHERE 1" + kinds(end, {}), &rc);
+                if (rc == SQLITE_OK)
+                    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) reaching.push_back(sqlite3_column_int64(st.stmt, 0));
+                if (rc != SQLITE_DONE) return failed();
             }
-            sql += " WHERE " + previous + ".Z_PK IS NULL" + kinds(member, QStringLiteral("m."));
+            for (size_t j = steps.size() - 1; j > size_t(i) && !reaching.empty(); --j) {
+                const Store::EntityInfo& holder = store_->entities.at(steps[j].from);
+                std::vector<qint64> holders;
+                if (!rowsWhere(quoted(holder.table->name), "Z_PK", quoted("R_" + steps[j].r->name), kinds(holder, {}),
+                               reaching, holders))
+                    return failed();
+                reaching = std::move(holders);
+            }
+            QString counting;
+            std::vector<qint64> reachingSources;
+            bool ok = true;
+            if (linkedByColumn) {
+                const QString inverse = quoted("R_" + s.r->inverseName);
+                counting = "SELECT m." + inverse + ", COUNT(*) FROM " + quoted(member.table->name) + " m WHERE m." +
+                           inverse + " IS NOT NULL" + kinds(member, QStringLiteral("m.")) + " GROUP BY m." + inverse;
+                ok = rowsWhere(quoted(member.table->name), inverse, "Z_PK", kinds(member, {}), reaching, reachingSources);
+            } else {
+                const auto [join, isSource] = Store::joinTable(s.from, *s.r);
+                const QString mine = isSource ? "Z_SRC" : "Z_DST", theirs = isSource ? "Z_DST" : "Z_SRC";
+                counting = "SELECT j." + mine + ", COUNT(*) FROM " + quoted(join) + " j JOIN " +
+                           quoted(member.table->name) + " m ON m.Z_PK = j." + theirs + kinds(member, QStringLiteral("m.")) +
+                           " GROUP BY j." + mine;
+                ok = rowsWhere(quoted(join), mine, theirs, {}, reaching, reachingSources);
+            }
+            if (!ok) return failed();
+            std::unordered_map<qint64, qint64> reached;
+            for (const qint64 source : reachingSources) ++reached[source];
             int rc = 0;
-            Statement st(store_->db, sql, &rc);
-            std::vector<qint64>& found = linkedByColumn ? nullSources : keys;
+            Statement st(store_->db, counting, &rc);
             if (rc == SQLITE_OK)
-                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
-                    if (sqlite3_column_type(st.stmt, 0) != SQLITE_NULL) found.push_back(sqlite3_column_int64(st.stmt, 0));
+                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+                    const qint64 source = sqlite3_column_int64(st.stmt, 0);
+                    const auto found = reached.find(source);
+                    if (sqlite3_column_int64(st.stmt, 1) > (found == reached.end() ? 0 : found->second))
+                        nullSources.push_back(source);
+                }
             if (rc != SQLITE_DONE) return failed();
         }
-        if (keys.empty() && nullSources.empty()) return std::vector<qint64>{};
+        // Nothing passes, unless members further up still stand for null.
+        if (keys.empty() && nullSources.empty() && !(nullPasses && i > toMany)) return std::vector<qint64>{};
         const Store::EntityInfo& from = store_->entities.at(s.from);
         const Store::EntityInfo& to = store_->entities.at(s.to);
         std::vector<qint64> parents;
@@ -1275,8 +1304,9 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
             ok = ok && existing(from, parents);
         } else {
             const auto [join, isSource] = Store::joinTable(s.from, *s.r);
-            ok = rowsWhere(quoted(join), isSource ? "Z_SRC" : "Z_DST", isSource ? "Z_DST" : "Z_SRC", {}, keys, parents) &&
-                 existing(from, parents);
+            ok = rowsWhere(quoted(join), isSource ? "Z_SRC" : "Z_DST", isSource ? "Z_DST" : "Z_SRC", {}, keys, parents);
+            parents.insert(parents.end(), nullSources.begin(), nullSources.end());
+            ok = ok && existing(from, parents);
         }
         if (!ok) return failed();
         keys = std::move(parents);

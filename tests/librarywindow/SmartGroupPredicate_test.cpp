@@ -224,6 +224,7 @@ const char* const kThroughToMany[][2] = {
     {"ANY pages.name == nil", "Epsilon"},
     {"ANY credits.person LIKE[c] \"*moore*\"", "Alpha"},
     {"ANY credits.person ==[c] \"anonymous\"", "Beta"},
+    {"ANY credits.role.name == nil", "Alpha Beta"},  // no credit has a role
     {"ANY tags.name IN {\"noir\", \"x\"}", "Alpha"},
     {"(rating > 3) OR (ANY tags.name == \"hero\")", "Alpha Beta Gamma"},
     {"ANY docInfo.bookmarks.name LIKE[c] \"*l*\"", "Epsilon Gamma"},
