@@ -189,6 +189,13 @@ private:
     ManagedObject* registerFault(const EntityDescription* entity, qint64 primaryKey);
     ManagedObject* objectForRow(PersistentStoreCoordinator::Row& row);
     void applyRow(ManagedObject* object, PersistentStoreCoordinator::Row& row) const;
+    // Rows read straight into records (see RowsIntoRecords in the source):
+    // the registered record of a row, made (as a fault) when there is none,
+    // and what makes a filled fault a loaded record.
+    ManagedObject* recordForRow(const EntityDescription* entity, qint64 primaryKey, const QString* storeIdentifier,
+                                std::shared_ptr<ManagedObject>* made = nullptr);
+    void finishFilledRecord(ManagedObject* object) const;
+    struct RowsIntoRecords;
     void loadToMany(const ManagedObject* object, int index) const;
     QVariant resolveToOne(const ManagedObject* object, int index) const;
     void ensureLoaded(const ManagedObject* object, int index) const;
