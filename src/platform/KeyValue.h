@@ -178,8 +178,4 @@ private:
 
 }  // namespace vlm
 
-// A reference is two pointers that may be moved in memory as they are, so a
-// QVariant keeps it in place instead of in a block of its own: every link of
-// every record is one.
-Q_DECLARE_TYPEINFO(vlm::ObjectRef, Q_RELOCATABLE_TYPE);
 Q_DECLARE_METATYPE(vlm::ObjectRef)

@@ -70,8 +70,8 @@ private:
     UndoManager* u_;
 };
 
-template <typename T>
-void appendUnique(std::vector<T>& v, const T& x) {
+template <typename List, typename T>
+void appendUnique(List& v, const T& x) {
     if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
 }
 
@@ -174,10 +174,10 @@ void ManagedObjectContext::finishFilledRecord(ManagedObject* o) const {
 }
 
 ManagedObject* ManagedObjectContext::recordForRow(const EntityDescription* entity, qint64 primaryKey,
-                                                 const QString* storeIdentifier, std::shared_ptr<ManagedObject>* made) {
+                                                 const QString* storeIdentifier) {
     auto [it, added] = registered_.try_emplace(Key{entity->rootEntity(), primaryKey});
     if (added) {
-        std::shared_ptr<ManagedObject> o = made && *made ? std::move(*made) : entity->makeObject();
+        std::shared_ptr<ManagedObject> o = entity->makeObject();
         o->entity_ = entity;
         o->context_ = this;
         o->primaryKey_ = primaryKey;
@@ -212,16 +212,14 @@ struct ManagedObjectContext::RowsIntoRecords final : PersistentStoreCoordinator:
     ManagedObject* current = nullptr;
     std::vector<ManagedObject*> filled;
 
-    bool wantsObjects() const override { return !faultsOfEntityOnly; }
-    std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey,
-                                       std::shared_ptr<ManagedObject>* made) override {
+    std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey) override {
         if (faultsOfEntityOnly) {
             auto it = context.registered_.find(Key{entity->rootEntity(), primaryKey});
             current = it != context.registered_.end() && it->second->fault_ && it->second->entity_ == entity
                           ? it->second.get()
                           : nullptr;
         } else {
-            current = context.recordForRow(entity, primaryKey, storeIdentifier, made);
+            current = context.recordForRow(entity, primaryKey, storeIdentifier);
         }
         return current && current->fault_ ? &current->values_ : nullptr;
     }

@@ -192,8 +192,7 @@ private:
     // Rows read straight into records (see RowsIntoRecords in the source):
     // the registered record of a row, made (as a fault) when there is none,
     // and what makes a filled fault a loaded record.
-    ManagedObject* recordForRow(const EntityDescription* entity, qint64 primaryKey, const QString* storeIdentifier,
-                                std::shared_ptr<ManagedObject>* made = nullptr);
+    ManagedObject* recordForRow(const EntityDescription* entity, qint64 primaryKey, const QString* storeIdentifier);
     void finishFilledRecord(ManagedObject* object) const;
     struct RowsIntoRecords;
     void loadToMany(const ManagedObject* object, int index) const;

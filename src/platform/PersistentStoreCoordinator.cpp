@@ -169,8 +169,7 @@ struct PersistentStoreCoordinator::Store {
             if (!wanted(primaryKey)) continue;
             const EntityDescription* e = entityOfRow(st, entity, 0);
             if (!e) continue;
-            if (std::vector<QVariant>* values = sink.slotsForRow(e, primaryKey, nullptr))
-                readSlots(table, st, e, 0, *values);
+            if (std::vector<QVariant>* values = sink.slotsForRow(e, primaryKey)) readSlots(table, st, e, 0, *values);
             sink.rowRead();
         }
         return rc;
@@ -688,9 +687,8 @@ namespace {
 class RowCollector final : public PersistentStoreCoordinator::RowSink {
 public:
     std::vector<PersistentStoreCoordinator::Row> rows;
-    std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey,
-                                       std::shared_ptr<ManagedObject>*) override {
-        rows.push_back({entity, primaryKey, {}, {}});
+    std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey) override {
+        rows.push_back({entity, primaryKey, {}});
         return &rows.back().values;
     }
     void rowRead() override {}
@@ -934,7 +932,6 @@ bool PersistentStoreCoordinator::readRowsInParallel(const EntityDescription* ent
     }
     const QByteArray path = s.path.toUtf8();
     const QString sql = Store::selectAll(table) + " WHERE Z_PK BETWEEN ? AND ? ORDER BY Z_PK";
-    const bool makeObjects = sink.wantsObjects();
     auto prepare = [&](sqlite3* db, Statement& st) {
         const QByteArray utf8 = sql.toUtf8();
         return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) == SQLITE_OK;
@@ -948,10 +945,7 @@ bool PersistentStoreCoordinator::readRowsInParallel(const EntityDescription* ent
             chunk.rows.reserve(size_t(count / chunkCount + 16));
             int step;
             while ((step = sqlite3_step(st)) == SQLITE_ROW) {
-                auto row = Store::readRow(s, table, st, entity);
-                if (!row) continue;
-                if (makeObjects) row->object = row->entity->makeObject();
-                chunk.rows.push_back(std::move(*row));
+                if (auto row = Store::readRow(s, table, st, entity)) chunk.rows.push_back(std::move(*row));
             }
             ok = step == SQLITE_DONE;
             sqlite3_reset(st);
@@ -1007,7 +1001,7 @@ bool PersistentStoreCoordinator::readRowsInParallel(const EntityDescription* ent
         }
         if (ok) {
             for (Row& row : chunk.rows) {
-                if (std::vector<QVariant>* values = sink.slotsForRow(row.entity, row.primaryKey, &row.object))
+                if (std::vector<QVariant>* values = sink.slotsForRow(row.entity, row.primaryKey))
                     *values = std::move(row.values);
                 sink.rowRead();
             }

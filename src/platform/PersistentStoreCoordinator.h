@@ -82,7 +82,6 @@ public:
         const EntityDescription* entity = nullptr;
         qint64 primaryKey = 0;
         std::vector<QVariant> values;
-        std::shared_ptr<ManagedObject> object;  // see RowSink::wantsObjects
     };
     // Rows of the entity (and its descendants), narrowed to those whose
     // attribute at each given property index equals the given number.
@@ -104,15 +103,10 @@ public:
     // call it.
     class RowSink {
     public:
-        virtual std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey,
-                                                   std::shared_ptr<ManagedObject>* made) = 0;
+        virtual std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey) = 0;
         virtual void rowRead() = 0;
         // How many rows are coming, when that is known before the first.
         virtual void expectRows(size_t /*count*/) {}
-        // True when a read split over threads is to make each row's record
-        // object (EntityDescription::makeObject) there: slotsForRow is then
-        // given it in `made` (else null), to use or drop.
-        virtual bool wantsObjects() const { return false; }
 
     protected:
         ~RowSink() = default;
