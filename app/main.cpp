@@ -35,6 +35,7 @@
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowLifecycle.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryReadingNavigator.h"
 #include "librarywindow/window/MultiComicInfoWindowController.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
@@ -180,11 +181,15 @@ int main(int argc, char** argv) {
         []() -> std::unique_ptr<vlm::ProgressWindow> { return std::make_unique<vlm::TSRProgressHandler>(); });
 
     // The library window is made when it is first shown, so that a start
-    // with comics puts their first page on screen without it.
+    // with comics puts their first page on screen without it; until then,
+    // reading windows step through the comics it would show.
+    vlm::LibraryReadingNavigator launchOrder(*context, documents, vlm::UserDefaults::standard());
+    launchOrder.install();
     std::unique_ptr<vlm::LibraryWindowController> library;
     FirstTablePaintProbe tableProbe(launch);
     const auto libraryWindow = [&]() -> vlm::LibraryWindowController& {
         if (!library) {
+            launchOrder.release();
             library = std::make_unique<vlm::LibraryWindowController>(
                 delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared());
             controller.installMenusInto(library->window());

@@ -15,6 +15,10 @@
 //   location (the recorded path), and the built-in "Recently Added".
 //   Aims: first <= 500 ms, again <= 150 ms.
 // - ReadingList: a reading list of 200 comics selected after the library list.
+// - ReadingOrderBeforeLibraryWindow: the order a reading window opened
+//   before the library window steps through, made once on the main thread
+//   after its first page is on screen: the library list's comics in its
+//   stored sort, on a store just opened (nothing fetched yet).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -36,11 +40,13 @@
 #include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryReadingNavigator.h"
 #include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/ManagedObjectContext.h"
 #include "platform/UserDefaults.h"
+#include "reader/logic/ComicDocumentController.h"
 
 using namespace vlm;
 
@@ -252,6 +258,26 @@ void BM_ReadingList(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ReadingList)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_ReadingOrderBeforeLibraryWindow(benchmark::State& state) {
+    bench::generatedLibraryPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto library = bench::openGeneratedStore();
+        addBuiltInLists(*library->context);
+        QTemporaryDir dir;
+        UserDefaults layout(dir.filePath("layout.conf"));
+        ComicDocumentController documents;
+        auto navigator = std::make_unique<LibraryReadingNavigator>(*library->context, documents, layout);
+        state.ResumeTiming();
+        state.counters["comics"] = double(navigator->arrangedComics().size());
+        state.PauseTiming();
+        navigator.reset();
+        library.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ReadingOrderBeforeLibraryWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -525,6 +525,8 @@ bool ArrayController::remembered(const KeyValueCoding* object) const {
 bool ArrayController::passesFilter(const QVariant& object) {
     const KeyValueCoding* o = objectFromValue(object);
     if (remembered(o)) return rows_.count(o) > 0;
+    if (answer_)
+        if (const std::optional<bool> answer = answer_(object, *filter_)) return *answer;
     return filter_->evaluate(object);
 }
 

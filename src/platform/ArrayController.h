@@ -55,6 +55,7 @@
 #include <QVariantList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -120,6 +121,12 @@ public:
     // those objects: the place to load in one go what the filter reads.
     void setPrefetchHook(std::function<void(const QVariantList& objects, const Predicate& filter)> hook) {
         prefetch_ = std::move(hook);
+    }
+    // Asked before the filter is tested on an object: an answer it gives
+    // stands for the filter's (the hook vouches that it is the same, from
+    // what it knows of the object); none, and the filter is tested.
+    void setFilterAnswerHook(std::function<std::optional<bool>(const QVariant& object, const Predicate& filter)> hook) {
+        answer_ = std::move(hook);
     }
 
     // --- Arranged objects --------------------------------------------------
@@ -205,6 +212,7 @@ private:
     PredicatePtr filter_;
     QVector<SortDescriptor> sort_;
     std::function<void(const QVariantList&, const Predicate&)> prefetch_;
+    std::function<std::optional<bool>(const QVariant&, const Predicate&)> answer_;
 
     // The last pass's content, each object once, and its objects; the sorted cache.
     QVariantList lastContent_;

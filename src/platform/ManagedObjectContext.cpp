@@ -1355,6 +1355,18 @@ std::optional<qint64> ManagedObjectContext::countOfToMany(const ManagedObject* o
     return count == it->second.counts.end() ? 0 : count->second;
 }
 
+bool ManagedObjectContext::holdsRelationship(const ManagedObject* object, const QString& key) const {
+    if (!object || object->context_ != this) return false;
+    const int index = object->entity_->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(object->entity_, index);
+    if (!r) return false;
+    if (object->state_ != ManagedObject::State::Saved) return true;
+    if (object->fault_) return false;
+    if (!r->isToMany) return typeIdOf(object->values_[size_t(index)]) != QMetaType::LongLong;
+    const size_t rel = size_t(index - int(object->entity_->attributes().size()));
+    return object->loaded_.size() > rel && object->loaded_[rel];
+}
+
 void ManagedObjectContext::updateCountsAfterSave(const std::vector<ManagedObject*>& inserts,
                                                  const std::vector<ManagedObject*>& updates,
                                                  const std::vector<ManagedObject*>& deletes,
@@ -1490,6 +1502,135 @@ std::optional<qint64> ManagedObjectContext::countForFetchRequest(const FetchRequ
     auto result = executeFetchRequest(plain, error);
     if (!result) return std::nullopt;
     return qint64(result->size());
+}
+
+// ---------------------------------------------------------------------------
+// Attribute values over a to-many relationship
+//
+// Read from the store's rows without making records. A member that is in
+// memory keeps what it has there (unsaved changes included), so a source
+// with a member whose value in memory is not its row's, or that has an
+// unsaved change, or that left it in memory, is read from itself instead.
+
+std::shared_ptr<const ToManyAttributeValues> ManagedObjectContext::toManyAttributeValues(
+    const std::vector<ManagedObject*>& records, const QString& key, const QString& attribute, Error* error) {
+    const ManagedObject* first = nullptr;
+    for (const ManagedObject* o : records)
+        if (o && o->context_ == this) {
+            first = o;
+            break;
+        }
+    if (!first || !coordinator_->hasStore()) return nullptr;
+    const EntityDescription* entity = first->entity_;
+    const int index = entity->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(entity, index);
+    if (!r || !r->isToMany) return nullptr;
+    const EntityDescription* dest = entity->destinationEntity(*r);
+    const int attributeIndex = dest->propertyIndex(attribute);
+    if (attributeIndex < 0 || attributeIndex >= int(dest->attributes().size())) return nullptr;
+
+    std::shared_ptr<ToManyAttributeValues>& slot = attributeValues_[{entity, index, attribute}];
+    const qint64 generation = toManyGeneration(entity, *r);
+    if (!slot || slot->generation_ != generation) {
+        slot = std::make_shared<ToManyAttributeValues>();
+        slot->entity_ = entity;
+        slot->index_ = index;
+        slot->attribute_ = attribute;
+        slot->generation_ = generation;
+    }
+    ToManyAttributeValues& v = *slot;
+
+    // The same records as last time need no look for unread ones.
+    quint64 fingerprint = 0;
+    for (const ManagedObject* o : records) {
+        if (!o || o->context_ != this || o->entity_ != entity || o->state_ != ManagedObject::State::Saved) continue;
+        quint64 x = quint64(quintptr(o)) ^ (quint64(o->primaryKey_) << 32) ^ 0x9E3779B97F4A7C15ull;
+        x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+        x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+        fingerprint += (x ^ (x >> 31)) | 1u;
+    }
+    std::unordered_map<qint64, const ManagedObject*> unread;
+    std::vector<qint64> keys;
+    for (const ManagedObject* o : fingerprint == v.lastAsked_ ? std::vector<ManagedObject*>() : records) {
+        if (!o || o->context_ != this || o->entity_ != entity || o->state_ != ManagedObject::State::Saved) continue;
+        if (v.sources_.count(o->primaryKey_) || !unread.emplace(o->primaryKey_, o).second) continue;
+        keys.push_back(o->primaryKey_);
+    }
+    std::sort(keys.begin(), keys.end());
+    const RelationshipDescription* inverse = entity->inverseRelationship(*r);
+    auto intern = [&v](QVariant value) {
+        if (typeIdOf(value) == QMetaType::QString) {
+            const QString& text = *static_cast<const QString*>(value.constData());
+            auto it = v.interned_.constFind(text);
+            if (it != v.interned_.constEnd()) return *it;
+            v.interned_.insert(text, quint32(v.values_.size()));
+        }
+        v.values_.push_back(std::move(value));
+        return quint32(v.values_.size() - 1);
+    };
+    // A piece at a time, so that the rows read never take much memory.
+    constexpr size_t kPiece = 16384;
+    for (size_t from = 0; from < keys.size(); from += kPiece) {
+        const std::vector<qint64> piece(keys.begin() + qsizetype(from),
+                                        keys.begin() + qsizetype(std::min(keys.size(), from + kPiece)));
+        auto rows = coordinator_->fetchToManyRows(entity, *r, piece, error);
+        if (!rows) return nullptr;
+        ToManyAttributeValues::Span* span = nullptr;
+        qint64 current = 0;
+        for (auto& [source, row] : *rows) {
+            if (!span || source != current) {
+                span = &v.sources_[source];
+                span->begin = quint32(v.members_.size());
+                current = source;
+            }
+            const int a = row.entity == dest ? attributeIndex : row.entity->propertyIndex(attribute);
+            QVariant value = a >= 0 && size_t(a) < row.values.size() ? std::move(row.values[size_t(a)]) : QVariant();
+            auto it = registered_.find(Key{row.entity->rootEntity(), row.primaryKey});
+            if (it != registered_.end()) {
+                const ManagedObject* m = it->second.get();
+                if (!isMemberInMemory(m, inverse, unread.at(source)) ||
+                    (!m->fault_ && size_t(a) < m->values_.size() && m->values_[size_t(a)] != value))
+                    v.inMemory_.insert(source);
+            }
+            v.members_.push_back(row.primaryKey);
+            v.indexes_.push_back(intern(std::move(value)));
+            ++span->count;
+        }
+        for (qint64 source : piece)
+            if (!v.sources_.count(source)) v.sources_[source] = {quint32(v.members_.size()), 0};
+    }
+    v.lastAsked_ = fingerprint;
+
+    // Members with unsaved changes: their sources are read from themselves.
+    v.changed_.clear();
+    std::unordered_set<qint64> changed;
+    for (const QSet<ManagedObject*>* set : {&updated_, &deleted_})
+        for (const ManagedObject* m : *set)
+            if (m->entity_->rootEntity() == dest->rootEntity() && m->state_ == ManagedObject::State::Saved)
+                changed.insert(m->primaryKey_);
+    if (!changed.empty())
+        for (const auto& [source, span] : v.sources_)
+            for (quint32 i = span.begin; i < span.begin + span.count; ++i)
+                if (changed.count(v.members_[i])) {
+                    v.changed_.insert(source);
+                    break;
+                }
+    return slot;
+}
+
+bool ManagedObjectContext::toManyAttributeIndexes(const ToManyAttributeValues& values, const ManagedObject* record,
+                                                  const quint32** begin, const quint32** end) const {
+    if (!record || record->context_ != this || record->entity_ != values.entity_ ||
+        record->state_ != ManagedObject::State::Saved || record->deleted_)
+        return false;
+    const size_t rel = size_t(values.index_ - int(record->entity_->attributes().size()));
+    if (!record->fault_ && record->loaded_.size() > rel && record->loaded_[rel]) return false;
+    const qint64 pk = record->primaryKey_;
+    auto it = values.sources_.find(pk);
+    if (it == values.sources_.end() || values.inMemory_.count(pk) || values.changed_.count(pk)) return false;
+    *begin = values.indexes_.data() + it->second.begin;
+    *end = *begin + it->second.count;
+    return true;
 }
 
 }  // namespace vlm

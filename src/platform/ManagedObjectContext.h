@@ -44,6 +44,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <unordered_set>
 #include <unordered_map>
 #include <vector>
 
@@ -64,6 +66,34 @@ inline constexpr char InsertedObjectsKey[] = "inserted";
 inline constexpr char UpdatedObjectsKey[] = "updated";
 inline constexpr char DeletedObjectsKey[] = "deleted";
 inline constexpr char ChangedKeysKey[] = "changedKeys";
+
+// The values of one attribute of the members of a to-many relationship,
+// read from the store for many records at once without loading the members
+// (see ManagedObjectContext::toManyAttributeValues). Each distinct value is
+// kept once; a record's members give indexes into values().
+class ToManyAttributeValues {
+public:
+    const std::vector<QVariant>& values() const { return values_; }
+
+private:
+    friend class ManagedObjectContext;
+    struct Span {
+        quint32 begin = 0, count = 0;
+    };
+    const EntityDescription* entity_ = nullptr;
+    int index_ = -1;  // the relationship's property index
+    QString attribute_;
+    qint64 generation_ = 0;
+    quint64 lastAsked_ = 0;  // a fingerprint of the records asked for last, all read
+    std::unordered_map<qint64, Span> sources_;  // by the source's primary key
+    std::vector<qint64> members_;               // member primary keys, by span
+    std::vector<quint32> indexes_;              // the members' values, by span
+    std::vector<QVariant> values_;
+    QHash<QString, quint32> interned_;
+    // Sources read from themselves: a member of theirs was in memory with
+    // another value when the store was read, or has an unsaved change now.
+    std::unordered_set<qint64> inMemory_, changed_;
+};
 
 class ManagedObjectContext {
 public:
@@ -137,6 +167,33 @@ public:
     // relationship's records makes the next question read them again.
     // Nullopt when `key` is not a to-many relationship of a record of this context.
     std::optional<qint64> countOfToMany(const ManagedObject* object, const QString& key);
+    // The values of `attribute` of the members of the to-many relationship
+    // `key` of many records, read from the store without loading the members
+    // (a search of the whole library through credits or tags), for each
+    // record it speaks for exactly what reading record.key.attribute from it
+    // gives. It speaks for saved records of the first record's entity whose
+    // relationship is not in memory and none of whose members has an unsaved
+    // change or was in memory with another value when the store was read;
+    // toManyAttributeIndexes() says which. Kept between calls: asking again
+    // reads only records not read before, and all of them again after a save
+    // (of any context) that wrote the members' or the records' table. The
+    // attribute is read as stored, not through a record class's own
+    // valueForKey. Null on a store error, or when `key` is not a to-many
+    // relationship to records with that attribute. Call it before each use:
+    // it also takes in the changes made since the last call.
+    std::shared_ptr<const ToManyAttributeValues> toManyAttributeValues(const std::vector<ManagedObject*>& records,
+                                                                       const QString& key, const QString& attribute,
+                                                                       Error* error = nullptr);
+    // The indexes into values.values() of `record`'s members' values (a
+    // member without a value is a null value); false when `values` does not
+    // speak for the record and it is to be read from itself.
+    bool toManyAttributeIndexes(const ToManyAttributeValues& values, const ManagedObject* record,
+                                const quint32** begin, const quint32** end) const;
+    // Whether `object`'s value for the relationship `key` is held in memory
+    // (the members of a to-many read, a to-one resolved), so that reading it
+    // asks the store nothing; true for a record that is not in the store.
+    // False for another key or a record of another context.
+    bool holdsRelationship(const ManagedObject* object, const QString& key) const;
 
     void processPendingChanges();
     // Writes every change in one transaction. On failure nothing is written,
@@ -259,6 +316,9 @@ private:
     // walked for a set of records (by a fingerprint of the set).
     mutable quint64 loadState_ = 0;
     QHash<QString, std::pair<quint64, quint64>> prefetched_;
+    // toManyAttributeValues(), by entity, relationship and attribute.
+    std::map<std::tuple<const EntityDescription*, int, QString>, std::shared_ptr<ToManyAttributeValues>>
+        attributeValues_;
     std::shared_ptr<char> life_;  // undo actions run only while the context lives
     // Set on the main thread only: the end-of-turn timer's receiver, which
     // takes a pending timer with it when the context goes.

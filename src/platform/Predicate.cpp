@@ -493,6 +493,54 @@ QStringList Predicate::keyPaths() const {
 
 namespace {
 
+// Whether `text` contains `needle` regardless of case, where ASCII alone can
+// tell: Qt compares case-folded characters, which for ASCII are its lower
+// case, so a window of ASCII characters equal to the needle that way is a
+// match, and a text of ASCII only has no other. Nullopt when the needle is
+// empty or not ASCII, or when no window matched and the text has other
+// characters (some fold to ASCII letters: KELVIN SIGN to 'k'); Qt decides those.
+std::optional<bool> asciiContainsIgnoringCase(QStringView text, QStringView needle) {
+    constexpr qsizetype kLongest = 64;
+    const qsizetype n = needle.size(), l = text.size();
+    if (n == 0 || n > kLongest) return std::nullopt;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    char16_t lowered[kLongest];
+    for (qsizetype j = 0; j < n; ++j) {
+        const char16_t c = needle.utf16()[j];
+        if (c >= 0x80) return std::nullopt;
+        lowered[j] = lower(c);
+    }
+    const char16_t* h = text.utf16();
+    bool other = false;
+    for (qsizetype i = 0; i < l; ++i) {
+        other |= h[i] >= 0x80;
+        if (lower(h[i]) != lowered[0] || n > l - i) continue;
+        qsizetype j = 1;
+        while (j < n && lower(h[i + j]) == lowered[j]) ++j;
+        if (j == n) return true;
+    }
+    if (other) return std::nullopt;
+    return false;
+}
+
+// The text operators, on a text and a pattern.
+bool textMatches(Predicate::Operator op, QStringView text, QStringView pattern, bool ci,
+                 const Predicate::CompiledPattern* compiled) {
+    using Op = Predicate::Operator;
+    // Qt's case-insensitive search folds each character the way fold()
+    // does, so a folded constant matches the same texts.
+    const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (op == Op::Contains) {
+        if (ci)
+            if (const std::optional<bool> found = asciiContainsIgnoringCase(text, pattern)) return *found;
+        return text.contains(pattern, cs);
+    }
+    if (op == Op::BeginsWith) return text.startsWith(pattern, cs);
+    if (op == Op::EndsWith) return text.endsWith(pattern, cs);
+    if (compiled) return likeMatch(text, *compiled, ci);
+    return likeMatch(text, compilePattern(pattern.toString(), ci), ci);
+}
+
 bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bool ci,
                 const Predicate::CompiledPattern* compiled) {
     using Op = Predicate::Operator;
@@ -534,16 +582,8 @@ bool compareOne(Predicate::Operator op, const QVariant& l, const QVariant& r, bo
     case Op::BeginsWith:
     case Op::EndsWith: {
         if (!isText(l) || !isText(r)) return false;
-        // Qt's case-insensitive search folds each character the way fold()
-        // does, so a folded constant matches the same texts.
         QString textBuffer, patternBuffer;
-        const QStringView text = textIn(l, textBuffer), pattern = textIn(r, patternBuffer);
-        const Qt::CaseSensitivity cs = ci ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (op == Op::Contains) return text.contains(pattern, cs);
-        if (op == Op::BeginsWith) return text.startsWith(pattern, cs);
-        if (op == Op::EndsWith) return text.endsWith(pattern, cs);
-        if (compiled) return likeMatch(text, *compiled, ci);
-        return likeMatch(text, compilePattern(pattern.toString(), ci), ci);
+        return textMatches(op, textIn(l, textBuffer), textIn(r, patternBuffer), ci, compiled);
     }
     }
     return false;
@@ -566,7 +606,34 @@ const QVariant& resolve(const PredicateExpression& e, const QVariant& object, QV
 
 }  // namespace
 
+PredicatePtr Predicate::withEvaluator(const PredicatePtr& shown, std::function<bool(const QVariant&)> evaluate) {
+    if (!shown) return shown;
+    auto p = std::shared_ptr<Predicate>(new Predicate(*shown));
+    p->evaluator_ = std::make_shared<const std::function<bool(const QVariant&)>>(std::move(evaluate));
+    return p;
+}
+
+bool Predicate::matchesValue(const QVariant& value) const {
+    if (kind_ != Kind::Comparison || right_.kind() != PredicateExpression::Kind::Constant) return false;
+    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : right_.constantValue();
+    if (objectSet_ && modifier_ == Modifier::Direct)
+        if (const KeyValueCoding* o = objectFromValue(value)) return objectSet_->count(o) > 0;
+    return compareOne(op_, value, right, options_ & CaseInsensitive, pattern_.get());
+}
+
+std::optional<bool> Predicate::matchesText(QStringView text) const {
+    if (kind_ != Kind::Comparison || right_.kind() != PredicateExpression::Kind::Constant) return std::nullopt;
+    if (op_ != Operator::Contains && op_ != Operator::Like && op_ != Operator::BeginsWith &&
+        op_ != Operator::EndsWith)
+        return std::nullopt;
+    const QVariant& right = foldedConstant_.isValid() ? foldedConstant_ : right_.constantValue();
+    if (!isText(right)) return false;
+    QString buffer;
+    return textMatches(op_, text, textIn(right, buffer), options_ & CaseInsensitive, pattern_.get());
+}
+
 bool Predicate::evaluate(const QVariant& object) const {
+    if (evaluator_) return (*evaluator_)(object);
     switch (kind_) {
     case Kind::True: return true;
     case Kind::False: return false;

@@ -24,7 +24,9 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_set>
 
 namespace vlm {
@@ -96,6 +98,19 @@ public:
 
     QString format() const;
     bool evaluate(const QVariant& object) const;
+    // A comparison's answer when its left side has the value `value` (for
+    // ANY: when `value` is one of the values it looks at), without reading
+    // an object: what evaluate() answers for an object that gives `value`.
+    // False for other predicates and for comparisons whose right side is not
+    // a constant.
+    bool matchesValue(const QVariant& value) const;
+    // The same for a text value, read where it lies: for CONTAINS, LIKE,
+    // BEGINSWITH and ENDSWITH with a constant right side; nullopt for others.
+    std::optional<bool> matchesText(QStringView text) const;
+    // A predicate that is `shown` in every way (its text, kind, parts, key
+    // paths) except that it is evaluated by `evaluate`, which must answer
+    // what `shown` answers, only sooner (it may know where the values are).
+    static PredicatePtr withEvaluator(const PredicatePtr& shown, std::function<bool(const QVariant&)> evaluate);
     // The key paths it reads from the evaluated object, each once, in the
     // order they appear: what a store can load for many objects before
     // they are evaluated.
@@ -146,6 +161,7 @@ private:
     // The objects of an IN list made only of objects, for a test by identity
     // that costs the same however long the list is.
     std::shared_ptr<const std::unordered_set<const KeyValueCoding*>> objectSet_;
+    std::shared_ptr<const std::function<bool(const QVariant&)>> evaluator_;
 };
 
 }  // namespace vlm

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QSignalSpy>
 #include <functional>
+#include <map>
 
 #include "ListsLibrary.h"
 #include "library/ComicBook.h"
@@ -193,6 +194,126 @@ TEST(ComicFilterChain, AGrowingSearchTextFindsWhatAFreshSearchFinds) {
     }
 }
 
+TEST(ComicFilterChain, SearchesThroughCreditsAndTagsAnswerAsComicByComic) {
+    // The search reads credits and tags from the store for every comic at
+    // once, without making their records, and keeps copies of titles and
+    // comments. After each change (kept unsaved, undone, saved, or saved by
+    // another context) every scope must find what its predicate finds tested
+    // on each comic.
+    Library lib;
+    std::unique_ptr<ManagedObjectContext> context = lib.newContext();
+    context->setUndoManager(std::make_shared<UndoManager>());
+    ComicFilterChain chain(*context);
+    chain.applyPredicateFromGroup(nullptr);
+    auto first = [](ManagedObjectContext& c, const char* entity, const char* key, const QString& value) {
+        auto found = c.executeFetchRequest(FetchRequest(entity, Predicate::parse("%K == %@", {key, value})));
+        return found && !found->empty() ? found->front() : nullptr;
+    };
+    auto comic = [&](const QString& title) { return first(*context, "ComicBook", "title", title); };
+    auto renameInAnother = [&](const char* entity, const char* key, const QString& from, const QString& to) {
+        std::unique_ptr<ManagedObjectContext> other = lib.newContext();
+        ASSERT_TRUE(first(*other, entity, key, from));
+        first(*other, entity, key, from)->setValueForKey(key, to);
+        ASSERT_TRUE(other->save());
+    };
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+    } steps[] = {
+        {"none", [] {}},
+        {"a credit renamed without its comic's credits in memory",
+         [&] { first(*context, "Credit", "person", "Frank Miller")->setValueForKey("person", "Frank Castle"); }},
+        {"the rename undone", [&] { context->undoManager()->undo(); }},
+        {"the rename redone", [&] { context->undoManager()->redo(); }},
+        {"a title renamed", [&] { comic("Maus")->setValueForKey("title", "Kaiju Maus"); }},
+        {"a publisher renamed", [&] { first(*context, "Publisher", "name", "DC")->setValueForKey("name", "Castle Comics"); }},
+        {"both undone", [&] {
+             context->undoManager()->undo();
+             context->undoManager()->undo();
+         }},
+        {"a tag added", [&] {
+             ManagedObject* tag = context->insertNewObject("Tag");
+             tag->setValueForKey("name", "kaiju");
+             comic("Maus")->addObject("tags", tag);
+         }},
+        {"a credit removed", [&] { comic("Batman 1")->removeObject("credits", comic("Batman 1")->objectsForKey("credits").front()); }},
+        {"a comic deleted", [&] { context->deleteObject(comic("Akira")); }},
+        {"a comic inserted", [&] {
+             ManagedObject* fresh = context->insertNewObject("ComicBook");
+             fresh->setValueForKey("title", "Kaiju Kane");
+             ManagedObject* credit = context->insertNewObject("Credit");
+             credit->setValueForKey("person", "Ishiro Honda");
+             fresh->addObject("credits", credit);
+         }},
+        {"saved", [&] { ASSERT_TRUE(context->save()); }},
+        {"a tag renamed and saved by another context", [&] { renameInAnother("Tag", "name", "cape", "caped"); }},
+        {"a credit in memory, renamed by another context",
+         [&] {
+             ASSERT_EQ(first(*context, "Credit", "person", "Neil Gaiman")->valueForKey("person"), "Neil Gaiman");
+             renameInAnother("Credit", "person", "Neil Gaiman", "Neil Kane");
+         }},
+    };
+    const QString texts[] = {"a", "an", "ka", "cape", "k?ne", "no*r", "castle", "kaiju"};
+    const SearchScope kScopes[] = {SearchScope::All, SearchScope::Person, SearchScope::Tags, SearchScope::Title,
+                                   SearchScope::Publisher};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.change);
+        step.make();
+        context->processPendingChanges();
+        std::map<std::pair<int, QString>, QStringList> found;
+        for (SearchScope scope : kScopes)
+            for (const QString& text : texts) {
+                QStringList titles = searched(chain, scope, text);
+                titles.sort();
+                found[std::make_pair(int(scope), text)] = titles;
+            }
+        if (std::string(step.change) == "none")
+            for (ManagedObject* o : context->registeredObjects())
+                EXPECT_NE(o->entity()->name(), "Credit") << "a search made credit records";
+        // Then comic by comic, which loads their credits and tags.
+        auto comics = context->executeFetchRequest(FetchRequest("ComicBook"));
+        ASSERT_TRUE(comics);
+        for (SearchScope scope : kScopes)
+            for (const QString& text : texts) {
+                SCOPED_TRACE(text.toStdString() + " in " + searchScopeItem(scope).name.toStdString());
+                const PredicatePtr p = predicateFromScopeBar(text, searchScopeItem(scope).identifier);
+                QStringList expected;
+                for (ManagedObject* o : *comics)
+                    if (p->evaluate(o->selfValue())) expected << o->valueForKey("title").toString();
+                expected.sort();
+                EXPECT_EQ(found[std::make_pair(int(scope), text)], expected);
+            }
+        // Unchanged comics forget their credits and tags again for the next step.
+        for (ManagedObject* o : *comics)
+            if (!o->hasChanges()) context->refreshObject(o, false);
+        chain.setSearchText("");
+        chain.updateLibraryPredicateFromSearchField();
+    }
+}
+
+TEST(ComicFilterChain, AComicChangedUnderAKeptSearchIsTestedWithWhatItLeadsToNow) {
+    // The answers found for the records the comics lead to (a publisher)
+    // hold for one pass only: a comic tested again later sees the renamed
+    // record it leads to now.
+    Library lib;
+    std::unique_ptr<ManagedObjectContext> context = lib.newContext();
+    ComicFilterChain chain(*context);
+    chain.applyPredicateFromGroup(nullptr);
+    EXPECT_EQ(searched(chain, SearchScope::Publisher, "castle"), QStringList());
+    auto fetchOne = [&](const char* entity, const char* format) {
+        auto found = context->executeFetchRequest(FetchRequest(entity, Predicate::parse(format)));
+        return found && found->size() == 1 ? found->front() : nullptr;
+    };
+    ManagedObject* vertigo = fetchOne("Publisher", "name == 'Vertigo'");
+    ManagedObject* batman = fetchOne("ComicBook", "title == 'Batman 1'");
+    ASSERT_TRUE(vertigo && batman);
+    batman->setValueForKey("publisher", vertigo->selfValue());
+    vertigo->setValueForKey("name", "Castle Vertigo");
+    context->processPendingChanges();
+    chain.oComicLibraryController().rearrangeObjects();  // the changed comic is tested again
+    EXPECT_TRUE(shown(chain).contains("Batman 1"));
+}
+
 TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {
     Library lib;
     const QList<ManagedObject*> picked{lib.comicTitled("Maus"), lib.comicTitled("Akira"), lib.comicTitled("Batman 2")};
@@ -331,6 +452,75 @@ TEST(ComicFilterChain, BrowserColumnsNarrowTheComics) {
     EXPECT_EQ(shown(chain), (QStringList{"Batman 2"}));
 }
 
+TEST(ComicFilterChain, BrowserColumnsFollowEditsOfTheComicsAndTheirRecords) {
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    chain.activateBrowserPane();
+    auto rowsOf = [&](int column) {
+        QStringList out;
+        for (int row = 0; row < chain.browserNumberOfRowsInColumn(column); ++row)
+            out << chain.browserTitleOfRow(column, row);
+        return out;
+    };
+    auto choose = [&](int column, const QString& choice) {
+        int index = chain.browserRowNamed(column, choice);
+        for (int r = 0; index < 0 && r < ComicFilterChain::FirstNamedRow; ++r)
+            if (chain.browserTitleOfRow(column, r) == choice) index = r;
+        ASSERT_TRUE(chain.browserSelectRow(column, index));
+    };
+    auto sorted = [](QStringList titles) {
+        titles.sort();
+        return titles;
+    };
+    const QString undefined = "Undefined Genre";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString genre;  // chosen after the change
+        QStringList shown;
+        QStringList publishers;
+    } steps[] = {
+        {"as made", [] {}, "Hero", {"Batman 1", "Batman 10", "Batman 2", kOdd},
+         {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {"a comic's genre changed",
+         [&] { lib.comicTitled("Batman 2")->setValueForKey("genre", lib.named("Genre", "Fantasy")->selfValue()); },
+         "Hero", {"Batman 1", "Batman 10", kOdd}, {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {"the comics of the other genre", [] {}, "Fantasy", {"Batman 2", "Sandman"},
+         {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Vertigo"}},
+        {"a genre without a name counts as none",
+         [&] { lib.named("Genre", "SciFi")->setValueForKey("name", QVariant()); }, undefined, {"Akira", "Maus"},
+         {"Undefined Publisher", "--- All (4 Publishers) ---", "DC", "Kodansha", "Pantheon", "Vertigo"}},
+        {"a comic joins",
+         [&] {
+             ManagedObject* added = lib.comic("Batman 3");
+             added->setValueForKey("genre", lib.named("Genre", "Hero")->selfValue());
+             added->setValueForKey("publisher", lib.named("Publisher", "Marvel")->selfValue());
+         },
+         "Hero", {"Batman 1", "Batman 10", "Batman 3", kOdd},
+         {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Marvel"}},
+        {"a comic leaves", [&] { lib.context().deleteObject(lib.comicTitled("Batman 1")); }, "Hero",
+         {"Batman 10", "Batman 3", kOdd}, {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Marvel"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        lib.context().processPendingChanges();
+        QCoreApplication::processEvents();
+        // A choice made again filters nothing again: another one first.
+        ASSERT_TRUE(chain.browserSelectRow(ComicFilterChain::GenreColumn, ComicFilterChain::AllRow));
+        shown(chain);
+        choose(ComicFilterChain::GenreColumn, step.genre);
+        EXPECT_EQ(sorted(shown(chain)), sorted(step.shown));
+        // What testing each comic of the search finds.
+        QStringList byRecord;
+        for (const QVariant& comic : chain.oComicLibraryController().arrangedObjects())
+            if (chain.comicsFilterPredicate()->evaluate(comic)) byRecord << valueForKeyPath(comic, "title").toString();
+        EXPECT_EQ(sorted(byRecord), sorted(step.shown));
+        EXPECT_EQ(rowsOf(ComicFilterChain::PublisherColumn), step.publishers);
+    }
+}
+
 TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
     const QString n = "compareNumerically:";
     const QVector<SortDescriptor> d = BuiltInGroups::defaultComicSortDescriptors();
@@ -364,6 +554,60 @@ TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
     }
     EXPECT_EQ(permanentTableColumnIdentifiers(), (QStringList{"status", "title"}));
     for (const QString& id : defaultHiddenTableColumnIdentifiers()) EXPECT_TRUE(comicTableColumn(id)) << id.toStdString();
+}
+
+TEST(ComicFilterChain, ASmartListAnsweredFromTheStoreFollowsComicsThatJoinOrChange) {
+    Library lib;
+    SmartGroup* noir = lib.smartList("Noir", Predicate::parse("ANY tags.name ==[c] 'noir' OR rating == 1"));
+    lib.save();
+    ComicFilterChain chain(lib.context());
+    chain.userSelectedGroup(noir);
+    auto sorted = [](QStringList titles) {
+        titles.sort();
+        return titles;
+    };
+    EXPECT_EQ(sorted(shown(chain)), sorted({"Batman 2", kOdd}));
+    const QString read = chain.oSourceController().filterPredicate()->keyPaths().join(' ');
+    ASSERT_FALSE(read.contains("tags")) << "the tags are answered from the store here";
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList titles;
+    } steps[] = {
+        {"a comic with the tag joins",
+         [&] {
+             ManagedObject* added = lib.comic("Noir Two");
+             lib.tag(added, {"noir"});
+         },
+         {"Batman 2", "Noir Two", kOdd}},
+        {"a comic loses the tag", [&] { lib.comicTitled("Batman 2")->removeObject("tags", lib.named("Tag", "noir")); },
+         {"Noir Two", kOdd}},
+        {"a comic gets it", [&] { lib.tag(lib.comicTitled("Maus"), {"noir"}); }, {"Maus", "Noir Two", kOdd}},
+        {"another key of a shown comic changes", [&] { lib.comicTitled("Maus")->setValueForKey("rating", 2); },
+         {"Maus", "Noir Two", kOdd}},
+        {"a shown comic is deleted", [&] { lib.context().deleteObject(lib.comicTitled("Maus")); },
+         {"Noir Two", kOdd}},
+        // Maus took the shared tag with it (tags go with their comic); Noir
+        // Two, whose tags were read before, still lists it.
+        {"saved, and applied again", [&] {
+             lib.save();
+             chain.userSelectedGroup(nullptr);
+             chain.userSelectedGroup(noir);
+         },
+         {"Noir Two", kOdd}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        lib.context().processPendingChanges();
+        EXPECT_EQ(sorted(shown(chain)), sorted(step.titles));
+        // What testing each comic finds.
+        QStringList byRecord;
+        for (const QVariant& comic : chain.oSourceController().content())
+            if (noir->filterPredicate()->evaluate(comic)) byRecord << valueForKeyPath(comic, "title").toString();
+        EXPECT_EQ(sorted(byRecord), sorted(step.titles));
+    }
 }
 
 }  // namespace

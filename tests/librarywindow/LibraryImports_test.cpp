@@ -6,6 +6,7 @@
 
 #include "CommandsLibrary.h"
 #include "TableFixtures.h"
+#include "library/ComicIndexer.h"
 #include "library/ManualGroup.h"
 #include "library/ScriptedProgressSession.h"
 #include "librarywindow/logic/GroupCommands.h"
@@ -101,6 +102,16 @@ TEST(LibraryImports, DroppedFilesJoinTheirListUnlessItWasDeletedMeanwhile) {
     library.context().deleteObject(list);
     QTRY_COMPARE_WITH_TIMEOUT(imports.finished, 2, 10000);
     EXPECT_EQ(library.titles(), (QStringList{"A", "B"})) << "the files still reach the library";
+}
+
+TEST(LibraryImports, TheImportsMadeFirstGoingLeaveTheLatersHooksInTheIndexer) {
+    // The commands of a reading window opened before the library window,
+    // then the window's own.
+    test::CommandsLibrary library;
+    auto earlier = std::make_unique<Imports>(library);
+    Imports later(library);
+    earlier.reset();
+    EXPECT_EQ(ComicIndexer::sharedInstance().managedObjectContext(), &library.context());
 }
 
 }  // namespace

@@ -335,6 +335,44 @@ TEST_F(TSRMatrixTest, ASizeChangeKeepsTheFirstSelectedCoverInSight) {
     EXPECT_EQ(view_.verticalScrollBar()->value(), 10 * 65);
 }
 
+TEST_F(TSRMatrixTest, ASizeChangeHeldBackKeepsTheSightWhenItsLayoutRuns) {
+    fill(600);
+    QCoreApplication::processEvents();
+    bool open = true;
+    view_.setLayoutGate([&] { return open; });
+    const auto inSight = [&](int row) { return view_.viewport()->rect().contains(view_.visualRect(model_.index(row))); };
+
+    // The first selected cover, scrolled to at 128 points, after a change
+    // to 384 made while the layout was held back (an import, a shut pane).
+    view_.selectionModel()->select(model_.index(300), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view_.selectionModel()->select(model_.index(450), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    view_.scrollTo(model_.index(300));
+    ASSERT_TRUE(inSight(300));
+    open = false;
+    view_.setCoverHeight(384);
+    ASSERT_TRUE(view_.hasLayoutHeldBack());
+    open = true;
+    view_.layOutHeldBack();
+    ASSERT_EQ(view_.shape().cellSize, CoverGridLayout::cellSizeForHeight(384));
+    EXPECT_TRUE(inSight(300));
+    paint();
+
+    // With no selection, the first comic of the top row stays on top; a
+    // later layout of its own (a resize) scrolls nowhere.
+    view_.selectionModel()->clearSelection();
+    view_.setCoverHeight(128);
+    view_.verticalScrollBar()->setValue(20 * 129);  // row 20 on top: comic 120
+    open = false;
+    view_.setCoverHeight(64);
+    open = true;
+    view_.layOutHeldBack();
+    EXPECT_EQ(view_.verticalScrollBar()->value(), 10 * 65);  // 11 columns of 65 points
+    view_.verticalScrollBar()->setValue(0);
+    view_.resize(400, 400);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view_.verticalScrollBar()->value(), 0);
+}
+
 TEST_F(TSRMatrixTest, ARefillCancelsTheRequestsOfTheOldRows) {
     fill(6, true);
     QCoreApplication::processEvents();

@@ -107,21 +107,24 @@ QVariantList booksOf(ManagedObjectContext& c, const std::function<bool(int)>& ke
     return out;
 }
 
-// A store file in `dir` with fill()'s records, and what `more` adds, saved.
-QString filledStore(const QTemporaryDir& dir, const QString& name,
-                    const std::function<void(ManagedObjectContext&)>& more = {}) {
-    const QString path = dir.filePath(name);
+// A store at `path` made by fill().
+bool writeFilledStore(const QString& path) {
     StoreStack writer(path);
-    EXPECT_TRUE(writer.ok);
+    if (!writer.ok) return false;
     fill(*writer.context);
-    if (more) more(*writer.context);
-    EXPECT_TRUE(writer.context->save());
-    return path;
+    return writer.context->save();
+}
+
+std::vector<ManagedObject*> everyBook(ManagedObjectContext& c) {
+    std::vector<ManagedObject*> out;
+    for (const QVariant& v : booksOf(c, [](int) { return true; })) out.push_back(objectFromValue<ManagedObject>(v));
+    return out;
 }
 
 TEST(StoreBulkLoading, KeyPathsAnswerAsRecordByRecord) {
     QTemporaryDir dir;
-    const QString path = filledStore(dir, "bulk.sqlite");
+    const QString path = dir.filePath("bulk.sqlite");
+    ASSERT_TRUE(writeFilledStore(path));
     const QStringList paths = {"members.group.members.book.title", "tags.books.title", "pages.book.title",
                                "info.owner.title", "tags.@distinctUnionOfObjects.name", "pages.@count",
                                "pages.name", "tags.name", "series.name", "info.path", "members.group.name"};
@@ -156,6 +159,92 @@ TEST(StoreBulkLoading, KeyPathsAnswerAsRecordByRecord) {
             }
         }
     }
+}
+
+TEST(StoreBulkLoading, AttributeValuesOverToManyAnswerAsRecordByRecord) {
+    // Read from the store without making the members; a book the values do
+    // not speak for is read from itself. Either way each book must give what
+    // reading it record by record gives, also when the values were read
+    // before the changes.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("values.sqlite");
+    ASSERT_TRUE(writeFilledStore(path));
+    struct Row {
+        const char* key;
+        const char* attribute;
+        const char* member;
+    } rows[] = {{"tags", "name", "Tag"}, {"pages", "name", "Page"}};
+    enum When { Saved, Changed, ReadThenChanged };
+    for (const Row& row : rows)
+        for (When when : {Saved, Changed, ReadThenChanged}) {
+            SCOPED_TRACE(QStringLiteral("%1.%2, case %3").arg(row.key, row.attribute).arg(int(when)).toStdString());
+            StoreStack s(path);
+            ASSERT_TRUE(s.ok);
+            if (when == ReadThenChanged) {
+                ASSERT_TRUE(s.context->toManyAttributeValues(everyBook(*s.context), row.key, row.attribute));
+            }
+            if (when != Saved) change(*s.context);
+            const std::vector<ManagedObject*> books = everyBook(*s.context);
+            auto values = s.context->toManyAttributeValues(books, row.key, row.attribute);
+            ASSERT_TRUE(values);
+            if (when == Saved) {
+                for (ManagedObject* o : s.context->registeredObjects())
+                    ASSERT_NE(o->entity()->name(), row.member) << "a member was made";
+            }
+            std::vector<QStringList> answers;
+            int spokenFor = 0;
+            for (ManagedObject* book : books) {
+                const quint32 *index = nullptr, *end = nullptr;
+                QStringList names;
+                if (s.context->toManyAttributeIndexes(*values, book, &index, &end)) {
+                    ++spokenFor;
+                    for (; index != end; ++index) names << values->values()[*index].toString();
+                } else {
+                    names << QStringLiteral("(read itself)");
+                }
+                answers.push_back(names);
+            }
+            EXPECT_GT(spokenFor, int(books.size()) / 2);
+            for (size_t i = 0; i < books.size(); ++i) {
+                if (answers[i] == QStringList{"(read itself)"}) continue;
+                QStringList expected;
+                for (ManagedObject* member : books[i]->objectsForKey(row.key))
+                    expected << member->valueForKey(row.attribute).toString();
+                expected.sort();
+                answers[i].sort();
+                EXPECT_EQ(answers[i], expected) << comparable(books[i]->selfValue()).toString().toStdString();
+            }
+        }
+}
+
+TEST(StoreBulkLoading, AttributeValuesOverToManyFollowOtherContexts) {
+    StoreStack a;
+    ASSERT_TRUE(a.ok);
+    fill(*a.context);
+    ASSERT_TRUE(a.context->save());
+    auto b = std::make_unique<ManagedObjectContext>(a.coordinator);
+    const std::vector<ManagedObject*> books = everyBook(*b);
+    auto namesOf = [&](ManagedObject* book) {
+        auto values = b->toManyAttributeValues(books, "tags", "name");
+        const quint32 *index = nullptr, *end = nullptr;
+        QStringList names;
+        if (!values || !b->toManyAttributeIndexes(*values, book, &index, &end)) return QStringList{"(read itself)"};
+        for (; index != end; ++index) names << values->values()[*index].toString();
+        names.sort();
+        return names;
+    };
+    ManagedObject* book1 = book(*b, 1);
+    ASSERT_EQ(namesOf(book1), QStringList{"tag 1"});
+    // Another context on the store renames the tag and saves: read again.
+    book(*a.context, 1)->objectsForKey("tags").front()->setValueForKey("name", "tag one");
+    ASSERT_TRUE(a.context->save());
+    EXPECT_EQ(namesOf(book1), QStringList{"tag one"});
+    // An unsaved rename here, reached without the book's tags: the book reads itself.
+    auto tags = b->executeFetchRequest(FetchRequest("Tag", Predicate::parse("name == %@", {"tag one"})));
+    ASSERT_TRUE(tags && tags->size() == 1);
+    tags->front()->setValueForKey("name", "tag uno");
+    EXPECT_EQ(namesOf(book1), QStringList{"(read itself)"});
+    EXPECT_EQ(valueForKeyPath(book1->selfValue(), "tags.name").toList(), QVariantList{"tag uno"});
 }
 
 TEST(StoreBulkLoading, RowsByKeyInRangesAndLists) {
@@ -239,9 +328,12 @@ struct ParallelReadMinimum {
 
 TEST(StoreBulkLoading, ReadsOnThreadsAnswerAsOneRead) {
     QTemporaryDir dir;
-    // Every kind of attribute, set on some books and left unset (or null) on others.
-    const QString path = filledStore(dir, "parallel.sqlite", [](ManagedObjectContext& c) {
-        auto all = c.executeFetchRequest(FetchRequest("Book"));
+    const QString path = dir.filePath("parallel.sqlite");
+    ASSERT_TRUE(writeFilledStore(path));
+    {
+        // Every kind of attribute, set on some books and left unset (or null) on others.
+        StoreStack writer(path);
+        auto all = writer.context->executeFetchRequest(FetchRequest("Book"));
         ASSERT_TRUE(all);
         for (size_t i = 0; i < all->size(); ++i) {
             ManagedObject* b = (*all)[i];
@@ -254,7 +346,8 @@ TEST(StoreBulkLoading, ReadsOnThreadsAnswerAsOneRead) {
             if (i % 8 == 5) b->setValueForKey("added", QDateTime::fromMSecsSinceEpoch(qint64(i) * 86400123, Qt::UTC));
             if (i % 9 == 6) b->setValueForKey("blob", QByteArray(int(i % 5), char(i)));
         }
-    });
+        ASSERT_TRUE(writer.context->save());
+    }
     auto describe = [](ManagedObjectContext& c) {
         auto books = c.executeFetchRequest(FetchRequest("Book"));  // the store's order
         QStringList out;

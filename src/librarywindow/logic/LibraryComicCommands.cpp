@@ -82,22 +82,8 @@ QString canonical(const QString& path) {
 
 // The reading windows' way through the library; answers nothing once the
 // commands are gone.
-class LibraryComicCommands::Navigator : public ComicReadingNavigator {
-public:
-    explicit Navigator(LibraryComicCommands* commands) : commands_(commands) {}
-    void detach() { commands_ = nullptr; }
-    ManagedObject* nextComicBookFor(ManagedObject* comic) override {
-        return commands_ ? commands_->nextComicBookFor(comic) : nullptr;
-    }
-    ManagedObject* previousComicBookFor(ManagedObject* comic) override {
-        return commands_ ? commands_->previousComicBookFor(comic) : nullptr;
-    }
-    void openComics(const QList<ManagedObject*>& comics) override {
-        if (commands_) commands_->openComics(comics);
-    }
-
-private:
-    LibraryComicCommands* commands_;
+class LibraryComicCommands::Navigator : public ForwardingReadingNavigator<LibraryComicCommands> {
+    using ForwardingReadingNavigator::ForwardingReadingNavigator;
 };
 
 LibraryComicCommands::LibraryComicCommands(ManagedObjectContext& context, Prompter& prompter, FilePanels& panels,

@@ -6,12 +6,20 @@
 
 namespace vlm {
 
+namespace {
+// The imports whose hooks the shared indexer holds: another one going
+// leaves them in place.
+const LibraryImports* installedImports = nullptr;
+}  // namespace
+
 LibraryImports::LibraryImports(ManagedObjectContext& context, Hooks hooks, QObject* parent)
     : QObject(parent), context_(context), hooks_(std::move(hooks)) {
     installInIndexer();
 }
 
 LibraryImports::~LibraryImports() {
+    if (installedImports != this) return;
+    installedImports = nullptr;
     ComicIndexer& indexer = ComicIndexer::sharedInstance();
     indexer.setIndexingFinishedCallback({});
     indexer.setUpdateDisplayOrderOfComicsForGroup({});
@@ -20,6 +28,7 @@ LibraryImports::~LibraryImports() {
 }
 
 void LibraryImports::installInIndexer() {
+    installedImports = this;
     ComicIndexer& indexer = ComicIndexer::sharedInstance();
     indexer.setManagedObjectContext(&context_);
     indexer.setProgressSessionFactory(hooks_.progressSessions);

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <cmath>
+#include <utility>
 
 #include "library/BinaryBlob.h"
 #include "library/TSRUtilities.h"
@@ -175,17 +176,11 @@ void TSRMatrix::setCoverHeight(double height) {
     liveResizeBySlider_ = true;
     highQualityTimer_.start();
     if (height != coverHeight_) {
-        // The first selected comic stays in sight through the new layout;
-        // with none, the first comic of the top row shown stays on top.
-        const int selected = firstSelectedRow();
-        const int top = CoverGridLayout::indexRangeIn(shape_, viewport()->rect().translated(contentOffset())).first;
         coverHeight_ = height;
-        if (relayout()) {
-            if (selected >= 0)
-                scrollTo(model()->index(selected, 0, rootIndex()));
-            else if (const QRect cell = CoverGridLayout::cellRect(shape_, top); !cell.isNull())
-                verticalScrollBar()->setValue(cell.top());
-        }
+        // Also when the layout is held back: it keeps the sight when it runs.
+        keepSightOnLayout_ = true;
+        relayout();
+        if (!hasLayoutHeldBack()) keepSightOnLayout_ = false;
     }
     viewport()->update();
 }
@@ -217,9 +212,21 @@ bool TSRMatrix::relayout() {
     const CoverGridShape shape =
         CoverGridLayout::shapeFor(count, viewport()->width(), CoverGridLayout::cellSizeForHeight(coverHeight_));
     if (shape == shape_) return false;
+    // After a new size the first selected comic stays in sight; with none,
+    // the first comic of the top row shown (in the shape still on screen)
+    // stays on top.
+    const bool keepSight = std::exchange(keepSightOnLayout_, false);
+    const int selected = keepSight ? firstSelectedRow() : -1;
+    const int top = keepSight && shape_.count >= 0
+                        ? CoverGridLayout::indexRangeIn(shape_, viewport()->rect().translated(contentOffset())).first
+                        : -1;
     shape_ = shape;
     updateGeometries();
     viewport()->update();
+    if (selected >= 0)
+        scrollTo(model()->index(selected, 0, rootIndex()));
+    else if (const QRect cell = CoverGridLayout::cellRect(shape_, top); top >= 0 && !cell.isNull())
+        verticalScrollBar()->setValue(cell.top());
     return true;
 }
 

@@ -19,7 +19,8 @@
 // stretches the pictures already made, without smoothing, and
 // kHighQualityDelayMs after the last change the cells make their pictures
 // at the new size. A new size keeps the first selected cover in sight (with
-// no selection, the first cover of the top row on top). The keys + and -, Ctrl+wheel and, when enabled, a
+// no selection, the first cover of the top row on top), also when its
+// layout was held back and runs later. The keys + and -, Ctrl+wheel and, when enabled, a
 // touchpad pinch choose a new height (coverHeightChosen); whoever keeps the
 // setting answers with setCoverHeight.
 //
@@ -159,6 +160,8 @@ private:
     CoverGridShape shape_;
     std::function<bool()> layoutGate_;
     HeldBack heldBack_ = HeldBack::None;
+    // A new size waits for its layout to keep the selected cover in sight.
+    bool keepSightOnLayout_ = false;
     QTimer highQualityTimer_;
     QTimer cancelTimer_;
     QTimer refillTimer_;

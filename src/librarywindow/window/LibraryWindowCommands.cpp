@@ -25,6 +25,7 @@
 #include "librarywindow/logic/DesktopServices.h"
 #include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryImports.h"
+#include "librarywindow/logic/ShownComics.h"
 #include "librarywindow/logic/VLMSourceListManager.h"
 #include "librarywindow/views/ImportAccessoryView.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
@@ -36,6 +37,7 @@
 #include "librarywindow/window/LibraryWindowController.h"
 #include "librarywindow/window/LibraryWindowLists.h"
 #include "librarywindow/window/MultiComicInfoWindowController.h"
+#include "librarywindow/window/SharedPrompting.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/KeyValue.h"
@@ -50,33 +52,8 @@ namespace {
 
 using C = LibraryComicCommand;
 
-// The prompter and the panels of the moment: a test (or the headless run)
-// installs its own after the window was made.
-class SharedPrompter : public Prompter {
-public:
-    int runAlert(const Alert& alert) override { return Prompter::shared().runAlert(alert); }
-};
-
-class SharedFilePanels : public FilePanels {
-public:
-    std::optional<QString> chooseFolder(const OpenPanelRequest& request) override {
-        return FilePanels::shared().chooseFolder(request);
-    }
-    std::optional<QStringList> chooseItems(const OpenPanelRequest& request) override {
-        return FilePanels::shared().chooseItems(request);
-    }
-};
-
 bool fullScreenOrModal() {
     return QApplication::activeModalWidget() || qobject_cast<FullScreenWindow*>(QApplication::activeWindow());
-}
-
-QList<ManagedObject*> comicsOf(const QVariantList& values) {
-    QList<ManagedObject*> comics;
-    comics.reserve(values.size());
-    for (const QVariant& value : values)
-        if (auto* comic = objectFromValue<ManagedObject>(value)) comics << comic;
-    return comics;
 }
 
 struct MenuItem {
@@ -117,8 +94,7 @@ struct LibraryWindowCommands::Wiring {
     std::unique_ptr<QMenu> gridMenu;
     QPointer<QMenu> gridMenuSource;
     QPointer<QAction> editRemove;
-    QVariantList arrangedValues;
-    QList<ManagedObject*> arranged;
+    ShownComics shown;
     bool openPending = false;
     std::unique_ptr<LibraryEditorHooks> editorHooks;
 };
@@ -235,15 +211,7 @@ QAction* LibraryWindowCommands::action(LibraryComicCommand command) const {
 }
 
 QList<ManagedObject*> LibraryWindowCommands::arrangedComics() const {
-    // Reading windows ask for their neighbours at every validation of their
-    // items: the shown comics are converted again only when the controller's
-    // list is another one (the copy kept here makes any change of it a new one).
-    const QVariantList& now = window_.chain().oComicsController().arrangedObjects();
-    if (now.constData() != w_->arrangedValues.constData() || now.size() != w_->arrangedValues.size()) {
-        w_->arrangedValues = now;
-        w_->arranged = comicsOf(now);
-    }
-    return w_->arranged;
+    return w_->shown.of(window_.chain().oComicsController().arrangedObjects());
 }
 
 // ---------------------------------------------------------------------------

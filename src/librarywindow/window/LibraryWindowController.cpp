@@ -764,11 +764,15 @@ void LibraryWindowController::saveUserInterfacePositions() {
     layout_.synchronize();
 }
 
+bool LibraryWindowController::browserPaneShownAtStart(const UserDefaults& layout) {
+    return layout.value(kBrowserPaneVisible).toBool();
+}
+
 void LibraryWindowController::restoreUserInterfacePositions() {
     // The saved state is set, never toggled, so nothing the user does later
     // is undone; the sizes follow once the window has its own.
     if (layout_.value(kComicCoverVisible).toBool()) doToggleSingleComicCover();
-    if (layout_.value(kBrowserPaneVisible).toBool()) {
+    if (browserPaneShownAtStart(layout_)) {
         chain_->activateBrowserPane();
         // The columns' changes are not observed yet: they are shown here.
         reloadBrowser();

@@ -134,6 +134,9 @@ public:
     // --- Browser --------------------------------------------------------------
     void doToggleBrowser();
     bool isBrowserPaneCollapsed() const { return !browserShown_; }
+    // Whether a window made with the saved `layout` opens with its browser
+    // (and the browser's filter) in force.
+    static bool browserPaneShownAtStart(const UserDefaults& layout);
     // An import ended: the status label, the single cover, the grid and the
     // genre column catch up with what it changed.
     void importDidFinish();

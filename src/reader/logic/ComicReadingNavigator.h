@@ -23,4 +23,26 @@ public:
     virtual void openComics(const QList<ManagedObject*>& comics) = 0;
 };
 
+// What an owner that may go before the reading windows installs: it passes
+// every question on to the owner (any class with the three operations)
+// until detached, and then answers nothing.
+template <class Owner>
+class ForwardingReadingNavigator : public ComicReadingNavigator {
+public:
+    explicit ForwardingReadingNavigator(Owner* owner) : owner_(owner) {}
+    void detach() { owner_ = nullptr; }
+    ManagedObject* nextComicBookFor(ManagedObject* comic) override {
+        return owner_ ? owner_->nextComicBookFor(comic) : nullptr;
+    }
+    ManagedObject* previousComicBookFor(ManagedObject* comic) override {
+        return owner_ ? owner_->previousComicBookFor(comic) : nullptr;
+    }
+    void openComics(const QList<ManagedObject*>& comics) override {
+        if (owner_) owner_->openComics(comics);
+    }
+
+private:
+    Owner* owner_;
+};
+
 }  // namespace vlm
