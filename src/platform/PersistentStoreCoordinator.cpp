@@ -566,51 +566,37 @@ bool PersistentStoreCoordinator::writeMetadataLocked(Store& store, Error* error)
 
 namespace {
 
-// Appends the value of result column `i` to `values`, made in place: a
-// to-one key as qint64 (null for none), an attribute as its type's value.
-void appendColumn(std::vector<QVariant>& values, sqlite3_stmt* st, int i, bool isToOne, AttributeType type) {
-    const int kind = sqlite3_column_type(st, i);
-    if (kind == SQLITE_NULL) {
-        values.emplace_back();
-        return;
-    }
+// The value of result column `i`: a to-one key as qint64 (null for none), an
+// attribute as its type's value.
+QVariant readColumn(sqlite3_stmt* st, int i, bool isToOne, AttributeType type) {
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return {};
     if (isToOne) {
         const qint64 key = sqlite3_column_int64(st, i);
-        if (key)
-            values.emplace_back(key);
-        else
-            values.emplace_back();
-        return;
+        return key ? QVariant(key) : QVariant();
     }
     switch (type) {
     case AttributeType::Integer16:
     case AttributeType::Integer32:
     case AttributeType::Integer64:
-        values.emplace_back(qint64(sqlite3_column_int64(st, i)));
-        return;
+        return QVariant(qint64(sqlite3_column_int64(st, i)));
     case AttributeType::Double:
     case AttributeType::Float:
-        values.emplace_back(sqlite3_column_double(st, i));
-        return;
+        return QVariant(sqlite3_column_double(st, i));
     case AttributeType::Boolean:
-        values.emplace_back(sqlite3_column_int64(st, i) != 0);
-        return;
+        return QVariant(sqlite3_column_int64(st, i) != 0);
     case AttributeType::String:
-        values.emplace_back(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
-                                             sqlite3_column_bytes(st, i)));
-        return;
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)),
+                                          sqlite3_column_bytes(st, i)));
     case AttributeType::Date:
-        values.emplace_back(secondsToDate(sqlite3_column_double(st, i)));
-        return;
+        return QVariant(secondsToDate(sqlite3_column_double(st, i)));
     case AttributeType::Binary: {
         const void* data = sqlite3_column_blob(st, i);
-        values.emplace_back(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st, i)));
-        return;
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(st, i)));
     }
     case AttributeType::Undefined:
         break;
     }
-    values.emplace_back();
+    return {};
 }
 
 void bindValue(sqlite3_stmt* st, int i, const QVariant& v, AttributeType type) {
@@ -666,7 +652,7 @@ void PersistentStoreCoordinator::Store::readSlots(const Table& table, sqlite3_st
             continue;
         }
         const Column& column = table.columns[size_t(c)];
-        appendColumn(values, st, first + c + 2, column.isToOne, column.type);
+        values.emplace_back(readColumn(st, first + c + 2, column.isToOne, column.type));
     }
 }
 
