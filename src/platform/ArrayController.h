@@ -58,6 +58,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/IndexSet.h"
 #include "platform/KeyValue.h"
@@ -185,8 +186,10 @@ private:
     bool passesFilter(const QVariant& object);
     bool remembered(const KeyValueCoding* object) const;
     // Puts the new arranged objects (null: unchanged) and selection in place and announces them.
-    void commit(QVariantList* arranged, const IndexSet& selection);
+    // rowsBuilt: rows_ already index *arranged (built for it before).
+    void commit(QVariantList* arranged, const IndexSet& selection, bool rowsBuilt = false);
     IndexSet rowsOf(const QVariantList& objects);
+    IndexSet rowsOf(const std::vector<const KeyValueCoding*>& records, const QVariantList& values);
     void rebuildRows();
     void contextChanged(const Notification& notice);
     void removeRecords(const ObjectSet& gone);
@@ -235,7 +238,26 @@ private:
     bool orderChanged_ = false;    // new sort descriptors or a rearrangement since the last pass
 
     QVariantList arranged_;
-    std::unordered_map<const KeyValueCoding*, int> rows_;
+    // Rows by record, made in one go for a whole arrangement: open
+    // addressing in one block (a node per row cost an allocation each).
+    class RowTable {
+    public:
+        void clear();
+        void reserve(size_t count);
+        void emplace(const KeyValueCoding* object, int row);  // keeps an earlier row
+        int rowOf(const KeyValueCoding* object) const;         // -1: none
+        size_t count(const KeyValueCoding* object) const { return rowOf(object) >= 0 ? 1 : 0; }
+
+    private:
+        struct Slot {
+            const KeyValueCoding* object = nullptr;
+            int row = -1;
+        };
+        size_t indexOf(const KeyValueCoding* object) const;
+        std::vector<Slot> slots_;
+        size_t size_ = 0;
+    };
+    RowTable rows_;
     bool rowsValid_ = false;
     IndexSet selection_;
 
