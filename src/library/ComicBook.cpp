@@ -33,7 +33,7 @@ QVariant ComicBook::valueForKey(const QString& key) const {
     if (key == QLatin1String("creditsDescription")) return creditsDescription();
     if (key == QLatin1String("issue")) return qint64(issue());
     if (key == QLatin1String("numPages")) return qint64(numPages());
-    if (key == QLatin1String("displayOrder")) return displayOrder_;
+    if (key == QLatin1String("displayOrder")) return displayOrder();
     return ManagedObject::valueForKey(key);
 }
 
@@ -80,12 +80,13 @@ void ComicBook::setArchiveSize(quint64 size) {
 
 QString ComicBook::archiveSizeMBLabel() const {
     const qint64 stored = ManagedObject::valueForKey(QStringLiteral("archiveSize")).toLongLong();
-    if (stored != labelSize_ || sizeLabel_.isEmpty()) {
+    Extras& e = extras();
+    if (stored != e.labelSize || e.sizeLabel.isEmpty()) {
         const float megabytes = float(double(quint64(stored)) / 1048576.0);
-        sizeLabel_ = QString::asprintf("%.1f MB", double(megabytes));
-        labelSize_ = stored;
+        e.sizeLabel = QString::asprintf("%.1f MB", double(megabytes));
+        e.labelSize = stored;
     }
-    return sizeLabel_;
+    return e.sizeLabel;
 }
 
 QString ComicBook::archiveTypeLabel() const {
@@ -141,8 +142,13 @@ int ComicBook::numPages() const {
 
 void ComicBook::setDisplayOrder(const QVariant& order) {
     willChangeValueForKey(QStringLiteral("displayOrder"));
-    displayOrder_ = order;
+    if (extras_ || order.isValid()) extras().displayOrder = order;
     didChangeValueForKey(QStringLiteral("displayOrder"));
+}
+
+ComicBook::Extras& ComicBook::extras() const {
+    if (!extras_) extras_ = std::make_unique<Extras>();
+    return *extras_;
 }
 
 }  // namespace vlm

@@ -13,6 +13,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 #include "platform/ManagedObject.h"
 
@@ -53,13 +54,19 @@ public:
     // for all comics) unless the pages are loaded already.
     int numPages() const;
 
-    QVariant displayOrder() const { return displayOrder_; }
+    QVariant displayOrder() const { return extras_ ? extras_->displayOrder : QVariant(); }
     void setDisplayOrder(const QVariant& order);
 
 private:
-    QVariant displayOrder_;
-    mutable qint64 labelSize_ = -1;
-    mutable QString sizeLabel_;
+    // What few comics of a library ever hold (a place in a reading list, a
+    // painted size label): a pointer for the others.
+    struct Extras {
+        QVariant displayOrder;
+        qint64 labelSize = -1;
+        QString sizeLabel;
+    };
+    Extras& extras() const;
+    mutable std::unique_ptr<Extras> extras_;
 };
 
 }  // namespace vlm

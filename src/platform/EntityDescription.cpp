@@ -70,10 +70,10 @@ std::optional<QVariant> AttributeDescription::normalized(const QVariant& value) 
         if (value.typeId() == QMetaType::QDateTime) {
             const QDateTime dt = value.toDateTime();
             if (!dt.isValid()) return QVariant();
-            return QVariant(dt.toTimeZone(QTimeZone::utc()));
+            return QVariant(dt.toUTC());  // as the store reads dates back
         }
         if (value.typeId() == QMetaType::QDate)
-            return QVariant(value.toDate().startOfDay(QTimeZone::utc()));
+            return QVariant(value.toDate().startOfDay(Qt::UTC));
         return std::nullopt;
     case AttributeType::Binary:
         if (value.typeId() == QMetaType::QByteArray) return value;

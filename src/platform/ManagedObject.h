@@ -92,27 +92,42 @@ private:
     friend struct ContextAccess;
     enum class State : quint8 { New, Inserted, Saved };
 
-    // One flag per relationship (an entity has at most 64).
+    // One flag per relationship (an entity has at most 64); the flags of
+    // slots past an entity's relationships stay clear, so no size is kept.
     class RelationshipFlags {
     public:
-        size_t size() const { return count_; }
-        bool operator[](size_t i) const { return (bits_ >> i) & 1u; }
+        static constexpr size_t kCapacity = 64;
+        size_t size() const { return kCapacity; }
+        bool operator[](size_t i) const { return i < kCapacity && ((bits_ >> i) & 1u); }
         void set(size_t i, bool on) { bits_ = on ? bits_ | (quint64(1) << i) : bits_ & ~(quint64(1) << i); }
-        void assign(size_t n, bool on) {
-            count_ = quint8(n);
-            bits_ = on ? mask(n) : 0;
-        }
-        void resize(size_t n, bool on) {
-            if (n > count_ && on) bits_ |= mask(n) & ~mask(count_);
-            if (n < count_) bits_ &= mask(n);
-            count_ = quint8(n);
-        }
-        void clear() { assign(0, false); }
+        // The first n flags set to `on`, the others clear.
+        void assign(size_t n, bool on) { bits_ = on ? mask(n) : 0; }
+        // The first n flags kept, the others clear (for callers that size
+        // the flags before use: there is nothing to add).
+        void resize(size_t n, bool /*on*/) { bits_ &= mask(n); }
+        void clear() { bits_ = 0; }
 
     private:
         static quint64 mask(size_t n) { return n >= 64 ? ~quint64(0) : (quint64(1) << n) - 1; }
         quint64 bits_ = 0;
-        quint8 count_ = 0;
+    };
+
+    // Property indexes in the order first added. Most records never change,
+    // so the list takes one pointer until it holds something.
+    class IndexList {
+    public:
+        const int* begin() const { return list_ ? list_->data() : nullptr; }
+        const int* end() const { return list_ ? list_->data() + list_->size() : nullptr; }
+        bool empty() const { return !list_ || list_->empty(); }
+        void clear() { list_.reset(); }
+        void push_back(int index) {
+            if (!list_) list_ = std::make_unique<std::vector<int>>();
+            list_->push_back(index);
+        }
+        operator std::vector<int>() const { return list_ ? *list_ : std::vector<int>(); }
+
+    private:
+        std::unique_ptr<std::vector<int>> list_;
     };
 
     const EntityDescription* entity_ = nullptr;
@@ -129,8 +144,8 @@ private:
     mutable std::vector<QVariant> values_;
     mutable RelationshipFlags loaded_;  // per to-many slot: members read
     std::unique_ptr<std::vector<QVariant>> committed_;  // before the first change
-    std::vector<int> changedSinceSave_;
-    std::vector<int> changedSinceNotice_;
+    IndexList changedSinceSave_;
+    IndexList changedSinceNotice_;
     State state_ = State::New;
     bool fault_ = false;
     bool updated_ = false;

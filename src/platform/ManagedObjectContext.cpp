@@ -70,8 +70,8 @@ private:
     UndoManager* u_;
 };
 
-template <typename T>
-void appendUnique(std::vector<T>& v, const T& x) {
+template <typename List, typename T>
+void appendUnique(List& v, const T& x) {
     if (std::find(v.begin(), v.end(), x) == v.end()) v.push_back(x);
 }
 
@@ -161,17 +161,85 @@ ManagedObject* ManagedObjectContext::registerFault(const EntityDescription* enti
 }
 
 void ManagedObjectContext::applyRow(ManagedObject* o, PersistentStoreCoordinator::Row& row) const {
-    const EntityDescription* e = o->entity_;
+    // A row's to-many slots are null and its to-one slots a key or null.
     o->values_ = std::move(row.values);
+    finishFilledRecord(o);
+}
+
+void ManagedObjectContext::finishFilledRecord(ManagedObject* o) const {
+    const EntityDescription* e = o->entity_;
     o->values_.resize(size_t(e->propertyCount()));
     o->loaded_.assign(e->relationships().size(), false);
-    const int a = int(e->attributes().size());
-    for (size_t i = 0; i < e->relationships().size(); ++i) {
-        QVariant& slot = o->values_[size_t(a) + i];
-        if (e->relationships()[i].isToMany || slot.toLongLong() == 0) slot = QVariant();
-    }
     o->fault_ = false;
 }
+
+ManagedObject* ManagedObjectContext::recordForRow(const EntityDescription* entity, qint64 primaryKey,
+                                                 const QString* storeIdentifier) {
+    auto [it, added] = registered_.try_emplace(Key{entity->rootEntity(), primaryKey});
+    if (added) {
+        std::shared_ptr<ManagedObject> o = entity->makeObject();
+        o->entity_ = entity;
+        o->context_ = this;
+        o->primaryKey_ = primaryKey;
+        o->storeIdentifier_ = storeIdentifier;
+        o->fault_ = true;  // until its row has filled it
+        o->state_ = ManagedObject::State::Saved;
+        it->second = std::move(o);
+    }
+    return it->second.get();
+}
+
+// The rows of a read go into their records as they are read, without a Row
+// of their own. A record met for the first time is made from its row and a
+// fault is filled from it; a record in memory keeps its values (unsaved
+// changes included) and its row is not even read. With `faultsOfEntityOnly`
+// only registered faults of the row's entity take a row (fireFaults leaves
+// the others to fireFault, which reads such a record as gone). Every record
+// a row reached goes to `reached` when one is given. The rows are read under
+// the coordinator's lock: nothing here may ask the coordinator anything, and
+// the records filled wake (awakeFromFetch) once the read is over.
+struct ManagedObjectContext::RowsIntoRecords final : PersistentStoreCoordinator::RowSink {
+    RowsIntoRecords(ManagedObjectContext& context, bool faultsOfEntityOnly, std::vector<ManagedObject*>* reached)
+        : context(context), faultsOfEntityOnly(faultsOfEntityOnly), reached(reached),
+          storeIdentifier(context.storeIdentifier()) {}
+    ~RowsIntoRecords() {
+        for (ManagedObject* o : filled) o->awakeFromFetch();
+    }
+    ManagedObjectContext& context;
+    const bool faultsOfEntityOnly;
+    std::vector<ManagedObject*>* const reached;
+    const QString* const storeIdentifier;
+    ManagedObject* current = nullptr;
+    std::vector<ManagedObject*> filled;
+
+    std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey) override {
+        if (faultsOfEntityOnly) {
+            auto it = context.registered_.find(Key{entity->rootEntity(), primaryKey});
+            current = it != context.registered_.end() && it->second->fault_ && it->second->entity_ == entity
+                          ? it->second.get()
+                          : nullptr;
+        } else {
+            current = context.recordForRow(entity, primaryKey, storeIdentifier);
+        }
+        return current && current->fault_ ? &current->values_ : nullptr;
+    }
+    void expectRows(size_t count) override {
+        // Only ever grow the identity map: reserve() may also shrink and
+        // rebuild it, which made every small fetch cost the whole map.
+        auto& map = context.registered_;
+        const size_t wanted = map.size() + count;
+        if (float(wanted) > float(map.bucket_count()) * map.max_load_factor()) map.reserve(wanted);
+        if (reached) reached->reserve(reached->size() + count);
+    }
+    void rowRead() override {
+        if (!current) return;
+        if (current->fault_) {
+            context.finishFilledRecord(current);
+            filled.push_back(current);
+        }
+        if (reached) reached->push_back(current);
+    }
+};
 
 ManagedObject* ManagedObjectContext::objectForRow(PersistentStoreCoordinator::Row& row) {
     const Key key{row.entity->rootEntity(), row.primaryKey};
@@ -1160,16 +1228,9 @@ bool ManagedObjectContext::fireFaults(const std::vector<ManagedObject*>& objects
         }
         it->second.push_back(o->primaryKey_);
     }
-    for (const auto& [entity, keys] : byEntity) {
-        auto rows = coordinator_->fetchRowsWithKeys(entity, keys, error);
-        if (!rows) return false;
-        for (auto& row : *rows) {
-            // A row of another entity is left to fireFault, which reads the record as gone.
-            auto it = registered_.find(Key{row.entity->rootEntity(), row.primaryKey});
-            if (it != registered_.end() && it->second->fault_ && it->second->entity_ == row.entity)
-                objectForRow(row);
-        }
-    }
+    RowsIntoRecords faults(*this, true, nullptr);
+    for (const auto& [entity, keys] : byEntity)
+        if (!coordinator_->readRowsWithKeys(entity, keys, faults, error)) return false;
     return true;
 }
 
@@ -1231,13 +1292,24 @@ bool ManagedObjectContext::resolveToOneOfAll(const EntityDescription* entity, in
             if (!registered_.count(Key{dest->rootEntity(), slot.toLongLong()})) missing.push_back(slot.toLongLong());
         }
         if (!missing.empty()) {
-            auto rows = coordinator_->fetchRowsWithKeys(dest, missing, error);
-            if (!rows) return false;
-            for (auto& row : *rows) objectForRow(row);
+            RowsIntoRecords destinations(*this, false, nullptr);
+            if (!coordinator_->readRowsWithKeys(dest, missing, destinations, error)) return false;
         }
     }
-    for (ManagedObject* o : objects)
-        if (!o->fault_) resolveToOne(o, index);
+    // Many records name the same few destinations (a library's comics and
+    // their series): each destination is looked up once.
+    std::unordered_map<qint64, QVariant> resolved;
+    for (ManagedObject* o : objects) {
+        if (o->fault_) continue;
+        QVariant& slot = o->values_[size_t(index)];
+        if (typeIdOf(slot) != QMetaType::LongLong) continue;
+        const qint64 key = slot.toLongLong();
+        auto it = resolved.find(key);
+        if (it != resolved.end())
+            slot = it->second;
+        else
+            resolved.emplace(key, resolveToOne(o, index));
+    }
     return true;
 }
 
@@ -1384,18 +1456,12 @@ std::optional<std::vector<ManagedObject*>> ManagedObjectContext::executeFetchReq
     if (coordinator_->hasStore()) {
         std::vector<PersistentStoreCoordinator::Equality> equalities;
         if (request.predicate) collectEqualities(*request.predicate, entity, equalities);
-        auto rows = coordinator_->fetchRows(entity, request.includesSubentities, error, equalities);
-        if (!rows) return std::nullopt;
-        candidates.reserve(rows->size() + size_t(inserted_.size()));
-        // Only ever grow the identity map: reserve() may also shrink and
-        // rebuild it, which made every small fetch cost the whole map.
-        const size_t wanted = registered_.size() + rows->size();
-        if (float(wanted) > float(registered_.bucket_count()) * registered_.max_load_factor())
-            registered_.reserve(wanted);
-        for (auto& row : *rows) {
-            ManagedObject* o = objectForRow(row);
-            if (!o->deleted_) candidates.push_back(o);
+        {
+            RowsIntoRecords fetched(*this, false, &candidates);
+            if (!coordinator_->readRows(entity, request.includesSubentities, equalities, fetched, error))
+                return std::nullopt;
         }
+        std::erase_if(candidates, [](const ManagedObject* o) { return o->deleted_; });
         if (!equalities.empty()) {
             // Records changed here may match now although their stored row does not.
             QSet<ManagedObject*> seen(candidates.begin(), candidates.end());

@@ -15,15 +15,17 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QTimeZone>
 #include <QUuid>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <malloc.h>
 #include <set>
 #include <string>
 #include <string_view>
 #include <sqlite3.h>
+#include <thread>
 
 #include "platform/Localized.h"
 
@@ -68,9 +70,9 @@ struct CachedStatementUse {
 double dateToSeconds(const QDateTime& dt) { return double(dt.toMSecsSinceEpoch()) / 1000.0; }
 
 QDateTime secondsToDate(double seconds) {
-    // Made once: building the zone for every date read was a tenth of a large fetch.
-    static const QTimeZone utc = QTimeZone::utc();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), utc);
+    // UTC as a time spec, not as a zone: such a date is held in place, where
+    // one with a zone takes a block of its own and a zone look-up to make.
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
 }  // namespace
@@ -150,6 +152,30 @@ struct PersistentStoreCoordinator::Store {
     // The row whose columns start at result column `first`.
     static std::optional<Row> readRow(const Store& store, const Table& table, sqlite3_stmt* st,
                                       const EntityDescription* entity, int first = 0);
+    // The entity of that row, if it is `entity` or one of its descendants.
+    const EntityDescription* entityOfRow(sqlite3_stmt* st, const EntityDescription* entity, int first) const {
+        auto e = byNumber.find(int(sqlite3_column_int64(st, first + 1)));
+        return e == byNumber.end() || !e->second->isKindOfEntity(entity) ? nullptr : e->second;
+    }
+    // Its values, in property order, into `values` (replacing what they held).
+    void readSlots(const Table& table, sqlite3_stmt* st, const EntityDescription* rowEntity, int first,
+                   std::vector<QVariant>& values) const;
+    // Hands every row of a stepped statement that is of `entity` and whose
+    // key `wanted` accepts to the sink; the last step's result.
+    template <typename Wanted>
+    int stepInto(const Table& table, sqlite3_stmt* st, const EntityDescription* entity, RowSink& sink,
+                 Wanted wanted) const {
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            const qint64 primaryKey = sqlite3_column_int64(st, 0);
+            if (!wanted(primaryKey)) continue;
+            const EntityDescription* e = entityOfRow(st, entity, 0);
+            if (!e) continue;
+            if (std::vector<QVariant>* values = sink.slotsForRow(e, primaryKey)) readSlots(table, st, e, 0, *values);
+            sink.rowRead();
+        }
+        return rc;
+    }
 
     // Saves that wrote records of each hierarchy, by root.
     std::map<const EntityDescription*, qint64> generations;
@@ -551,10 +577,14 @@ bool PersistentStoreCoordinator::writeMetadataLocked(Store& store, Error* error)
 
 namespace {
 
+// The value of result column `i`: a to-one key as qint64 (null for none), an
+// attribute as its type's value.
 QVariant readColumn(sqlite3_stmt* st, int i, bool isToOne, AttributeType type) {
-    const int kind = sqlite3_column_type(st, i);
-    if (isToOne) return QVariant(qint64(kind == SQLITE_NULL ? 0 : sqlite3_column_int64(st, i)));
-    if (kind == SQLITE_NULL) return {};
+    if (sqlite3_column_type(st, i) == SQLITE_NULL) return {};
+    if (isToOne) {
+        const qint64 key = sqlite3_column_int64(st, i);
+        return key ? QVariant(key) : QVariant();
+    }
     switch (type) {
     case AttributeType::Integer16:
     case AttributeType::Integer32:
@@ -619,25 +649,51 @@ void bindValue(sqlite3_stmt* st, int i, const QVariant& v, AttributeType type) {
 
 }  // namespace
 
+void PersistentStoreCoordinator::Store::readSlots(const Table& table, sqlite3_stmt* st,
+                                                  const EntityDescription* rowEntity, int first,
+                                                  std::vector<QVariant>& values) const {
+    const EntityInfo& info = entities.at(rowEntity);
+    const size_t count = size_t(rowEntity->propertyCount());
+    values.clear();
+    values.reserve(count);
+    for (size_t p = 0; p < count; ++p) {
+        const int c = info.propertyColumn[p];
+        if (c < 0) {
+            values.emplace_back();
+            continue;
+        }
+        const Column& column = table.columns[size_t(c)];
+        values.emplace_back(readColumn(st, first + c + 2, column.isToOne, column.type));
+    }
+}
+
 // The row under the statement's cursor (Z_PK, Z_ENT, then the table's
 // columns), if its entity is `entity` or one of its descendants.
 std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::Store::readRow(
     const Store& store, const Table& table, sqlite3_stmt* st, const EntityDescription* entity, int first) {
-    auto e = store.byNumber.find(int(sqlite3_column_int64(st, first + 1)));
-    if (e == store.byNumber.end() || !e->second->isKindOfEntity(entity)) return std::nullopt;
+    const EntityDescription* e = store.entityOfRow(st, entity, first);
+    if (!e) return std::nullopt;
     Row row;
     row.primaryKey = sqlite3_column_int64(st, first);
-    row.entity = e->second;
-    const Store::EntityInfo& info = store.entities.at(row.entity);
-    row.values.resize(size_t(row.entity->propertyCount()));
-    for (size_t c = 0; c < table.columns.size(); ++c) {
-        const int p = info.columnProperty[c];
-        if (p >= 0)
-            row.values[size_t(p)] =
-                readColumn(st, first + int(c) + 2, table.columns[c].isToOne, table.columns[c].type);
-    }
+    row.entity = e;
+    store.readSlots(table, st, e, first, row.values);
     return row;
 }
+
+namespace {
+
+// What fetchRows and fetchRowsWithKeys give: the rows the sink is handed.
+class RowCollector final : public PersistentStoreCoordinator::RowSink {
+public:
+    std::vector<PersistentStoreCoordinator::Row> rows;
+    std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey) override {
+        rows.push_back({entity, primaryKey, {}});
+        return &rows.back().values;
+    }
+    void rowRead() override {}
+};
+
+}  // namespace
 
 namespace {
 
@@ -700,8 +756,15 @@ bool pieceHas(const KeyPiece& piece, qint64 key) {
 
 std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRows(
     const EntityDescription* entity, bool includeSubentities, Error* error, const std::vector<Equality>& equalities) {
+    RowCollector collector;
+    if (!readRows(entity, includeSubentities, equalities, collector, error)) return std::nullopt;
+    return std::move(collector.rows);
+}
+
+bool PersistentStoreCoordinator::readRows(const EntityDescription* entity, bool includeSubentities,
+                                          const std::vector<Equality>& equalities, RowSink& sink, Error* error) {
     std::lock_guard lock(mutex_);
-    if (!hasStoreLocked(error)) return std::nullopt;
+    if (!hasStoreLocked(error)) return false;
     const Store::EntityInfo& info = store_->entities.at(entity);
     const Store::Table& table = *info.table;
     QString sql = Store::selectAll(table);
@@ -716,20 +779,22 @@ std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoord
         sql += " AND " + quoted(table.columns[size_t(c)].name) + " = ?";
         bound.emplace_back(&value, table.columns[size_t(c)].type);
     }
+    if (bound.empty() && info.wholeTable && entity->subentities().empty() && readRowsInParallel(entity, sink)) {
+        if (!readFailed_) return true;
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+        return false;
+    }
     int rc = 0;
     Statement st(store_->db, sql, &rc);
-    std::vector<Row> rows;
     if (rc == SQLITE_OK) {
         for (size_t i = 0; i < bound.size(); ++i) bindValue(st.stmt, int(i) + 1, *bound[i].first, bound[i].second);
-        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-            if (auto row = Store::readRow(*store_, table, st.stmt, entity)) rows.push_back(std::move(*row));
-        }
+        rc = store_->stepInto(table, st.stmt, entity, sink, [](qint64) { return true; });
     }
     if (rc != SQLITE_DONE) {
         setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
-        return std::nullopt;
+        return false;
     }
-    return rows;
+    return true;
 }
 
 std::optional<PersistentStoreCoordinator::Row> PersistentStoreCoordinator::fetchRow(
@@ -794,29 +859,190 @@ std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> Persiste
     return out;
 }
 
+qint64 PersistentStoreCoordinator::parallelReadMinimum_ = 40000;
+
+void PersistentStoreCoordinator::setParallelReadMinimum(qint64 rows) { parallelReadMinimum_ = rows; }
+
+namespace {
+
+// What a record read takes in memory, about: its values and its object.
+constexpr size_t kBytesPerRowGuess = 1536;
+
+// The heap of a thread other than the main one grows one page at a time,
+// each step a system call that waits for the page faults of every other
+// thread of the process: reading many rows on several threads spent a third
+// of its time there. Taking about what the thread will need at once in
+// blocks below the size that malloc maps on its own, and giving it back,
+// grows the heap in a few large steps; what is given back stays reserved
+// for the thread's later blocks (its pages are returned to the system).
+void growThreadHeap(size_t bytes) {
+    constexpr size_t kBlock = 96 * 1024;
+    std::vector<void*> blocks;
+    blocks.reserve(bytes / kBlock + 1);
+    for (size_t taken = 0; taken < bytes; taken += kBlock)
+        if (void* block = std::malloc(kBlock)) blocks.push_back(block);
+    for (void* block : blocks) std::free(block);
+}
+
+}  // namespace
+
+bool PersistentStoreCoordinator::readRowsInParallel(const EntityDescription* entity, RowSink& sink) {
+    constexpr int kMaxThreads = 4;
+    constexpr int kChunksPerThread = 8;
+    Store& s = *store_;
+    if (s.type != SQLiteStoreType() || s.path.isEmpty() || !sqlite3_get_autocommit(s.db)) return false;
+    const Store::Table& table = *s.entities.at(entity).table;
+    // The read transaction holds the file's shared lock until every chunk
+    // is read: no other process can commit in between, and a hot journal
+    // has been rolled back before the other connections look.
+    if (sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{s.db};
+    qint64 low = 0, high = 0, count = 0;
+    {
+        int rc = 0;
+        Statement st(s.db, "SELECT MIN(Z_PK), MAX(Z_PK), COUNT(*) FROM " + quoted(table.name), &rc);
+        if (rc != SQLITE_OK || sqlite3_step(st.stmt) != SQLITE_ROW) return false;
+        low = sqlite3_column_int64(st.stmt, 0);
+        high = sqlite3_column_int64(st.stmt, 1);
+        count = sqlite3_column_int64(st.stmt, 2);
+    }
+    if (count < std::max<qint64>(2, parallelReadMinimum_)) return false;
+    const int threads = int(std::clamp<qint64>(std::thread::hardware_concurrency(), 1, kMaxThreads));
+
+    // Chunks of keys, read by the workers in order and handed over by this
+    // thread as each is done, so that the records of the first chunks are
+    // made while the later ones are read. A chunk a worker could not read
+    // is read here, through the store's connection.
+    enum State { Pending, Read, Failed };
+    struct Chunk {
+        qint64 from = 0, to = 0;
+        std::vector<Row> rows;
+        std::atomic<int> state{Pending};
+    };
+    const qint64 chunkCount = std::min<qint64>(qint64(threads) * kChunksPerThread, high - low + 1);
+    std::vector<Chunk> chunks(static_cast<size_t>(chunkCount));
+    const qint64 span = (high - low) / chunkCount + 1;
+    for (qint64 i = 0; i < chunkCount; ++i) {
+        chunks[size_t(i)].from = low + i * span;
+        chunks[size_t(i)].to = i + 1 == chunkCount ? high : low + (i + 1) * span - 1;
+    }
+    const QByteArray path = s.path.toUtf8();
+    const QString sql = Store::selectAll(table) + " WHERE Z_PK BETWEEN ? AND ? ORDER BY Z_PK";
+    auto prepare = [&](sqlite3* db, Statement& st) {
+        const QByteArray utf8 = sql.toUtf8();
+        return sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &st.stmt, nullptr) == SQLITE_OK;
+    };
+    auto readChunk = [&](Chunk& chunk, sqlite3_stmt* st) {
+        bool ok = st != nullptr;
+        if (ok) {
+            sqlite3_reset(st);
+            sqlite3_bind_int64(st, 1, chunk.from);
+            sqlite3_bind_int64(st, 2, chunk.to);
+            chunk.rows.reserve(size_t(count / chunkCount + 16));
+            int step;
+            while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+                if (auto row = Store::readRow(s, table, st, entity)) chunk.rows.push_back(std::move(*row));
+            }
+            ok = step == SQLITE_DONE;
+            sqlite3_reset(st);
+        }
+        chunk.state.store(ok ? Read : Failed);
+        chunk.state.notify_all();
+    };
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        growThreadHeap(size_t(count / threads) * kBytesPerRowGuess);
+        sqlite3* db = nullptr;
+        Statement st;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 5000);
+            prepare(db, st);
+        }
+        for (size_t i; (i = next.fetch_add(1)) < chunks.size();) readChunk(chunks[i], st.stmt);
+        sqlite3_finalize(std::exchange(st.stmt, nullptr));
+        sqlite3_close_v2(db);
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(size_t(threads));
+    for (int i = 0; i < threads; ++i) workers.emplace_back(work);
+    sink.expectRows(size_t(count));
+    // This thread reads chunks too (through the store's connection) while
+    // the next one to hand over is not read yet.
+    Statement own;
+    bool ok = true;
+    for (Chunk& chunk : chunks) {
+        while (chunk.state.load() == Pending) {
+            const size_t i = next.fetch_add(1);
+            if (i >= chunks.size()) {
+                chunk.state.wait(Pending);
+                break;
+            }
+            if (!own.stmt) prepare(s.db, own);
+            readChunk(chunks[i], own.stmt);
+        }
+        if (ok && chunk.state.load() == Failed) {
+            // Read again here, straight into the records.
+            if (!own.stmt) prepare(s.db, own);
+            sqlite3_stmt* st = own.stmt;
+            int rc = SQLITE_ERROR;
+            if (st) {
+                sqlite3_reset(st);
+                sqlite3_bind_int64(st, 1, chunk.from);
+                sqlite3_bind_int64(st, 2, chunk.to);
+                rc = s.stepInto(table, st, entity, sink, [](qint64) { return true; });
+                sqlite3_reset(st);
+            }
+            ok = rc == SQLITE_DONE;
+            continue;
+        }
+        if (ok) {
+            for (Row& row : chunk.rows) {
+                if (std::vector<QVariant>* values = sink.slotsForRow(row.entity, row.primaryKey))
+                    *values = std::move(row.values);
+                sink.rowRead();
+            }
+        }
+        std::vector<Row>().swap(chunk.rows);
+    }
+    for (std::thread& w : workers) w.join();
+    // The readers' connections and the chunks' lists leave free blocks
+    // between the records in the readers' heaps: given back to the system,
+    // they do not count as resident.
+    malloc_trim(0);
+    readFailed_ = !ok;
+    return true;
+}
+
 std::optional<std::vector<PersistentStoreCoordinator::Row>> PersistentStoreCoordinator::fetchRowsWithKeys(
     const EntityDescription* entity, const std::vector<qint64>& primaryKeys, Error* error) {
+    RowCollector collector;
+    if (!readRowsWithKeys(entity, primaryKeys, collector, error)) return std::nullopt;
+    return std::move(collector.rows);
+}
+
+bool PersistentStoreCoordinator::readRowsWithKeys(const EntityDescription* entity,
+                                                  const std::vector<qint64>& primaryKeys, RowSink& sink,
+                                                  Error* error) {
     std::lock_guard lock(mutex_);
-    if (!hasStoreLocked(error)) return std::nullopt;
+    if (!hasStoreLocked(error)) return false;
     const Store::EntityInfo& info = store_->entities.at(entity);
     const Store::Table& table = *info.table;
-    std::vector<Row> rows;
     for (const KeyPiece& piece : keyPieces(primaryKeys)) {
         int rc = 0;
         Statement st(store_->db, Store::selectAll(table) + " WHERE " + pieceCondition("Z_PK", piece), &rc);
         if (rc == SQLITE_OK) {
             bindPiece(st.stmt, piece);
-            while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-                if (!pieceHas(piece, sqlite3_column_int64(st.stmt, 0))) continue;
-                if (auto row = Store::readRow(*store_, table, st.stmt, entity)) rows.push_back(std::move(*row));
-            }
+            rc = store_->stepInto(table, st.stmt, entity, sink, [&](qint64 key) { return pieceHas(piece, key); });
         }
         if (rc != SQLITE_DONE) {
             setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
-            return std::nullopt;
+            return false;
         }
     }
-    return rows;
+    return true;
 }
 
 std::optional<std::vector<std::pair<qint64, PersistentStoreCoordinator::Row>>>
@@ -871,10 +1097,22 @@ PersistentStoreCoordinator::fetchToManyRows(const EntityDescription* entity, con
         std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
             return std::tie(a.source, a.order, a.link) < std::tie(b.source, b.order, b.link);
         });
-        std::vector<std::pair<qint64, Row>> ordered;
-        ordered.reserve(out.size());
-        for (const Place& p : places) ordered.push_back(std::move(out[p.index]));
-        out = std::move(ordered);
+        // Put in that order in place, one cycle of the permutation at a
+        // time: a second list of rows would be a large read's largest part.
+        constexpr size_t kPlaced = std::numeric_limits<size_t>::max();
+        for (size_t start = 0; start < places.size(); ++start) {
+            if (places[start].index == kPlaced) continue;
+            std::pair<qint64, Row> first = std::move(out[start]);
+            for (size_t k = start;;) {
+                const size_t from = std::exchange(places[k].index, kPlaced);
+                if (from == start) {
+                    out[k] = std::move(first);
+                    break;
+                }
+                out[k] = std::move(out[from]);
+                k = from;
+            }
+        }
     }
     return out;
 }
@@ -884,11 +1122,12 @@ std::optional<std::unordered_map<qint64, qint64>> PersistentStoreCoordinator::co
     std::lock_guard lock(mutex_);
     if (!hasStoreLocked(error)) return std::nullopt;
     const Store::ToManyLayout layout = store_->toManyLayout(entity, r);
+    std::unordered_map<qint64, qint64> counts;
+    if (countInParallel(entity, r, counts)) return counts;
     const QString sql = "SELECT " + layout.source + ", COUNT(*)" + layout.from + " WHERE " + layout.source +
                         " IS NOT NULL" + layout.dest->entityCondition("d.Z_ENT") + " GROUP BY " + layout.source;
     int rc = 0;
     Statement st(store_->db, sql, &rc);
-    std::unordered_map<qint64, qint64> counts;
     if (rc == SQLITE_OK) {
         while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
             counts.emplace(sqlite3_column_int64(st.stmt, 0), sqlite3_column_int64(st.stmt, 1));
@@ -898,6 +1137,85 @@ std::optional<std::unordered_map<qint64, qint64>> PersistentStoreCoordinator::co
         return std::nullopt;
     }
     return counts;
+}
+
+bool PersistentStoreCoordinator::countInParallel(const EntityDescription* entity, const RelationshipDescription& r,
+                                                 std::unordered_map<qint64, qint64>& counts) {
+    constexpr int kMaxParts = 4;
+    Store& s = *store_;
+    if (s.type != SQLiteStoreType() || s.path.isEmpty() || !sqlite3_get_autocommit(s.db)) return false;
+    const Store::ToManyLayout layout = s.toManyLayout(entity, r);
+    // The same read transaction as readRowsInParallel's keeps the parts one snapshot.
+    if (sqlite3_exec(s.db, "BEGIN", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    struct EndRead {
+        sqlite3* db;
+        ~EndRead() { sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr); }
+    } endRead{s.db};
+    // The sources' keys, each end found through the source column's index.
+    const QString sourceTable = usesJoinTable(entity, r) ? quoted(Store::joinTable(entity, r).first) + " j"
+                                                         : quoted(layout.dest->table->name) + " d";
+    auto bound = [&](const char* end, qint64* out) {
+        int rc = 0;
+        Statement st(s.db, QStringLiteral("SELECT %1(%2) FROM %3").arg(end, layout.source, sourceTable), &rc);
+        if (rc != SQLITE_OK || sqlite3_step(st.stmt) != SQLITE_ROW || sqlite3_column_type(st.stmt, 0) == SQLITE_NULL)
+            return false;
+        *out = sqlite3_column_int64(st.stmt, 0);
+        return true;
+    };
+    qint64 low = 0, high = 0;
+    if (!bound("MIN", &low) || !bound("MAX", &high) || high - low + 1 < std::max<qint64>(2, parallelReadMinimum_))
+        return false;
+    const int parts = int(std::clamp<qint64>(std::thread::hardware_concurrency(), 2, kMaxParts));
+    const QString sql = "SELECT " + layout.source + ", COUNT(*)" + layout.from + " WHERE " + layout.source +
+                        " BETWEEN ? AND ?" + layout.dest->entityCondition("d.Z_ENT") + " GROUP BY " + layout.source;
+    struct Part {
+        qint64 from = 0, to = 0;
+        std::vector<std::pair<qint64, qint64>> counts;
+        bool ok = false;
+    };
+    std::vector<Part> results(static_cast<size_t>(parts));
+    const qint64 span = (high - low) / parts + 1;
+    for (int i = 0; i < parts; ++i) {
+        results[size_t(i)].from = low + i * span;
+        results[size_t(i)].to = i + 1 == parts ? high : low + (i + 1) * span - 1;
+    }
+    auto count = [&](Part& part, sqlite3* db) {
+        int rc = 0;
+        Statement st(db, sql, &rc);
+        if (rc != SQLITE_OK) return;
+        sqlite3_bind_int64(st.stmt, 1, part.from);
+        sqlite3_bind_int64(st.stmt, 2, part.to);
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+            part.counts.emplace_back(sqlite3_column_int64(st.stmt, 0), sqlite3_column_int64(st.stmt, 1));
+        part.ok = rc == SQLITE_DONE;
+    };
+    const QByteArray path = s.path.toUtf8();
+    std::vector<std::thread> workers;
+    for (size_t i = 1; i < results.size(); ++i)
+        workers.emplace_back([&, i] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_busy_timeout(db, 5000);
+                count(results[i], db);
+            }
+            sqlite3_close_v2(db);
+        });
+    count(results[0], s.db);
+    for (std::thread& w : workers) w.join();
+    size_t total = 0;
+    for (Part& part : results) {
+        if (!part.ok) {  // a part a reader could not count, counted here
+            part.counts.clear();
+            count(part, s.db);
+        }
+        if (!part.ok) return false;
+        total += part.counts.size();
+    }
+    counts.reserve(total);
+    for (const Part& part : results)
+        for (const auto& [source, n] : part.counts) counts.emplace(source, n);
+    return true;
 }
 
 qint64 PersistentStoreCoordinator::generationOfEntity(const EntityDescription* entity) const {

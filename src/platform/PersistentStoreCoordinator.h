@@ -77,8 +77,8 @@ public:
                                                                  Error* error = nullptr);
 
     // --- Used by contexts -------------------------------------------------
-    // A stored row: attribute values and to-one keys (qint64, 0 for none) by
-    // property index; to-many slots are left invalid.
+    // A stored row: attribute values and to-one keys (qint64, null for none)
+    // by property index; to-many slots are left invalid.
     struct Row {
         const EntityDescription* entity = nullptr;
         qint64 primaryKey = 0;
@@ -96,6 +96,33 @@ public:
     std::optional<std::vector<std::pair<const EntityDescription*, qint64>>> fetchToMany(
         const EntityDescription* entity, qint64 primaryKey, const RelationshipDescription& r, Error* error);
 
+    // Rows read straight into records, for reads of many rows: each row, as
+    // it is read, asks the sink for the value slots of its record, which are
+    // filled in place as a Row's values are (sized to the row's entity), or
+    // for none when the record needs no values; rowRead follows every row,
+    // filled or not. The sink runs under the coordinator's lock and must not
+    // call it.
+    class RowSink {
+    public:
+        virtual std::vector<QVariant>* slotsForRow(const EntityDescription* entity, qint64 primaryKey) = 0;
+        virtual void rowRead() = 0;
+        // How many rows are coming, when that is known before the first.
+        virtual void expectRows(size_t /*count*/) {}
+
+    protected:
+        ~RowSink() = default;
+    };
+    // As fetchRows and fetchRowsWithKeys. A read of a table of one entity
+    // with at least parallelReadMinimum rows (40,000 unless set) is split
+    // over threads, each with a read-only connection of its own, within one
+    // read transaction of the store's connection; the rows reach the sink in
+    // the same order, on the calling thread.
+    static void setParallelReadMinimum(qint64 rows);
+    bool readRows(const EntityDescription* entity, bool includeSubentities, const std::vector<Equality>& equalities,
+                  RowSink& sink, Error* error);
+    bool readRowsWithKeys(const EntityDescription* entity, const std::vector<qint64>& primaryKeys, RowSink& sink,
+                          Error* error);
+
     // --- Bulk reads, for a context that loads the same for many records ---
     // Rows of the records with these primary keys that are of the entity (or
     // a descendant), in no particular order; unknown keys are left out.
@@ -109,7 +136,8 @@ public:
                                                                        const std::vector<qint64>& sourceKeys,
                                                                        Error* error);
     // The number of members of a to-many relationship of every source that
-    // has any, by the source's primary key, in one grouped query.
+    // has any, by the source's primary key, in one grouped query (split as
+    // a large read is when the sources' keys span parallelReadMinimum).
     std::optional<std::unordered_map<qint64, qint64>> countToMany(const EntityDescription* entity,
                                                                    const RelationshipDescription& r, Error* error);
     // How many saves have written records of the entity's hierarchy since
@@ -173,6 +201,17 @@ public:
 private:
     struct Store;
     bool hasStoreLocked(Error* error) const;
+    // readRows for a table of one entity with many rows, in key order (the
+    // order of the single query). False when it does not apply or cannot
+    // start, with nothing handed over; else true, and readFailed_ says
+    // whether a chunk could not be read at all.
+    bool readRowsInParallel(const EntityDescription* entity, RowSink& sink);
+    // countToMany in parts of the sources' keys, on as many threads in the
+    // same way; false when it does not apply or fails, `counts` left empty.
+    bool countInParallel(const EntityDescription* entity, const RelationshipDescription& r,
+                         std::unordered_map<qint64, qint64>& counts);
+    static qint64 parallelReadMinimum_;
+    bool readFailed_ = false;  // how the last readRowsInParallel that read ended
     bool openStore(const QString& path, bool inMemory, Error* error);
     static bool writeMetadataLocked(Store& store, Error* error);
 

@@ -5,9 +5,11 @@
 // of a many-to-many, one-to-one, to-one without inverse, a to-one into an
 // entity hierarchy), read along key paths for all records and for scattered
 // subsets, must give what reading record by record gives, unsaved changes
-// included. Stored to-many counts follow saves of every context.
+// included. Stored to-many counts follow saves of every context. A large
+// fetch or count read on several threads gives what one read in sequence gives.
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <functional>
 #include <set>
@@ -315,6 +317,72 @@ TEST(StoreBulkLoading, StoredCountsFollowSavesOfEveryContext) {
         EXPECT_EQ(count(*c, 5, "tags"), 1);
         EXPECT_EQ(count(*c, 3, "pages"), 2);
         EXPECT_EQ(count(*c, 5, "tags"), listSize(*fresh(), 5, "tags"));
+    }
+}
+
+// Sets how many rows a read takes before it is split over threads, for one test.
+struct ParallelReadMinimum {
+    explicit ParallelReadMinimum(qint64 rows) { PersistentStoreCoordinator::setParallelReadMinimum(rows); }
+    ~ParallelReadMinimum() { PersistentStoreCoordinator::setParallelReadMinimum(40000); }
+};
+
+TEST(StoreBulkLoading, ReadsOnThreadsAnswerAsOneRead) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("parallel.sqlite");
+    ASSERT_TRUE(writeFilledStore(path));
+    {
+        // Every kind of attribute, set on some books and left unset (or null) on others.
+        StoreStack writer(path);
+        auto all = writer.context->executeFetchRequest(FetchRequest("Book"));
+        ASSERT_TRUE(all);
+        for (size_t i = 0; i < all->size(); ++i) {
+            ManagedObject* b = (*all)[i];
+            if (i % 3 == 0) b->setValueForKey("note", QVariant());
+            if (i % 4 == 1) b->setValueForKey("small", qint64(i % 100 - 50));
+            if (i % 5 == 2) b->setValueForKey("size", qint64(i) << 33);
+            if (i % 2 == 1) b->setValueForKey("flag", true);
+            if (i % 7 == 3) b->setValueForKey("ratio", 0.25 * double(i));
+            if (i % 6 == 4) b->setValueForKey("weight", -1.5 * double(i));
+            if (i % 8 == 5) b->setValueForKey("added", QDateTime::fromMSecsSinceEpoch(qint64(i) * 86400123, Qt::UTC));
+            if (i % 9 == 6) b->setValueForKey("blob", QByteArray(int(i % 5), char(i)));
+        }
+        ASSERT_TRUE(writer.context->save());
+    }
+    auto describe = [](ManagedObjectContext& c) {
+        auto books = c.executeFetchRequest(FetchRequest("Book"));  // the store's order
+        QStringList out;
+        for (ManagedObject* b : *books) {
+            QStringList parts{b->objectID().isTemporaryID() ? QStringLiteral("new") : QString::number(b->objectID().primaryKey())};
+            for (const QString& key : b->entity()->attributeNames()) {
+                const QVariant v = b->valueForKey(key);
+                parts << key + '=' + v.metaType().name() + ':' +
+                             (v.typeId() == QMetaType::QDateTime ? QString::number(v.toDateTime().toMSecsSinceEpoch())
+                                                                 : v.toString());
+            }
+            parts << "series=" + comparable(b->valueForKey("series")).toString();
+            for (const char* key : {"pages", "tags"})  // counted from the store, in parts when split
+                parts << QStringLiteral("%1=%2").arg(key).arg(c.countOfToMany(b, key).value_or(-1));
+            out << parts.join(' ');
+        }
+        return out;
+    };
+    for (bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "with unsaved changes" : "as saved");
+        QStringList expected;
+        {
+            StoreStack serial(path);
+            if (changed) change(*serial.context);
+            expected = describe(*serial.context);
+        }
+        ParallelReadMinimum everyRead(2);
+        StoreStack parallel(path);
+        if (changed) change(*parallel.context);
+        // Read twice: the second read meets every record in memory.
+        for (int read = 0; read < 2; ++read) {
+            const QStringList got = describe(*parallel.context);
+            ASSERT_EQ(got.size(), expected.size());
+            for (qsizetype i = 0; i < got.size(); ++i) ASSERT_EQ(got[i], expected[i]) << "row " << i << ", read " << read;
+        }
     }
 }
 
