@@ -33,14 +33,14 @@ void SearchTextCache::prepare(ManagedObjectContext& context, const QVariantList&
     entries_.clear();
     chars_.clear();
     entries_.reserve(size_t(objects.size()));
-    // Each text is copied when first read: a pass reads it then anyway.
     for (const QVariant& v : objects)
-        if (const KeyValueCoding* o = objectFromValue(v)) entries_.push_back({o, {}, 0});
+        if (const KeyValueCoding* o = objectFromValue(v)) entries_.push_back({o, {}, kNotCopied});
 }
 
 void SearchTextCache::copy(Entry& entry, const QString& text) {
     entry.held = text;
     entry.offset = chars_.size();
+    if (chars_.empty()) chars_.reserve(entries_.size() * 32);
     chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
 }
 
@@ -59,7 +59,21 @@ std::optional<QStringView> SearchTextCache::textOf(const KeyValueCoding* record)
     }
     cursor_ = at + 1;
     Entry& entry = entries_[at];
-    if (now.constData() != entry.held.constData() || now.size() != entry.held.size()) copy(entry, now);
+    if (entry.offset == kNotCopied && at + kAhead < entries_.size()) {
+        // Read in place in this pass: ask for the text a few records on
+        // before it is needed, since each lies elsewhere in memory.
+        const QVariant* next = entries_[at + kAhead].record->storedValueForKey(key_);
+        if (next && typeIdOf(*next) == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString*>(next->constData())->constData());
+    }
+    if (now.constData() != entry.held.constData() || now.size() != entry.held.size()) {
+        // Copied when read a second time: a text read once costs no more
+        // than reading it in place.
+        entry.held = now;
+        entry.offset = kNotCopied;
+        return QStringView(now);
+    }
+    if (entry.offset == kNotCopied) copy(entry, now);
     return QStringView(chars_.data() + entry.offset, entry.held.size());
 }
 

@@ -50,10 +50,12 @@ public:
     std::optional<QStringView> textOf(const KeyValueCoding* record);
 
 private:
+    static constexpr size_t kNotCopied = size_t(-1);
+    static constexpr size_t kAhead = 16;
     struct Entry {
         const KeyValueCoding* record = nullptr;
-        QString held;
-        size_t offset = 0;
+        QString held;  // the record's string when last read
+        size_t offset = kNotCopied;  // of its copy in chars_
     };
     void copy(Entry& entry, const QString& text);
 
