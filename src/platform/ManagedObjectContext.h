@@ -79,13 +79,19 @@ private:
     friend class ManagedObjectContext;
     struct Span {
         quint32 begin = 0, count = 0;
+        bool read = false;
     };
+    // The span of a source read, or null.
+    const Span* spanOf(qint64 source) const;
+    // Primary keys are mostly dense: a vector by key up to a bound, a map beyond.
+    Span& addSpan(qint64 source, size_t denseBound);
     const EntityDescription* entity_ = nullptr;
     int index_ = -1;  // the relationship's property index
     QString attribute_;
     qint64 generation_ = 0;
     quint64 lastAsked_ = 0;  // a fingerprint of the records asked for last, all read
-    std::unordered_map<qint64, Span> sources_;  // by the source's primary key
+    std::vector<Span> spans_;                  // by the source's primary key
+    std::unordered_map<qint64, Span> sparse_;  // sources with keys beyond spans_
     std::vector<qint64> members_;               // member primary keys, by span
     std::vector<quint32> indexes_;              // the members' values, by span
     std::vector<QVariant> values_;
