@@ -24,6 +24,10 @@
 // reads), the search cleared, and the same three again. A search is timed
 // from the end of the typing pause to the comics link's arranged objects.
 //
+// Session "smart lists": a persons and a location smart list and a bookmark
+// rule that every page answers, each first (loading what its rule reads) and
+// again.
+//
 // The last row gives the process's peak resident memory. VLM_BENCH_DETAIL
 // set prints the parts of the header clicks and of the rating.
 #include <benchmark/benchmark.h>
@@ -76,11 +80,14 @@ struct Session : GeneratedStore, ShownComics {
         return dynamic_cast<ManualGroup*>(lists->front());
     }
     SmartGroup* tagsSmartList() {
+        return smartList(QStringLiteral("Noir"), Predicate::parse("ANY tags.name LIKE[c] %@", {QStringLiteral("noir")}));
+    }
+    SmartGroup* smartList(const QString& name, const PredicatePtr& rule) {
         auto* list = library->context->insertNewObject<SmartGroup>(QStringLiteral("SmartGroup"));
-        list->setName(QStringLiteral("Noir"));
+        list->setName(name);
         list->setPriority(3000);
         list->setIsEditable(true);
-        list->setPredicate(QVariant::fromValue(Predicate::parse("ANY tags.name LIKE[c] %@", {QStringLiteral("noir")})));
+        list->setPredicate(QVariant::fromValue(rule));
         return list;
     }
     double search(const QString& text) {
@@ -113,6 +120,16 @@ std::unique_ptr<Session>& listsSession() {
     return s;
 }
 Session& lists() { return *listsSession(); }
+
+// With VLM_BENCH_DETAIL: the comics link's pass that a browser choice leaves
+// for the end of the turn (not part of the column's figure).
+void printComicsPass(const char* after) {
+    if (!qEnvironmentVariableIsSet("VLM_BENCH_DETAIL")) return;
+    QElapsedTimer t;
+    t.start();
+    lists().comics().arrangedObjects();
+    std::fprintf(stderr, "  after the %s column, the comics link: %.1f ms\n", after, ms(t));
+}
 
 const QStringList kTexts = {QStringLiteral("m"), QStringLiteral("ma"), QStringLiteral("man")};
 const QStringList kSortColumns = {QStringLiteral("title"), QStringLiteral("series"), QStringLiteral("rating"),
@@ -199,19 +216,24 @@ void registerSteps() {
         QElapsedTimer t;
         t.start();
         lists().chain.activateBrowserPane();
-        return ms(t);
+        const double took = ms(t);
+        printComicsPass("genre");
+        return took;
     });
     step("browser/publisher column", 20, [] {
         QElapsedTimer t;
         t.start();
         lists().chain.browserSelectRow(ComicFilterChain::GenreColumn, ComicFilterChain::FirstNamedRow);
-        return ms(t);
+        const double took = ms(t);
+        printComicsPass("publisher");
+        return took;
     });
     step("browser/series column", 20, [] {
         QElapsedTimer t;
         t.start();
         lists().chain.browserSelectRow(ComicFilterChain::PublisherColumn, ComicFilterChain::FirstNamedRow);
         const double took = ms(t);
+        printComicsPass("series");
         lists().chain.deactivateBrowserPane();
         lists().settle();
         return took;
@@ -341,6 +363,50 @@ void registerSteps() {
                      });
             }
     }
+    // A session of its own for the smart lists whose rules read credits and
+    // reading states, so that each first step loads what its rule reads.
+    static SmartGroup* persons = nullptr;
+    static SmartGroup* location = nullptr;
+    step("smart lists/persons smart list first", 500, [] {
+        listsSession() = std::make_unique<Session>();
+        lists().apply(nullptr);
+        persons = lists().smartList(QStringLiteral("Moore"),
+                                    Predicate::parse("ANY credits.person LIKE[c] %@", {QStringLiteral("*moore*")}));
+        location = lists().smartList(
+            QStringLiteral("Folder 7"),
+            Predicate::parse("docInfo.url BEGINSWITH[c] %@", {QStringLiteral("/home/reader/Comics/7/")}));
+        lists().settle();
+        return lists().apply(persons);
+    });
+    step("smart lists/persons smart list again", 150, [] {
+        lists().apply(nullptr);
+        return lists().apply(persons);
+    });
+    step("smart lists/location smart list first", 500, [] {
+        lists().apply(nullptr);
+        return lists().apply(location);
+    });
+    step("smart lists/location smart list again", 150, [] {
+        lists().apply(nullptr);
+        return lists().apply(location);
+    });
+    // Every comic with a page that has no bookmark named so: what the
+    // bookmark rule "is not" asks of every page.
+    static SmartGroup* bookmarks = nullptr;
+    step("smart lists/bookmark rule through every page first", 500, [] {
+        lists().apply(nullptr);
+        bookmarks = lists().smartList(QStringLiteral("Not panel 5"), Predicate::parse("ANY pages.bookmark.name != %@",
+                                                                                     {QStringLiteral("Panel 5")}));
+        lists().settle();
+        return lists().apply(bookmarks);
+    });
+    step("smart lists/bookmark rule through every page again", 150, [] {
+        lists().apply(nullptr);
+        const double took = lists().apply(bookmarks);
+        listsSession().reset();
+        releaseFreedMemory();
+        return took;
+    });
     step("peak resident memory, MB", 400, [] { return peakResidentMegabytes(); });
 
     for (const Step& s : steps()) {

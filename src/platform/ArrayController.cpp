@@ -310,7 +310,17 @@ void ArrayController::arrange() {
     const bool lastPassHadObjects = contentSetValid_;
     dirty_ = contentDirty_ = false;
 
-    const QVariantList previouslySelected = selectedObjects();
+    // The selection by record, not copied (the arranged objects hold the
+    // records until the commit), and plain values as themselves.
+    std::vector<const KeyValueCoding*> selectedRecords;
+    QVariantList selectedValues;
+    for (const auto& [first, length] : selection_.runs())
+        for (qint64 i = first; i < first + length && i < arranged_.size(); ++i) {
+            if (const KeyValueCoding* o = objectFromValue(arranged_[i]))
+                selectedRecords.push_back(o);
+            else
+                selectedValues.append(arranged_[i]);
+        }
     ObjectSet previousContent;
     bool objectsOnly = true;
     if (contentChanged) {
@@ -383,13 +393,12 @@ void ArrayController::arrange() {
     stale_.clear();
 
     IndexSet selection;
-    if (!previouslySelected.isEmpty()) {
+    if (!selectedRecords.empty() || !selectedValues.isEmpty()) {
         arranged_.swap(result);
         rowsValid_ = false;
-        selection = rowsOf(previouslySelected);
+        selection = rowsOf(selectedRecords, selectedValues);
         arranged_.swap(result);
-        commit(&result, selection);
-        rowsValid_ = true;  // built for the new list above
+        commit(&result, selection, true);  // the rows were built for the new list above
     } else {
         commit(&result, selection);
     }
@@ -525,10 +534,12 @@ bool ArrayController::remembered(const KeyValueCoding* object) const {
 bool ArrayController::passesFilter(const QVariant& object) {
     const KeyValueCoding* o = objectFromValue(object);
     if (remembered(o)) return rows_.count(o) > 0;
+    if (answer_)
+        if (const std::optional<bool> answer = answer_(object, *filter_)) return *answer;
     return filter_->evaluate(object);
 }
 
-void ArrayController::commit(QVariantList* arranged, const IndexSet& selection) {
+void ArrayController::commit(QVariantList* arranged, const IndexSet& selection, bool rowsBuilt) {
     const bool wasArranging = arranging_;
     arranging_ = true;
     const bool arrangedChanged = arranged && !sameObjects(*arranged, arranged_);
@@ -537,7 +548,7 @@ void ArrayController::commit(QVariantList* arranged, const IndexSet& selection) 
     if (selectionChanged) willChangeValueForKey(kSelectionIndexes);
     if (arrangedChanged) {
         arranged_ = std::move(*arranged);
-        rowsValid_ = false;
+        rowsValid_ = rowsBuilt;
     }
     selection_ = selection;
     if (selectionChanged) didChangeValueForKey(kSelectionIndexes);
@@ -559,18 +570,68 @@ void ArrayController::rebuildRows() {
     rowsValid_ = true;
 }
 
+void ArrayController::RowTable::clear() {
+    slots_.clear();
+    size_ = 0;
+}
+
+void ArrayController::RowTable::reserve(size_t count) {
+    size_t capacity = 16;
+    while (capacity < count * 2) capacity *= 2;
+    if (capacity <= slots_.size()) return;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    size_ = 0;
+    for (const Slot& slot : old)
+        if (slot.object) emplace(slot.object, slot.row);
+}
+
+size_t ArrayController::RowTable::indexOf(const KeyValueCoding* object) const {
+    // Addresses differ mostly in their middle bits: mixed before masking.
+    quint64 x = quint64(quintptr(object));
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    const size_t mask = slots_.size() - 1;
+    size_t i = size_t(x) & mask;
+    while (slots_[i].object && slots_[i].object != object) i = (i + 1) & mask;
+    return i;
+}
+
+void ArrayController::RowTable::emplace(const KeyValueCoding* object, int row) {
+    if (!object) return;
+    if ((size_ + 1) * 2 > slots_.size()) reserve(size_ + 1);
+    Slot& slot = slots_[indexOf(object)];
+    if (slot.object) return;
+    slot = {object, row};
+    ++size_;
+}
+
+int ArrayController::RowTable::rowOf(const KeyValueCoding* object) const {
+    if (!object || slots_.empty()) return -1;
+    return slots_[indexOf(object)].row;
+}
+
 IndexSet ArrayController::rowsOf(const QVariantList& objects) {
-    std::vector<int> rows;
-    rows.reserve(size_t(objects.size()));
-    rebuildRows();
+    std::vector<const KeyValueCoding*> records;
+    QVariantList values;
+    records.reserve(size_t(objects.size()));
     for (const QVariant& v : objects) {
-        if (const KeyValueCoding* o = objectFromValue(v)) {
-            const auto it = rows_.find(o);
-            if (it != rows_.end()) rows.push_back(it->second);
-        } else if (const qsizetype i = arranged_.indexOf(v); i >= 0) {
-            rows.push_back(int(i));
-        }
+        if (const KeyValueCoding* o = objectFromValue(v))
+            records.push_back(o);
+        else
+            values.append(v);
     }
+    return rowsOf(records, values);
+}
+
+IndexSet ArrayController::rowsOf(const std::vector<const KeyValueCoding*>& records, const QVariantList& values) {
+    std::vector<int> rows;
+    rows.reserve(records.size() + size_t(values.size()));
+    rebuildRows();
+    for (const KeyValueCoding* o : records)
+        if (const int row = rows_.rowOf(o); row >= 0) rows.push_back(row);
+    for (const QVariant& v : values)
+        if (const qsizetype i = arranged_.indexOf(v); i >= 0) rows.push_back(int(i));
     return indexSetOf(rows);
 }
 
@@ -578,8 +639,7 @@ int ArrayController::rowOfObject(const KeyValueCoding* object) {
     ensureArranged();
     if (!object) return -1;
     rebuildRows();
-    const auto it = rows_.find(object);
-    return it == rows_.end() ? -1 : it->second;
+    return rows_.rowOf(object);
 }
 
 IndexSet ArrayController::selectionIndexes() {

@@ -55,8 +55,10 @@
 #include <QVariantList>
 #include <QVector>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/IndexSet.h"
 #include "platform/KeyValue.h"
@@ -121,6 +123,12 @@ public:
     void setPrefetchHook(std::function<void(const QVariantList& objects, const Predicate& filter)> hook) {
         prefetch_ = std::move(hook);
     }
+    // Asked before the filter is tested on an object: an answer it gives
+    // stands for the filter's (the hook vouches that it is the same, from
+    // what it knows of the object); none, and the filter is tested.
+    void setFilterAnswerHook(std::function<std::optional<bool>(const QVariant& object, const Predicate& filter)> hook) {
+        answer_ = std::move(hook);
+    }
 
     // --- Arranged objects --------------------------------------------------
     const QVariantList& arrangedObjects();
@@ -178,8 +186,10 @@ private:
     bool passesFilter(const QVariant& object);
     bool remembered(const KeyValueCoding* object) const;
     // Puts the new arranged objects (null: unchanged) and selection in place and announces them.
-    void commit(QVariantList* arranged, const IndexSet& selection);
+    // rowsBuilt: rows_ already index *arranged (built for it before).
+    void commit(QVariantList* arranged, const IndexSet& selection, bool rowsBuilt = false);
     IndexSet rowsOf(const QVariantList& objects);
+    IndexSet rowsOf(const std::vector<const KeyValueCoding*>& records, const QVariantList& values);
     void rebuildRows();
     void contextChanged(const Notification& notice);
     void removeRecords(const ObjectSet& gone);
@@ -205,6 +215,7 @@ private:
     PredicatePtr filter_;
     QVector<SortDescriptor> sort_;
     std::function<void(const QVariantList&, const Predicate&)> prefetch_;
+    std::function<std::optional<bool>(const QVariant&, const Predicate&)> answer_;
 
     // The last pass's content, each object once, and its objects; the sorted cache.
     QVariantList lastContent_;
@@ -227,7 +238,26 @@ private:
     bool orderChanged_ = false;    // new sort descriptors or a rearrangement since the last pass
 
     QVariantList arranged_;
-    std::unordered_map<const KeyValueCoding*, int> rows_;
+    // Rows by record, made in one go for a whole arrangement: open
+    // addressing in one block (a node per row cost an allocation each).
+    class RowTable {
+    public:
+        void clear();
+        void reserve(size_t count);
+        void emplace(const KeyValueCoding* object, int row);  // keeps an earlier row
+        int rowOf(const KeyValueCoding* object) const;         // -1: none
+        size_t count(const KeyValueCoding* object) const { return rowOf(object) >= 0 ? 1 : 0; }
+
+    private:
+        struct Slot {
+            const KeyValueCoding* object = nullptr;
+            int row = -1;
+        };
+        size_t indexOf(const KeyValueCoding* object) const;
+        std::vector<Slot> slots_;
+        size_t size_ = 0;
+    };
+    RowTable rows_;
     bool rowsValid_ = false;
     IndexSet selection_;
 

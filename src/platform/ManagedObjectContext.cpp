@@ -1283,6 +1283,18 @@ std::optional<qint64> ManagedObjectContext::countOfToMany(const ManagedObject* o
     return count == it->second.counts.end() ? 0 : count->second;
 }
 
+bool ManagedObjectContext::holdsRelationship(const ManagedObject* object, const QString& key) const {
+    if (!object || object->context_ != this) return false;
+    const int index = object->entity_->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(object->entity_, index);
+    if (!r) return false;
+    if (object->state_ != ManagedObject::State::Saved) return true;
+    if (object->fault_) return false;
+    if (!r->isToMany) return typeIdOf(object->values_[size_t(index)]) != QMetaType::LongLong;
+    const size_t rel = size_t(index - int(object->entity_->attributes().size()));
+    return object->loaded_.size() > rel && object->loaded_[rel];
+}
+
 void ManagedObjectContext::updateCountsAfterSave(const std::vector<ManagedObject*>& inserts,
                                                  const std::vector<ManagedObject*>& updates,
                                                  const std::vector<ManagedObject*>& deletes,

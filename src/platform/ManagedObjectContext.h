@@ -195,6 +195,11 @@ public:
     // speak for the record and it is to be read from itself.
     bool toManyAttributeIndexes(const ToManyAttributeValues& values, const ManagedObject* record,
                                 const quint32** begin, const quint32** end) const;
+    // Whether `object`'s value for the relationship `key` is held in memory
+    // (the members of a to-many read, a to-one resolved), so that reading it
+    // asks the store nothing; true for a record that is not in the store.
+    // False for another key or a record of another context.
+    bool holdsRelationship(const ManagedObject* object, const QString& key) const;
 
     void processPendingChanges();
     // Writes every change in one transaction. On failure nothing is written,

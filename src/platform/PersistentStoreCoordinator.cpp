@@ -21,6 +21,8 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
+#include <string_view>
 #include <sqlite3.h>
 
 #include "platform/Localized.h"
@@ -1081,6 +1083,175 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::save(const SaveRe
     for (const RecordWrite& w : request.updates) written.insert(w.entity->rootEntity());
     for (const auto& [entity, pk] : request.deletes) written.insert(entity->rootEntity());
     for (const EntityDescription* root : written) ++s.generations[root];
+    return keys;
+}
+
+// ---------------------------------------------------------------------------
+// Answers from stored values
+//
+// keysReachingValue tests the attribute's stored values (each distinct one
+// once), then walks from the rows that pass back up the path, one step at a
+// time, through the indexes on the to-one columns and join tables: only the
+// rows on the way to a passing value are read. Every step keeps only keys of
+// rows that exist and are of the step's entity, as resolving a reference in
+// memory does.
+
+namespace {
+
+struct TransparentHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+}  // namespace
+
+std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue(
+    const EntityDescription* entity, const QStringList& relationships, const QString& attribute,
+    const std::function<bool(const QVariant&)>& passes, Error* error) {
+    struct Step {
+        const EntityDescription* from;
+        const RelationshipDescription* r;
+        const EntityDescription* to;
+    };
+    auto unsupported = [&] {
+        setError(error, errorDomain(), FetchFailed,
+                 L("The key path %1 cannot be answered from the stored values.")
+                     .arg((relationships + QStringList{attribute}).join(u'.')));
+        return std::nullopt;
+    };
+    std::vector<Step> steps;
+    const EntityDescription* at = entity;
+    int toMany = -1;
+    for (const QString& name : relationships) {
+        const RelationshipDescription* r = at ? at->relationship(name) : nullptr;
+        const EntityDescription* to = r ? at->destinationEntity(*r) : nullptr;
+        if (!to || (r->isToMany && toMany >= 0)) return unsupported();
+        if (r->isToMany) toMany = int(steps.size());
+        steps.push_back({at, r, to});
+        at = to;
+    }
+    const AttributeDescription* a = at ? at->attribute(attribute) : nullptr;
+    if (!a || a->isTransient) return unsupported();
+
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::EntityInfo& leaf = store_->entities.at(at);
+    const int column = leaf.propertyColumn[size_t(at->propertyIndex(attribute))];
+    if (column < 0) return unsupported();
+    const Store::Column& valueColumn = leaf.table->columns[size_t(column)];
+    const bool nullPasses = toMany >= 0 && passes(QVariant());
+    auto failed = [&] {
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+        return std::nullopt;
+    };
+    auto kinds = [](const Store::EntityInfo& info, const QString& alias) {
+        return info.wholeTable ? QString() : " AND " + alias + "Z_ENT IN " + info.entityList;
+    };
+
+    // The leaf rows whose value passes.
+    std::vector<qint64> keys;
+    {
+        QString sql = "SELECT Z_PK, " + quoted(valueColumn.name) + " FROM " + quoted(leaf.table->name) +
+                      " WHERE 1" + kinds(leaf, {});
+        int rc = 0;
+        Statement st(store_->db, sql, &rc);
+        std::unordered_map<std::string, bool, TransparentHash, std::equal_to<>> textAnswers;
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+                bool pass = false;
+                if (sqlite3_column_type(st.stmt, 1) == SQLITE_NULL) {
+                    pass = nullPasses;
+                } else if (valueColumn.type == AttributeType::String) {
+                    const std::string_view text(reinterpret_cast<const char*>(sqlite3_column_text(st.stmt, 1)),
+                                                size_t(sqlite3_column_bytes(st.stmt, 1)));
+                    auto known = textAnswers.find(text);
+                    if (known == textAnswers.end())
+                        known = textAnswers.emplace(std::string(text), passes(readColumn(st.stmt, 1, false, valueColumn.type))).first;
+                    pass = known->second;
+                } else {
+                    pass = passes(readColumn(st.stmt, 1, false, valueColumn.type));
+                }
+                if (pass) keys.push_back(sqlite3_column_int64(st.stmt, 0));
+            }
+        }
+        if (rc != SQLITE_DONE) return failed();
+    }
+
+    // `select` of the rows of `from` whose `where` holds one of `wanted`.
+    auto rowsWhere = [&](const QString& from, const QString& select, const QString& where, const QString& condition,
+                         const std::vector<qint64>& wanted, std::vector<qint64>& out) {
+        for (const KeyPiece& piece : keyPieces(wanted)) {
+            const QString sql = "SELECT " + select + ", " + where + " FROM " + from + " WHERE " +
+                                pieceCondition(where, piece) + condition;
+            int rc = 0;
+            Statement st(store_->db, sql, &rc);
+            if (rc == SQLITE_OK) {
+                bindPiece(st.stmt, piece);
+                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+                    if (sqlite3_column_type(st.stmt, 0) != SQLITE_NULL && pieceHas(piece, sqlite3_column_int64(st.stmt, 1)))
+                        out.push_back(sqlite3_column_int64(st.stmt, 0));
+            }
+            if (rc != SQLITE_DONE) return false;
+        }
+        return true;
+    };
+    auto existing = [&](const Store::EntityInfo& info, std::vector<qint64>& wanted) {
+        std::vector<qint64> found;
+        if (!rowsWhere(quoted(info.table->name), "Z_PK", "Z_PK", kinds(info, {}), wanted, found)) return false;
+        wanted = std::move(found);
+        return true;
+    };
+
+    for (int i = int(steps.size()) - 1; i >= 0; --i) {
+        const Step& s = steps[size_t(i)];
+        // Members of the to-many whose own to-one path ends before the value
+        // stand for null: their sources (or, through a join table, they
+        // themselves) are added on the way.
+        std::vector<qint64> nullSources;
+        const bool linkedByColumn = s.r->isToMany && !usesJoinTable(s.from, *s.r);
+        if (i == toMany && nullPasses && toMany + 1 < int(steps.size())) {
+            const Store::EntityInfo& member = store_->entities.at(s.to);
+            QString sql = (linkedByColumn ? "SELECT DISTINCT m." + quoted("R_" + s.r->inverseName) : QString("SELECT m.Z_PK")) +
+                          " FROM " + quoted(member.table->name) + " m";
+            QString previous = QStringLiteral("m");
+            for (size_t j = size_t(i) + 1; j < steps.size(); ++j) {
+                const Store::EntityInfo& next = store_->entities.at(steps[j].to);
+                const QString alias = 'x' + QString::number(j);
+                sql += " LEFT JOIN " + quoted(next.table->name) + ' ' + alias + " ON " + alias + ".Z_PK = " + previous +
+                       '.' + quoted("R_" + steps[j].r->name) + kinds(next, alias + '.');
+                previous = alias;
+            }
+            sql += " WHERE " + previous + ".Z_PK IS NULL" + kinds(member, QStringLiteral("m."));
+            int rc = 0;
+            Statement st(store_->db, sql, &rc);
+            std::vector<qint64>& found = linkedByColumn ? nullSources : keys;
+            if (rc == SQLITE_OK)
+                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+                    if (sqlite3_column_type(st.stmt, 0) != SQLITE_NULL) found.push_back(sqlite3_column_int64(st.stmt, 0));
+            if (rc != SQLITE_DONE) return failed();
+        }
+        if (keys.empty() && nullSources.empty()) return std::vector<qint64>{};
+        const Store::EntityInfo& from = store_->entities.at(s.from);
+        const Store::EntityInfo& to = store_->entities.at(s.to);
+        std::vector<qint64> parents;
+        bool ok = true;
+        if (!s.r->isToMany) {
+            ok = rowsWhere(quoted(from.table->name), "Z_PK", quoted("R_" + s.r->name), kinds(from, {}), keys, parents);
+        } else if (linkedByColumn) {
+            ok = rowsWhere(quoted(to.table->name), quoted("R_" + s.r->inverseName), "Z_PK", kinds(to, {}), keys,
+                           parents);
+            parents.insert(parents.end(), nullSources.begin(), nullSources.end());
+            ok = ok && existing(from, parents);
+        } else {
+            const auto [join, isSource] = Store::joinTable(s.from, *s.r);
+            ok = rowsWhere(quoted(join), isSource ? "Z_SRC" : "Z_DST", isSource ? "Z_DST" : "Z_SRC", {}, keys, parents) &&
+                 existing(from, parents);
+        }
+        if (!ok) return failed();
+        keys = std::move(parents);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
 }
 

@@ -17,6 +17,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -115,6 +116,22 @@ public:
     // the store was added: what a context reads and keeps stays current
     // while this number stays the same (or moves by its own saves only).
     qint64 generationOfEntity(const EntityDescription* entity) const;
+
+    // --- Answers from the stored values alone ---------------------------
+    // The primary keys, in ascending order, of the records of `entity` (and
+    // its descendants) that reach a value passing `passes` along
+    // `relationships` (names, followed in order; at most one of them
+    // to-many) and then the stored attribute `attribute`: what an ANY
+    // comparison reading that key path from each record finds, over the rows
+    // as stored (a context's unsaved changes are not seen). Past the to-many,
+    // a missing record on the way and a missing value count as the null
+    // value; before it, or with no to-many, they pass nothing. `passes` is
+    // asked once per distinct stored value (and once for null). No record is
+    // made. Absent, with an error, for another kind of path or a failed read.
+    std::optional<std::vector<qint64>> keysReachingValue(const EntityDescription* entity,
+                                                         const QStringList& relationships, const QString& attribute,
+                                                         const std::function<bool(const QVariant&)>& passes,
+                                                         Error* error);
 
     // One save. A reference to a record being inserted in the same save is
     // given by its index in `inserts` (primaryKey 0).

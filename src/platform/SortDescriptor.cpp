@@ -12,6 +12,7 @@
 
 #include <QCollator>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
@@ -231,31 +232,27 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     for (const SortDescriptor& d : descriptors) paths.push_back(CompiledKeyPath(d.keyPath_));
     QString texts;
     QByteArray numericKeys;
-    QVariant buffered;
-    // Object i's key for descriptor d. The keys of a later descriptor are
-    // made only for objects that tie on every key before it (for all of
-    // them when most do), so a sort by titles reads little else.
-    auto fill = [&](qsizetype i, qsizetype d) {
-        Key& key = keys[size_t(i * k + d)];
-        // In place where the objects keep it: no copy for most values.
-        const QVariant& value = paths[d].valueFrom(objects[i], buffered);
+    QVariant buffered, restBuffer;
+    // The key of a value for descriptor d, its text copied into the buffers.
+    auto keyOf = [&](const QVariant& value, qsizetype d) {
+        Key key;
         key.rank = quint8(rankOf(value));
         if (key.rank == NumberRank) {
             const Unboxed number = unboxNumber(value);
             key.kind = number.kind;
             key.u = number.u;
-            return;
+            return key;
         }
         if (key.rank == DateRank) {
             // Invalid dates come before every valid one, as QDateTime orders them.
             const QDateTime date = value.toDateTime();
             key.i = date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
-            return;
+            return key;
         }
         if (key.rank != TextRank) {
             key.i = qint64(others.size());
             others.push_back(value);
-            return;
+            return key;
         }
         QString converted;
         const QString& text = typeIdOf(value) == QMetaType::QString ? *static_cast<const QString*>(value.constData())
@@ -269,8 +266,120 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
             key.length = quint32(text.size());
             texts += text;
         }
+        return key;
     };
-    for (qsizetype i = 0; i < n; ++i) fill(i, 0);
+    // A path through a record ("series.name") reads the rest of the path
+    // once per record it reaches: the comics of a series share the key of
+    // its name. Paths whose first step reaches a different record for
+    // almost every object stop sharing after a while.
+    struct Shared {
+        bool on = false;
+        CompiledKeyPath first, rest;
+        QHash<const KeyValueCoding*, quint32> slotOf;  // the record reached (null: none) -> slotKeys
+        std::vector<Key> slotKeys;
+        qsizetype looks = 0;
+    };
+    std::vector<Shared> shared(static_cast<size_t>(k));
+    for (qsizetype d = 0; d < k; ++d) {
+        const QString& path = descriptors[d].keyPath_;
+        const qsizetype dot = path.indexOf(u'.');
+        if (dot <= 0 || path.contains(u'@')) continue;
+        Shared& s = shared[size_t(d)];
+        s.on = true;
+        s.first = CompiledKeyPath(path.left(dot));
+        s.rest = CompiledKeyPath(path.mid(dot + 1));
+    }
+    // For the first key, every object's slot (objects that share no key
+    // have one of their own): few slots are ranked once, and the objects
+    // sorted by rank.
+    const bool slotFirst = shared[0].on;
+    std::vector<quint32> firstSlot(slotFirst ? size_t(n) : 0);
+    // Object i's key for descriptor d. The keys of a later descriptor are
+    // made only for objects that tie on every key before it (for all of
+    // them when most do), so a sort by titles reads little else.
+    // `at`, when given: where object i keeps its value of descriptor d's
+    // path (a path of one key), or of the first step of a shared path.
+    auto fill = [&](qsizetype i, qsizetype d, const QVariant* at = nullptr) {
+        Key& key = keys[size_t(i * k + d)];
+        Shared& s = shared[size_t(d)];
+        if (s.on) {
+            const QVariant& step = at ? *at : s.first.valueFrom(objects[i], buffered);
+            const bool isRecord = metaTypeOf(step) == QMetaType::fromType<ObjectRef>();
+            if (isRecord || isNullValue(step)) {
+                const KeyValueCoding* via = isRecord ? static_cast<const ObjectRef*>(step.constData())->get() : nullptr;
+                auto it = s.slotOf.constFind(via);
+                if (it == s.slotOf.constEnd()) {
+                    // In place where the objects keep it: no copy for most values.
+                    s.slotKeys.push_back(via ? keyOf(s.rest.valueFrom(step, restBuffer), d) : Key());
+                    it = s.slotOf.insert(via, quint32(s.slotKeys.size() - 1));
+                }
+                key = s.slotKeys[*it];
+                if (d == 0) firstSlot[size_t(i)] = *it;
+                if (++s.looks > 8192 && s.slotKeys.size() * 8 > size_t(s.looks) * 7) s.on = false;
+                return;
+            }
+            at = nullptr;  // the first step's value only
+        } else if (!shared[size_t(d)].first.path().isEmpty()) {
+            at = nullptr;  // a shared path given up on: read whole
+        }
+        key = keyOf(at ? *at : paths[d].valueFrom(objects[i], buffered), d);
+        if (d == 0 && slotFirst) {
+            firstSlot[size_t(i)] = quint32(s.slotKeys.size());
+            s.slotKeys.push_back(key);
+        }
+    };
+    // A first key read through a record (a series) mostly ties: the other
+    // keys are read in the same pass, while each object is in cache.
+    const bool allAtOnce = slotFirst;
+    const qsizetype passKeys = allAtOnce ? k : 1;
+    // The objects lie scattered over the heap, and reading one waits on
+    // memory three times: for the object, for the value it keeps, for the
+    // text the value holds. So the pass asks for them ahead, in stages: the
+    // object 16 ahead, where it keeps the key's value 8 ahead (for paths of
+    // one key, and the first steps of shared ones), the text 4 ahead.
+    std::vector<QString> direct(static_cast<size_t>(k));
+    for (qsizetype d = 0; d < k; ++d) {
+        const QString& path = descriptors[d].keyPath_;
+        if (shared[size_t(d)].on)
+            direct[size_t(d)] = shared[size_t(d)].first.path();
+        else if (!path.isEmpty() && !path.contains(u'.') && !path.contains(u'@'))
+            direct[size_t(d)] = path;
+    }
+    constexpr qsizetype kRing = 16;
+    std::vector<const QVariant*> ahead(static_cast<size_t>(kRing * passKeys), nullptr);
+    auto objectAt = [&](qsizetype i) -> const KeyValueCoding* {
+        if (i >= n || metaTypeOf(objects[i]) != QMetaType::fromType<ObjectRef>()) return nullptr;
+        return static_cast<const ObjectRef*>(objects[i].constData())->get();
+    };
+    auto askForObject = [&](qsizetype i) {
+        if (const KeyValueCoding* o = objectAt(i)) {
+            __builtin_prefetch(o);
+            __builtin_prefetch(reinterpret_cast<const char*>(o) + 64);
+        }
+    };
+    auto askForValues = [&](qsizetype i) {
+        const KeyValueCoding* o = objectAt(i);
+        for (qsizetype d = 0; d < passKeys; ++d) {
+            const QVariant* at = o && !direct[size_t(d)].isEmpty() ? o->storedValueForKey(direct[size_t(d)]) : nullptr;
+            ahead[size_t((i % kRing) * passKeys + d)] = at;
+            if (at) __builtin_prefetch(at);
+        }
+    };
+    auto askForTexts = [&](qsizetype i) {
+        if (i >= n) return;
+        for (qsizetype d = 0; d < passKeys; ++d)
+            if (const QVariant* at = ahead[size_t((i % kRing) * passKeys + d)]; at && typeIdOf(*at) == QMetaType::QString)
+                __builtin_prefetch(static_cast<const QString*>(at->constData())->constData());
+    };
+    for (qsizetype i = 0; i < 16; ++i) askForObject(i);
+    for (qsizetype i = 0; i < 8 && i < n; ++i) askForValues(i);
+    for (qsizetype i = 0; i < 4; ++i) askForTexts(i);
+    for (qsizetype i = 0; i < n; ++i) {
+        askForObject(i + 16);
+        if (i + 8 < n) askForValues(i + 8);
+        askForTexts(i + 4);
+        for (qsizetype d = 0; d < passKeys; ++d) fill(i, d, ahead[size_t((i % kRing) * passKeys + d)]);
+    }
     // Taken again after every round of filling: the buffers grow.
     QStringView buffer(texts);
     const char* numericBuffer = numericKeys.constData();
@@ -305,12 +414,39 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         qsizetype index;
     };
     const bool numericText = descriptors[0].comparator_ == Comparator::Numeric;
+    // Few distinct first keys (through shared records): each slot's place
+    // among them is an exact prefix, so that the sort compares integers
+    // only. Numbers of both integer and floating kinds are left out: their
+    // equality is not transitive at the edge of double precision.
+    std::vector<quint64> slotRank;
+    if (slotFirst && shared[0].slotKeys.size() * 4 <= size_t(n)) {
+        const std::vector<Key>& firstKeys = shared[0].slotKeys;
+        bool floating = false, integral = false;
+        for (const Key& key : firstKeys)
+            if (key.rank == NumberRank) (key.kind == Unboxed::Floating ? floating : integral) = true;
+        if (!(floating && integral)) {
+            std::vector<quint32> byKey(firstKeys.size());
+            std::iota(byKey.begin(), byKey.end(), 0u);
+            const Comparator c = descriptors[0].comparator_;
+            std::sort(byKey.begin(), byKey.end(),
+                      [&](quint32 x, quint32 y) { return compareKeys(c, firstKeys[x], firstKeys[y]) < 0; });
+            slotRank.resize(firstKeys.size());
+            quint64 rank = 0;
+            for (size_t j = 0; j < byKey.size(); ++j) {
+                if (j > 0 && compareKeys(c, firstKeys[byKey[j - 1]], firstKeys[byKey[j]]) != 0) ++rank;
+                slotRank[byKey[j]] = rank;
+            }
+        }
+    }
+    const bool exactPrefix = !slotRank.empty();
     std::vector<Entry> order(static_cast<size_t>(n));
     for (qsizetype i = 0; i < n; ++i) {
         const Key& key = keys[size_t(i * k)];
         // Ranks first, so that values of other kinds keep their place.
         quint64 prefix = quint64(key.rank) << 56;
-        if (key.rank == TextRank && numericText) {
+        if (exactPrefix) {
+            prefix = slotRank[firstSlot[size_t(i)]];
+        } else if (key.rank == TextRank && numericText) {
             for (qsizetype b = 0; b < 7 && b < qsizetype(key.length); ++b)
                 prefix |= quint64(quint8(numericBuffer[key.offset() + b])) << (48 - 8 * b);
         } else if (key.rank == NumberRank) {
@@ -329,7 +465,7 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     };
     std::stable_sort(order.begin(), order.end(), [&](const Entry& ex, const Entry& ey) {
         if (ex.prefix != ey.prefix) return ex.prefix < ey.prefix;
-        return compareAt(0, ex, ey) < 0;
+        return !exactPrefix && compareAt(0, ex, ey) < 0;
     });
     // Then each run of entries that tie on every key so far, by the next
     // key: a stable sort by one key after another gives the order of all.
@@ -338,7 +474,7 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         size_t begin = from;
         for (size_t j = from + 1; j <= to; ++j)
             if (j == to || (d == 0 && order[j - 1].prefix != order[j].prefix) ||
-                compareAt(d, order[j - 1], order[j]) != 0) {
+                ((d != 0 || !exactPrefix) && compareAt(d, order[j - 1], order[j]) != 0)) {
                 if (j - begin > 1) out.emplace_back(begin, j);
                 begin = j;
             }
@@ -369,16 +505,18 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         // Most objects tie on the first key (a rating, a series): the other
         // keys of all of them, read in their own order (quicker than
         // reaching them in sorted order), then each run by all of them.
-        for (qsizetype i = 0; i < n; ++i)
-            for (qsizetype d = 1; d < k; ++d) fill(i, d);
+        if (!allAtOnce)
+            for (qsizetype i = 0; i < n; ++i)
+                for (qsizetype d = 1; d < k; ++d) fill(i, d);
         buffer = QStringView(texts);
         numericBuffer = numericKeys.constData();
         for (const auto& [from, to] : runs) sortRun(from, to, 1, k - 1);
         runs.clear();
     }
     for (qsizetype d = 1; d < k && !runs.empty(); ++d) {
-        for (const auto& [from, to] : runs)
-            for (size_t j = from; j < to; ++j) fill(order[j].index, d);
+        if (!allAtOnce)
+            for (const auto& [from, to] : runs)
+                for (size_t j = from; j < to; ++j) fill(order[j].index, d);
         buffer = QStringView(texts);
         numericBuffer = numericKeys.constData();
         nextRuns.clear();

@@ -452,6 +452,75 @@ TEST(ComicFilterChain, BrowserColumnsNarrowTheComics) {
     EXPECT_EQ(shown(chain), (QStringList{"Batman 2"}));
 }
 
+TEST(ComicFilterChain, BrowserColumnsFollowEditsOfTheComicsAndTheirRecords) {
+    Library lib;
+    ComicFilterChain chain(lib.context());
+    chain.applyPredicateFromGroup(nullptr);
+    chain.activateBrowserPane();
+    auto rowsOf = [&](int column) {
+        QStringList out;
+        for (int row = 0; row < chain.browserNumberOfRowsInColumn(column); ++row)
+            out << chain.browserTitleOfRow(column, row);
+        return out;
+    };
+    auto choose = [&](int column, const QString& choice) {
+        int index = chain.browserRowNamed(column, choice);
+        for (int r = 0; index < 0 && r < ComicFilterChain::FirstNamedRow; ++r)
+            if (chain.browserTitleOfRow(column, r) == choice) index = r;
+        ASSERT_TRUE(chain.browserSelectRow(column, index));
+    };
+    auto sorted = [](QStringList titles) {
+        titles.sort();
+        return titles;
+    };
+    const QString undefined = "Undefined Genre";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QString genre;  // chosen after the change
+        QStringList shown;
+        QStringList publishers;
+    } steps[] = {
+        {"as made", [] {}, "Hero", {"Batman 1", "Batman 10", "Batman 2", kOdd},
+         {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {"a comic's genre changed",
+         [&] { lib.comicTitled("Batman 2")->setValueForKey("genre", lib.named("Genre", "Fantasy")->selfValue()); },
+         "Hero", {"Batman 1", "Batman 10", kOdd}, {"Undefined Publisher", "--- All (1 Publishers) ---", "DC"}},
+        {"the comics of the other genre", [] {}, "Fantasy", {"Batman 2", "Sandman"},
+         {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Vertigo"}},
+        {"a genre without a name counts as none",
+         [&] { lib.named("Genre", "SciFi")->setValueForKey("name", QVariant()); }, undefined, {"Akira", "Maus"},
+         {"Undefined Publisher", "--- All (4 Publishers) ---", "DC", "Kodansha", "Pantheon", "Vertigo"}},
+        {"a comic joins",
+         [&] {
+             ManagedObject* added = lib.comic("Batman 3");
+             added->setValueForKey("genre", lib.named("Genre", "Hero")->selfValue());
+             added->setValueForKey("publisher", lib.named("Publisher", "Marvel")->selfValue());
+         },
+         "Hero", {"Batman 1", "Batman 10", "Batman 3", kOdd},
+         {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Marvel"}},
+        {"a comic leaves", [&] { lib.context().deleteObject(lib.comicTitled("Batman 1")); }, "Hero",
+         {"Batman 10", "Batman 3", kOdd}, {"Undefined Publisher", "--- All (2 Publishers) ---", "DC", "Marvel"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        lib.context().processPendingChanges();
+        QCoreApplication::processEvents();
+        // A choice made again filters nothing again: another one first.
+        ASSERT_TRUE(chain.browserSelectRow(ComicFilterChain::GenreColumn, ComicFilterChain::AllRow));
+        shown(chain);
+        choose(ComicFilterChain::GenreColumn, step.genre);
+        EXPECT_EQ(sorted(shown(chain)), sorted(step.shown));
+        // What testing each comic of the search finds.
+        QStringList byRecord;
+        for (const QVariant& comic : chain.oComicLibraryController().arrangedObjects())
+            if (chain.comicsFilterPredicate()->evaluate(comic)) byRecord << valueForKeyPath(comic, "title").toString();
+        EXPECT_EQ(sorted(byRecord), sorted(step.shown));
+        EXPECT_EQ(rowsOf(ComicFilterChain::PublisherColumn), step.publishers);
+    }
+}
+
 TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
     const QString n = "compareNumerically:";
     const QVector<SortDescriptor> d = BuiltInGroups::defaultComicSortDescriptors();
@@ -485,6 +554,60 @@ TEST(ComicTableColumns, HeaderClicksSortAsTheColumnSays) {
     }
     EXPECT_EQ(permanentTableColumnIdentifiers(), (QStringList{"status", "title"}));
     for (const QString& id : defaultHiddenTableColumnIdentifiers()) EXPECT_TRUE(comicTableColumn(id)) << id.toStdString();
+}
+
+TEST(ComicFilterChain, ASmartListAnsweredFromTheStoreFollowsComicsThatJoinOrChange) {
+    Library lib;
+    SmartGroup* noir = lib.smartList("Noir", Predicate::parse("ANY tags.name ==[c] 'noir' OR rating == 1"));
+    lib.save();
+    ComicFilterChain chain(lib.context());
+    chain.userSelectedGroup(noir);
+    auto sorted = [](QStringList titles) {
+        titles.sort();
+        return titles;
+    };
+    EXPECT_EQ(sorted(shown(chain)), sorted({"Batman 2", kOdd}));
+    const QString read = chain.oSourceController().filterPredicate()->keyPaths().join(' ');
+    ASSERT_FALSE(read.contains("tags")) << "the tags are answered from the store here";
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        QStringList titles;
+    } steps[] = {
+        {"a comic with the tag joins",
+         [&] {
+             ManagedObject* added = lib.comic("Noir Two");
+             lib.tag(added, {"noir"});
+         },
+         {"Batman 2", "Noir Two", kOdd}},
+        {"a comic loses the tag", [&] { lib.comicTitled("Batman 2")->removeObject("tags", lib.named("Tag", "noir")); },
+         {"Noir Two", kOdd}},
+        {"a comic gets it", [&] { lib.tag(lib.comicTitled("Maus"), {"noir"}); }, {"Maus", "Noir Two", kOdd}},
+        {"another key of a shown comic changes", [&] { lib.comicTitled("Maus")->setValueForKey("rating", 2); },
+         {"Maus", "Noir Two", kOdd}},
+        {"a shown comic is deleted", [&] { lib.context().deleteObject(lib.comicTitled("Maus")); },
+         {"Noir Two", kOdd}},
+        // Maus took the shared tag with it (tags go with their comic); Noir
+        // Two, whose tags were read before, still lists it.
+        {"saved, and applied again", [&] {
+             lib.save();
+             chain.userSelectedGroup(nullptr);
+             chain.userSelectedGroup(noir);
+         },
+         {"Noir Two", kOdd}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        lib.context().processPendingChanges();
+        EXPECT_EQ(sorted(shown(chain)), sorted(step.titles));
+        // What testing each comic finds.
+        QStringList byRecord;
+        for (const QVariant& comic : chain.oSourceController().content())
+            if (noir->filterPredicate()->evaluate(comic)) byRecord << valueForKeyPath(comic, "title").toString();
+        EXPECT_EQ(sorted(byRecord), sorted(step.titles));
+    }
 }
 
 }  // namespace

@@ -135,6 +135,35 @@ TEST(ComicsTableModel, ReSortsAndSearchesAreLayoutChangesThatKeepTheSelection) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// Persistent indexes (the current row, editors) follow their comics through
+// a re-sort however many the views keep, and those of comics that leave go.
+TEST(ComicsTableModel, PersistentIndexesFollowTheirComics) {
+    for (int kept : {1, 12, 24}) {
+        SCOPED_TRACE(kept);
+        Library lib(12);
+        Shown s(lib);
+        std::vector<QPersistentModelIndex> indexes;
+        std::vector<ManagedObject*> comics;
+        for (int i = 0; i < kept; ++i) {
+            indexes.emplace_back(s.model->index(i % 12, i < 12 ? s.titleColumn() : s.model->columnOf("series")));
+            comics.push_back(s.model->comicAt(i % 12));
+        }
+        s.chain.oComicsController().setSortDescriptors({SortDescriptor("title", false)});
+        QCoreApplication::processEvents();
+        for (int i = 0; i < kept; ++i) {
+            ASSERT_TRUE(indexes[size_t(i)].isValid());
+            EXPECT_EQ(s.model->comicAt(indexes[size_t(i)].row()), comics[size_t(i)]);
+            EXPECT_EQ(indexes[size_t(i)].column(), i < 12 ? s.titleColumn() : s.model->columnOf("series"));
+        }
+        s.chain.setSearchScope(SearchScope::Title);
+        s.chain.setSearchText("c00");
+        s.chain.updateLibraryPredicateFromSearchField();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < kept; ++i)
+            EXPECT_EQ(indexes[size_t(i)].isValid(), comics[size_t(i)] == lib.comicTitled("c00")) << i;
+    }
+}
+
 TEST(ComicsTableModel, ChangedRowsAreOneDataChangedPerRunAndTurn) {
     Library lib(10);
     Shown s(lib);

@@ -4,6 +4,9 @@
 // the built-in lists over the last 28 days. None of it is an undo step.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "ListsLibrary.h"
 #include "library/SmartGroup.h"
 #include "library/SmartRuleCollection.h"
@@ -135,6 +138,201 @@ TEST_F(SmartGroupPredicateTest, TheFilteringFormSelectsWhatTheRulesSelect) {
     EXPECT_EQ(library_.selected(SmartGroupPredicate::predicateForFiltering(
                   Predicate::parse("ANY pages.bookmark.name LIKE[c] \"*i*\""), library_.context())),
               (QStringList{"Batman"}));
+}
+
+}  // namespace
+}  // namespace vlm
+
+namespace vlm {
+namespace {
+
+// Rules through a to-many relationship, answered from the stored rows, pick
+// exactly the comics that testing the rule on each comic in memory picks,
+// without making a record of what the path goes through; unsaved changes
+// are seen.
+//   comic    pages (bookmark)             credits          tags        docInfo bookmarks
+//   Alpha    a1 (Fight), a2 (none)        Alan Moore, Bob  noir, hero  Fight
+//   Beta     b1 (a bookmark without name) Anonymous        hero        (no name)
+//   Gamma    c1 (Calm), c2 (calm)                                      Calm, calm
+//   Delta    (none; no docInfo; in the reading list "Favourites")
+//   Epsilon  a page without name (none)                                Loose (on no page)
+class StoredAnswers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto page = [&](ManagedObject* comic, const QString& name, std::optional<QString> mark) {
+            ManagedObject* p = library_.context().insertNewObject("ComicPage");
+            if (!name.isNull()) p->setValueForKey("name", name);
+            comic->addObject("pages", p);
+            if (!mark) return;
+            ManagedObject* b = library_.context().insertNewObject("Bookmark");
+            if (!mark->isNull()) b->setValueForKey("name", *mark);
+            p->setValueForKey("bookmark", b->selfValue());
+            b->setValueForKey("owner", comic->valueForKey("docInfo"));
+        };
+        ManagedObject* alpha = library_.comic("Alpha", {{"rating", 1}});
+        page(alpha, "a1", QString("Fight"));
+        page(alpha, "a2", std::nullopt);
+        library_.credit(alpha, "Alan Moore");
+        library_.credit(alpha, "Bob");
+        library_.tag(alpha, {"noir", "hero"});
+        ManagedObject* beta = library_.comic("Beta", {{"rating", 3}});
+        page(beta, "b1", QString());
+        beta->addObject("credits", library_.context().insertNewObject("Credit"));
+        library_.tag(beta, {"hero"});
+        ManagedObject* gamma = library_.comic("Gamma", {{"rating", 4}});
+        page(gamma, "c1", QString("Calm"));
+        page(gamma, "c2", QString("calm"));
+        ManagedObject* delta = library_.comic("Delta");
+        library_.context().deleteObject(delta->objectForKey("docInfo"));
+        library_.readingList("Favourites", {delta});
+        ManagedObject* epsilon = library_.comic("Epsilon");
+        page(epsilon, QString(), std::nullopt);
+        ManagedObject* loose = library_.context().insertNewObject("Bookmark");
+        loose->setValueForKey("name", "Loose");
+        loose->setValueForKey("owner", epsilon->valueForKey("docInfo"));
+        ASSERT_TRUE(library_.context().save());
+    }
+
+    // The titles of the comics of `context` that `p` selects, sorted.
+    static QStringList selectedIn(ManagedObjectContext& context, const PredicatePtr& p) {
+        QStringList titles;
+        const std::vector<ManagedObject*> comics = context.executeFetchRequest(FetchRequest("ComicBook")).value();
+        for (ManagedObject* comic : comics)
+            if (p->evaluate(comic->selfValue())) titles << comic->valueForKey("title").toString();
+        titles.sort();
+        return titles;
+    }
+    static int recordsOf(ManagedObjectContext& context, const QStringList& entities) {
+        int n = 0;
+        for (ManagedObject* o : context.registeredObjects()) n += entities.contains(o->entity()->name());
+        return n;
+    }
+
+    test::ListsLibrary library_;
+};
+
+const char* const kThroughToMany[][2] = {
+    {"ANY pages.bookmark.name LIKE[c] \"fight\"", "Alpha"},
+    {"ANY pages.bookmark.name == nil", "Alpha Beta Epsilon"},
+    {"ANY pages.bookmark.name != \"Calm\"", "Alpha Beta Epsilon Gamma"},
+    {"NOT (ANY pages.bookmark.name !=[c] \"calm\")", "Delta Gamma"},
+    {"ANY pages.bookmark.name < \"D\"", "Gamma"},
+    {"ANY pages.name BEGINSWITH \"a\"", "Alpha"},
+    {"ANY pages.name == nil", "Epsilon"},
+    {"ANY credits.person LIKE[c] \"*moore*\"", "Alpha"},
+    {"ANY credits.person ==[c] \"anonymous\"", "Beta"},
+    {"ANY tags.name IN {\"noir\", \"x\"}", "Alpha"},
+    {"(rating > 3) OR (ANY tags.name == \"hero\")", "Alpha Beta Gamma"},
+    {"ANY docInfo.bookmarks.name LIKE[c] \"*l*\"", "Epsilon Gamma"},
+    {"ANY docInfo.bookmarks.name == nil", "Beta"},
+    {"ANY manualGroupMembers.group.name ==[c] \"favourites\"", "Delta"},
+};
+
+TEST_F(StoredAnswers, RulesThroughToManyRelationshipsPickWhatTestingEachComicPicks) {
+    const QStringList through{"ComicPage", "Bookmark", "Credit", "Tag", "ComicDocInfo", "ManualGroupMember", "ManualGroup"};
+    for (const auto& [text, titles] : kThroughToMany) {
+        SCOPED_TRACE(text);
+        const PredicatePtr rule = Predicate::parse(QString::fromUtf8(text));
+        ASSERT_TRUE(rule);
+        auto context = library_.newContext();
+        const PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, *context);
+        EXPECT_EQ(recordsOf(*context, through), 0) << "answered without making the records on the way";
+        EXPECT_EQ(selectedIn(*context, filtering), QString::fromUtf8(titles).split(' '));
+        auto byRecord = library_.newContext();
+        EXPECT_EQ(selectedIn(*byRecord, rule), QString::fromUtf8(titles).split(' '));
+    }
+}
+
+TEST_F(StoredAnswers, UnsavedChangesAreSeen) {
+    const struct {
+        const char* name;
+        std::function<void(ManagedObjectContext&, test::ListsLibrary&)> change;
+        const char* rule;
+        const char* titles;
+    } cases[] = {
+        {"a comic inserted with a tag",
+         [](ManagedObjectContext& c, test::ListsLibrary&) {
+             ManagedObject* zeta = c.insertNewObject("ComicBook");
+             zeta->setValueForKey("title", "Zeta");
+             zeta->addObject("tags", c.executeFetchRequest(FetchRequest("Tag", Predicate::parse("name == 'noir'")))->front());
+         },
+         "ANY tags.name == \"noir\"", "Alpha Zeta"},
+        {"a tag taken from a comic and given to another",
+         [](ManagedObjectContext& c, test::ListsLibrary&) {
+             ManagedObject* noir = c.executeFetchRequest(FetchRequest("Tag", Predicate::parse("name == 'noir'")))->front();
+             auto comic = [&](const char* title) {
+                 return c.executeFetchRequest(FetchRequest("ComicBook", Predicate::parse("title == %@", {title})))->front();
+             };
+             comic("Alpha")->removeObject("tags", noir);
+             comic("Delta")->addObject("tags", noir);
+         },
+         "ANY tags.name == \"noir\"", "Delta"},
+        {"a bookmark renamed",
+         [](ManagedObjectContext& c, test::ListsLibrary&) {
+             c.executeFetchRequest(FetchRequest("Bookmark", Predicate::parse("name == 'Calm'")))->front()->setValueForKey(
+                 "name", "Fight");
+         },
+         "ANY pages.bookmark.name == \"Fight\"", "Alpha Gamma"},
+        {"a comic deleted",
+         [](ManagedObjectContext& c, test::ListsLibrary&) {
+             c.deleteObject(c.executeFetchRequest(FetchRequest("ComicBook", Predicate::parse("title == 'Alpha'")))->front());
+         },
+         "ANY credits.person != \"x\"", "Beta"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto context = library_.newContext();
+        c.change(*context, library_);
+        const PredicatePtr rule = Predicate::parse(QString::fromUtf8(c.rule));
+        const PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, *context);
+        const QStringList expected = QString::fromUtf8(c.titles).split(' ', Qt::SkipEmptyParts);
+        EXPECT_EQ(selectedIn(*context, filtering), expected);
+        EXPECT_EQ(selectedIn(*context, rule), expected);
+    }
+}
+
+TEST_F(StoredAnswers, KeptAnswersFollowSavesAndChanges) {
+    auto context = library_.newContext();
+    SmartGroupPredicate::StoredAnswers kept;
+    const PredicatePtr rule = Predicate::parse("ANY pages.bookmark.name LIKE[c] \"fight\"");
+    auto comic = [&](const char* title) {
+        return context->executeFetchRequest(FetchRequest("ComicBook", Predicate::parse("title == %@", {title})))->front();
+    };
+    auto bookmark = [&](const char* name) {
+        return context->executeFetchRequest(FetchRequest("Bookmark", Predicate::parse("name == %@", {name})))->front();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* titles;
+    } steps[] = {
+        {"first", [] {}, "Alpha"},
+        {"again", [] {}, "Alpha"},
+        {"a bookmark renamed, not saved", [&] { bookmark("Calm")->setValueForKey("name", "Fight"); }, "Alpha Gamma"},
+        {"saved", [&] { ASSERT_TRUE(context->save()); }, "Alpha Gamma"},
+        {"a bookmarked page added and saved",
+         [&] {
+             ManagedObject* page = context->insertNewObject("ComicPage");
+             comic("Delta")->addObject("pages", page);
+             ManagedObject* mark = context->insertNewObject("Bookmark");
+             mark->setValueForKey("name", "FIGHT");
+             page->setValueForKey("bookmark", mark->selfValue());
+             ASSERT_TRUE(context->save());
+         },
+         "Alpha Delta Gamma"},
+        {"a comic deleted and saved",
+         [&] {
+             context->deleteObject(comic("Alpha"));
+             ASSERT_TRUE(context->save());
+         },
+         "Delta Gamma"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, *context, &kept);
+        EXPECT_EQ(selectedIn(*context, filtering), QString::fromUtf8(step.titles).split(' '));
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // labels: store platform
 #include "platform/SortDescriptor.h"
+#include "platform/KeyValue.h"
 #include "platform/StringCompare.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,8 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
 #include <random>
 
 using namespace vlm;
@@ -257,5 +260,107 @@ TEST(SortDescriptor, SeveralKeysSortAsOnePairwiseComparisonOfAllOfThem) {
             for (qsizetype i = 0; i < sorted.size(); ++i)
                 ASSERT_EQ(sorted[i].toMap()["id"], expected[i].toMap()["id"]) << "at " << i;
         }
+    }
+}
+
+// An object that keeps its values where the sort can read them in place, as records do.
+class KeptInPlace : public KeyValueDictionary {
+public:
+    using KeyValueDictionary::KeyValueDictionary;
+    const QVariant* storedValueForKey(const QString& key) const override {
+        const auto it = values().constFind(key);
+        return it == values().constEnd() ? nullptr : &*it;
+    }
+};
+
+TEST(SortDescriptor, KeysReadThroughSharedRecordsSortAsThePairwiseComparison) {
+    // Objects that reach the same record ("series.name" of the comics of one
+    // series) share its key; few distinct first keys are ranked once. The
+    // order must stay the stable order of the whole comparison, whatever
+    // the records hold: equal names in different records, no record, a
+    // record without the key, numbers in names, numbers of both kinds.
+    struct Shape {
+        const char* name;
+        int records;    // distinct records reached by the first key
+        int objects;
+        std::function<QVariant(int)> nameOf;  // record r's value at the key
+        bool oneOrder = false;                // only the first order below (a large shape)
+    } shapes[] = {
+        {"many objects per record", 40, 900, [](int r) { return QVariant(QStringLiteral("Series %1").arg(r % 25)); }},
+        {"numbers in names", 30, 600,
+         [](int r) { return QVariant(QStringLiteral("%1 vol %2").arg(r % 2 ? "A" : "a").arg(r % 12)); }},
+        {"missing names and kinds mixed", 24, 500,
+         [](int r) {
+             switch (r % 6) {
+             case 0: return QVariant();
+             case 1: return QVariant(qint64(r));
+             case 2: return QVariant(QDateTime(QDate(2001, 1 + r % 12, 1), QTime(0, 0), QTimeZone::utc()));
+             default: return QVariant(QStringLiteral("s%1").arg(r % 5));
+             }
+         }},
+        {"integers and doubles", 20, 400, [](int r) { return r % 2 ? QVariant(qint64(r % 3)) : QVariant(r % 4 * 0.5); }},
+        // Enough objects for the sort to stop sharing keys that are hardly shared.
+        {"a record per object", 8400, 8400, [](int r) { return QVariant(QStringLiteral("n%1").arg(r % 700)); }, true},
+    };
+    std::mt19937 random(5);
+    auto make = [](bool inPlace, const QVariantMap& values) -> std::shared_ptr<KeyValueDictionary> {
+        if (inPlace) return std::make_shared<KeptInPlace>(values);
+        return std::make_shared<KeyValueDictionary>(values);
+    };
+    for (const Shape& shape : shapes)
+    for (bool inPlace : {false, true}) {
+        SCOPED_TRACE(std::string(shape.name) + (inPlace ? ", values read in place" : ""));
+        std::vector<std::shared_ptr<KeyValueDictionary>> records;
+        for (int r = 0; r < shape.records; ++r) {
+            QVariantMap values;
+            if (const QVariant name = shape.nameOf(r); name.isValid()) values.insert("name", name);
+            records.push_back(make(inPlace, values));
+        }
+        QVariantList rows;
+        std::vector<std::shared_ptr<KeyValueDictionary>> objects;
+        for (int i = 0; i < shape.objects; ++i) {
+            QVariantMap values{{"id", i}, {"volume", qint64(random() % 3)}, {"issue", QString::number(random() % 9)}};
+            // Some objects reach no record; the last shape reaches one each.
+            const int r = shape.records == shape.objects ? i : int(random() % shape.records);
+            if (shape.records == shape.objects || random() % 10) values.insert("series", objectValue(records[size_t(r)]));
+            objects.push_back(make(inPlace, values));
+            rows.push_back(objectValue(objects.back()));
+        }
+        // The reference: the values read once each, then a stable sort by the pairwise comparison.
+        auto expectedOrder = [&](const QVector<SortDescriptor>& order) {
+            std::vector<QVariantList> values;
+            for (const QVariant& row : rows) {
+                QVariantList v;
+                for (const SortDescriptor& d : order) v << valueForKeyPath(row, d.keyPath());
+                values.push_back(v);
+            }
+            std::vector<int> at(size_t(rows.size()));
+            std::iota(at.begin(), at.end(), 0);
+            std::stable_sort(at.begin(), at.end(), [&](int x, int y) {
+                for (qsizetype d = 0; d < order.size(); ++d)
+                    if (const int c = order[d].compareValues(values[size_t(x)][d], values[size_t(y)][d])) return c < 0;
+                return false;
+            });
+            QList<int> ids;
+            for (int i : at) ids << i;
+            return ids;
+        };
+        auto idsOf = [](const QVariantList& sorted) {
+            QList<int> ids;
+            for (const QVariant& v : sorted) ids << valueForKeyPath(v, "id").toInt();
+            return ids;
+        };
+        for (bool ascending : {true, false})
+            for (const char* selector : {"compareNumerically:", "compare:"}) {
+                if (shape.oneOrder && !(ascending && QLatin1String(selector) == QLatin1String("compare:"))) continue;
+                SCOPED_TRACE(std::string(ascending ? "ascending " : "descending ") + selector);
+                const SortDescriptor bySeries("series.name", ascending, selector);
+                // First, and after another key.
+                for (const QVector<SortDescriptor>& order :
+                     {QVector<SortDescriptor>{bySeries, SortDescriptor("volume", !ascending),
+                                              SortDescriptor("issue", true, "compareNumerically:")},
+                      QVector<SortDescriptor>{SortDescriptor("volume", ascending), bySeries}})
+                    ASSERT_EQ(idsOf(SortDescriptor::sorted(rows, order)), expectedOrder(order));
+            }
     }
 }

@@ -38,21 +38,6 @@ const QString kBrowserVisibleFlag = QStringLiteral("browserVisibleFlag");
 const QString kSearchUpdate = QStringLiteral("updateLibraryPredicateFromSearchField");
 constexpr double kTypingPause = 0.2;
 
-// The distinct records at `key` of the comics that `filter` (if any) lets
-// through, in the order first met.
-QVariantList distinctRecords(const QVariantList& comics, const QString& key, const PredicatePtr& filter) {
-    std::unordered_set<const KeyValueCoding*> seen;
-    QVariantList out;
-    const CompiledKeyPath path(key);  // read in place
-    QVariant buffer;
-    for (const QVariant& comic : comics) {
-        if (filter && !filter->evaluate(comic)) continue;
-        const QVariant& record = path.valueFrom(comic, buffer);
-        if (const KeyValueCoding* r = objectFromValue(record); r && seen.insert(r).second) out.append(record);
-    }
-    return out;
-}
-
 }  // namespace
 
 ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* parent)
@@ -73,13 +58,19 @@ ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* paren
     comics_->setManagedObjectContext(&context_);
     comics_->setContentController(library_.get());
     comics_->setSortDescriptors(BuiltInGroups::defaultComicSortDescriptors());
-    for (ArrayController* c : {source_.get(), library_.get(), comics_.get()}) c->setPrefetchHook(prefetchForFilter);
+    for (ArrayController* c : {source_.get(), library_.get()}) c->setPrefetchHook(prefetchForFilter);
     library_->setPrefetchHook([this](const QVariantList& comics, const Predicate& filter) {
         if (searchEvaluation_ && searchEvaluation_->isFilter(filter))
             searchEvaluation_->prepare(comics);
         else
             prefetchForFilter(comics, filter);
     });
+    comics_->setPrefetchHook([this](const QVariantList& comics, const Predicate& filter) {
+        // The browser's filters read what the table read already.
+        if (!filterReadsTableOnly(filter)) prefetchForFilter(comics, filter);
+    });
+    comics_->setFilterAnswerHook(
+        [this](const QVariant& comic, const Predicate& filter) { return browserAnswer(comic, filter); });
 
     const QString keys[] = {QStringLiteral("genre"), QStringLiteral("publisher"), QStringLiteral("series")};
     ArrayController* controllers[] = {genres_.get(), publishers_.get(), series_.get()};
@@ -91,6 +82,7 @@ ComicFilterChain::ComicFilterChain(ManagedObjectContext& context, QObject* paren
                                                            QStringLiteral("compareNumerically:"))});
     }
     connect(library_.get(), &ArrayController::arrangedObjectsChanged, this, [this] {
+        table_ = {};
         if (browserActive_) refreshBrowserColumns();
     });
     observers_.add(ManagedObjectContextObjectsDidChangeNotification, &context_,
@@ -152,10 +144,15 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
         // notices, so that coming back to it fetches nothing.
         auto* smart = dynamic_cast<SmartGroup*>(list);
         source_->setContentController(allComics_.get());
-        source_->setFilterPredicate(
-            smart ? SmartGroupPredicate::predicateForFiltering(SmartGroupPredicate::predicateToApply(*smart), context_)
-                  : PredicatePtr());
+        if (smart) {
+            PredicatePtr rule = SmartGroupPredicate::predicateToApply(*smart);
+            PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, context_, &storedAnswers_);
+            applySmartListFilter(std::move(rule), std::move(filtering));
+        } else {
+            applySmartListFilter({}, {});
+        }
     }
+    if (readingList) answered_.reset();
 
     QVariantList remembered;
     // Comics deleted since are skipped; those not shown are left out by the selection.
@@ -196,7 +193,85 @@ void ComicFilterChain::readingListMembersChanged() {
     emit displayOrdersChanged();
 }
 
+static QSet<QString> firstKeysOf(const Predicate& p) {
+    QSet<QString> keys;
+    for (const QString& path : p.keyPaths()) keys.insert(path.section(u'.', 0, 0));
+    return keys;
+}
+
+void ComicFilterChain::applySmartListFilter(PredicatePtr rule, PredicatePtr filtering) {
+    answered_.reset();
+    if (rule && filtering && rule != filtering) {
+        QSet<QString> keys = firstKeysOf(*rule);
+        keys.subtract(firstKeysOf(*filtering));
+        if (!keys.isEmpty()) answered_ = AnsweredRule{rule, filtering, keys, {}, {}};
+    }
+    source_->setFilterPredicate(std::move(filtering));
+}
+
+void ComicFilterChain::recheckAnsweredRule(const Notification& notice) {
+    AnsweredRule& a = *answered_;
+    const QVariantList inserted = notice.userInfo.value(InsertedObjectsKey).toList();
+    const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
+    const QVariantList deleted = notice.userInfo.value(DeletedObjectsKey).toList();
+    const QVariantList keys = notice.userInfo.value(ChangedKeysKey).toList();
+    QVariantList again;
+    auto isComic = [](const QVariant& v) { return dynamic_cast<ComicBook*>(objectFromValue(v)) != nullptr; };
+    for (const QVariant& v : inserted)
+        if (isComic(v)) again.append(v);
+    for (qsizetype i = 0; i < updated.size(); ++i) {
+        if (!isComic(updated[i])) continue;
+        const QStringList changed = keys.value(i).toStringList();
+        if (std::any_of(changed.begin(), changed.end(), [&](const QString& k) { return a.firstKeys.contains(k); }))
+            again.append(updated[i]);
+    }
+    if (again.isEmpty() && deleted.isEmpty()) return;
+    bool patched = false;
+    auto drop = [&](QVariantList& list, const KeyValueCoding* o) {
+        const auto at = std::find_if(list.begin(), list.end(), [&](const QVariant& v) { return objectFromValue(v) == o; });
+        if (at == list.end()) return;
+        list.erase(at);
+        patched = true;
+    };
+    for (const QVariant& v : deleted) {
+        drop(a.passing, objectFromValue(v));
+        drop(a.failing, objectFromValue(v));
+    }
+    for (const QVariant& v : again) {
+        drop(a.passing, objectFromValue(v));
+        drop(a.failing, objectFromValue(v));
+        const bool passes = a.rule->evaluate(v);
+        if (passes != a.filtering->evaluate(v)) {
+            (passes ? a.passing : a.failing).append(v);
+            patched = true;
+        }
+    }
+    if (!patched) return;
+    // (filtering AND NOT SELF IN failing) OR SELF IN passing
+    auto in = [](const QVariantList& comics) {
+        return Predicate::comparison(PredicateExpression::evaluatedObject(), Predicate::Operator::In,
+                                     PredicateExpression::constant(QVariant(comics)));
+    };
+    PredicatePtr filter = a.filtering;
+    if (!a.failing.isEmpty()) filter = Predicate::andPredicate({filter, Predicate::notPredicate(in(a.failing))});
+    if (!a.passing.isEmpty()) filter = Predicate::orPredicate({filter, in(a.passing)});
+    source_->setFilterPredicate(filter);
+}
+
 void ComicFilterChain::contextChanged(const Notification& notice) {
+    if (answered_ && group_ && !groupHold_.expired()) recheckAnsweredRule(notice);
+    // Records may have changed what a choice's filter answers for them (a genre's name).
+    for (const Predicate*& of : table_.answersOf) of = nullptr;
+    if (std::any_of(std::begin(table_.filled), std::end(table_.filled), [](bool f) { return f; })) {
+        const QVariantList updated = notice.userInfo.value(UpdatedObjectsKey).toList();
+        const QVariantList keys = notice.userInfo.value(ChangedKeysKey).toList();
+        for (qsizetype i = 0; i < updated.size(); ++i) {
+            const QStringList changed = keys.value(i).toStringList();
+            for (int c = 0; c < 3; ++c)
+                if (changed.contains(columns_[c].key) && dynamic_cast<ComicBook*>(objectFromValue(updated[i])))
+                    table_.filled[c] = false;
+        }
+    }
     if (!group_) return;
     if (groupHold_.expired()) {
         group_ = nullptr;
@@ -265,7 +340,7 @@ void ComicFilterChain::activateBrowserPane() {
     // Once only: a second activation would choose row 0 again over the
     // user's choice.
     if (browserActive_) return;
-    loadColumn(GenreColumn, false);
+    loadColumn(GenreColumn);
     browserSelectRow(GenreColumn, UndefinedRow);
     setBrowserVisibleFlag(true);
 }
@@ -283,34 +358,123 @@ void ComicFilterChain::deactivateBrowserPane() {
     emit browserColumnsChanged();
 }
 
-void ComicFilterChain::loadColumn(int column, bool mayUseShown) {
+bool ComicFilterChain::tableIsCurrent() const {
+    // Held, the list cannot be another one at the same place.
+    const QVariantList& comics = library_->arrangedObjects();
+    return table_.comics.constData() == comics.constData() && table_.comics.size() == comics.size();
+}
+
+const std::vector<const KeyValueCoding*>& ComicFilterChain::tableColumn(int column) {
+    if (!tableIsCurrent()) {
+        table_ = {};
+        table_.comics = library_->arrangedObjects();
+    }
+    const QVariantList& comics = table_.comics;
+    if (!table_.filled[column]) {
+        // The columns not read yet, all in one pass: a comic's three records
+        // lie side by side.
+        std::vector<int> reading;
+        std::vector<CompiledKeyPath> paths;  // read in place
+        for (int c = 0; c < 3; ++c)
+            if (!table_.filled[c]) {
+                reading.push_back(c);
+                paths.emplace_back(columns_[c].key);
+                table_.records[c].clear();
+                table_.records[c].reserve(size_t(comics.size()));
+            }
+        QVariant buffer;
+        for (const QVariant& comic : comics)
+            for (size_t k = 0; k < reading.size(); ++k)
+                table_.records[reading[k]].push_back(objectFromValue(paths[k].valueFrom(comic, buffer)));
+        for (int c : reading) table_.filled[c] = true;
+    }
+    return table_.records[column];
+}
+
+bool ComicFilterChain::filterReadsTableOnly(const Predicate& filter) const {
+    if (!tableIsCurrent()) return false;
+    for (const QString& path : filter.keyPaths()) {
+        const QString key = path.endsWith(QLatin1String(".name")) ? path.chopped(5) : path;
+        bool read = false;
+        for (int c = 0; c < 3; ++c) read = read || (table_.filled[c] && columns_[c].key == key);
+        if (!read) return false;
+    }
+    return true;
+}
+
+std::optional<bool> ComicFilterChain::browserAnswer(const QVariant& comic, const Predicate& filter) {
+    // The comics link's filter is the AND of the choices' filters, each
+    // reading only the comic's record for its column.
+    if (&filter != comicsFilterPredicate_.get() || !tableIsCurrent()) return std::nullopt;
+    int chosen[3];
+    int n = 0;
+    for (int c = 0; c < 3; ++c) {
+        const PredicatePtr p = browserFilters_.value(columns_[c].key);
+        if (!p) continue;
+        if (!table_.filled[c]) return std::nullopt;
+        if (table_.answersOf[c] != p.get()) {
+            table_.answersOf[c] = p.get();
+            table_.answers[c].clear();
+        }
+        chosen[n++] = c;
+    }
+    if (n == 0) return std::nullopt;
+    if (table_.rowOf.empty()) {
+        table_.rowOf.reserve(size_t(table_.comics.size()));
+        const QVariantList& comics = table_.comics;  // read only: a copy made here would be another list
+        for (qsizetype i = 0; i < comics.size(); ++i) table_.rowOf.emplace(objectFromValue(comics[i]), i);
+    }
+    const auto row = table_.rowOf.find(objectFromValue(comic));
+    if (row == table_.rowOf.end()) return std::nullopt;
+    for (int k = 0; k < n; ++k) {
+        const int c = chosen[k];
+        auto [answer, added] = table_.answers[c].try_emplace(table_.records[c][size_t(row->second)], false);
+        if (added) answer->second = browserFilters_.value(columns_[c].key)->evaluate(comic);
+        if (!answer->second) return false;
+    }
+    return true;
+}
+
+void ComicFilterChain::loadColumn(int column) {
     // Genres come from every comic of the search; publishers from the comics
     // of the chosen genre (from every comic for the "Undefined" and "All"
     // rows); series from those of the chosen genre and publisher.
-    QVector<PredicatePtr> narrowing;
-    if (column == PublisherColumn && columns_[GenreColumn].choice >= FirstNamedRow)
-        narrowing = {browserFilters_.value(columns_[GenreColumn].key)};
-    else if (column == SeriesColumn)
-        narrowing = {browserFilters_.value(columns_[GenreColumn].key), browserFilters_.value(columns_[PublisherColumn].key)};
-    narrowing.removeAll(PredicatePtr());
-    bool chosenLater = false;
-    for (int later = column; later <= SeriesColumn; ++later)
-        chosenLater = chosenLater || browserFilters_.contains(columns_[later].key);
-    const bool shownAreThem = mayUseShown && !chosenLater;
+    // A filter of a column's choice asks only about the comic's record for
+    // that column: it is tested once per record, on the first comic that has it.
+    struct Narrowing {
+        PredicatePtr filter;
+        const std::vector<const KeyValueCoding*>* records;
+        std::unordered_map<const KeyValueCoding*, bool> answers;
+    };
+    std::vector<Narrowing> narrowing;
+    auto narrowBy = [&](int chosen) {
+        if (const PredicatePtr p = browserFilters_.value(columns_[chosen].key))
+            narrowing.push_back({p, &tableColumn(chosen), {}});
+    };
+    if (column == PublisherColumn && columns_[GenreColumn].choice >= FirstNamedRow) narrowBy(GenreColumn);
+    if (column == SeriesColumn) {
+        narrowBy(GenreColumn);
+        narrowBy(PublisherColumn);
+    }
 
-    QVariantList comics;
-    PredicatePtr filter;
-    if (narrowing.isEmpty()) {
-        comics = library_->arrangedObjects();
-    } else if (shownAreThem) {
-        // Exactly the comics shown: the comics link filters them anyway.
-        comics = comics_->arrangedObjects();
-    } else {
-        comics = library_->arrangedObjects();
-        filter = narrowing.size() == 1 ? narrowing.front() : Predicate::andPredicate(narrowing);
+    const std::vector<const KeyValueCoding*>& records = tableColumn(column);
+    const QVariantList& comics = table_.comics;
+    std::unordered_set<const KeyValueCoding*> seen;
+    QVariantList distinct;
+    const CompiledKeyPath path(columns_[column].key);
+    QVariant buffer;
+    for (qsizetype i = 0; i < comics.size(); ++i) {
+        bool passes = true;
+        for (Narrowing& n : narrowing) {
+            auto [answer, added] = n.answers.try_emplace((*n.records)[size_t(i)], false);
+            if (added) answer->second = n.filter->evaluate(comics[i]);
+            if (!(passes = answer->second)) break;
+        }
+        const KeyValueCoding* record = records[size_t(i)];
+        if (passes && record && seen.insert(record).second) distinct.append(path.valueFrom(comics[i], buffer));
     }
     Column& c = columns_[column];
-    c.controller->setContent(distinctRecords(comics, c.key, filter));
+    c.controller->setContent(distinct);
     c.loaded = true;
 }
 
@@ -318,9 +482,7 @@ void ComicFilterChain::refreshBrowserColumns() {
     for (int column = GenreColumn; column <= SeriesColumn; ++column) {
         Column& c = columns_[column];
         if (!c.loaded) break;
-        // Called while the search link announces its pass, before the
-        // comics link has taken it in: the shown comics are not yet new.
-        loadColumn(column, false);
+        loadColumn(column);
         if (c.choice >= FirstNamedRow) {
             // The chosen record keeps its choice while it is still listed.
             const int row = c.controller->rowOfObject(objectFromValue(c.chosen));
@@ -418,7 +580,7 @@ bool ComicFilterChain::browserSelectRow(int column, int row) {
     }
     browserFilters_.insert(c.key, predicateForRow(column, row));
     setComicsFilterPredicate(predicateFromBrowserFilters());
-    if (column < SeriesColumn) loadColumn(column + 1, true);
+    if (column < SeriesColumn) loadColumn(column + 1);
     emit browserColumnsChanged();
     return true;
 }

@@ -21,7 +21,10 @@
 // The browser columns (oBrowserGenreController, ...Publisher..., ...Series...)
 // hold the distinct records of the search link's comics, worked out again
 // whenever the search link changes and only while the browser is active;
-// nothing observes the comics for them.
+// nothing observes the comics for them. Each column's records are read from
+// the comics once and kept beside them until the search link's comics
+// change or a comic's record for that column changes. Records met in the
+// search link's order; a column sorts them by name.
 //
 // Applying a list, searching, browsing, sorting and selecting change no
 // stored value that an undo would bring back: what applying a list stores
@@ -30,12 +33,16 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "librarywindow/logic/ComicSearchScope.h"
+#include "librarywindow/logic/SmartGroupPredicate.h"
 #include "platform/ArrayController.h"
 #include "platform/KeyValue.h"
 #include "platform/NotificationCenter.h"
@@ -143,11 +150,29 @@ private:
         QVariant chosen;  // the chosen record for a named row
     };
 
+    // The search link's comics with their genre, publisher and series
+    // records, read once per column for all the columns' work while the
+    // comics and those keys stay as they are.
+    struct BrowserTable {
+        QVariantList comics;
+        std::vector<const KeyValueCoding*> records[3];
+        bool filled[3] = {false, false, false};
+        std::unordered_map<const KeyValueCoding*, qsizetype> rowOf;  // made when first asked
+        // Per column: the answers of its choice's filter, by record.
+        const Predicate* answersOf[3] = {nullptr, nullptr, nullptr};
+        std::unordered_map<const KeyValueCoding*, bool> answers[3];
+    };
+    bool tableIsCurrent() const;
+    const std::vector<const KeyValueCoding*>& tableColumn(int column);
+    // The comics link's filter reads nothing the table has not read.
+    bool filterReadsTableOnly(const Predicate& filter) const;
+    // The comics link's filter on `comic`, from the table; none when the
+    // table cannot tell.
+    std::optional<bool> browserAnswer(const QVariant& comic, const Predicate& filter);
+
     void readingListMembersChanged();
     void contextChanged(const Notification& notice);
-    // `mayUseShown`: the comics link's arranged objects are current and may
-    // serve when they are exactly the comics the column is made from.
-    void loadColumn(int column, bool mayUseShown);
+    void loadColumn(int column);
     void refreshBrowserColumns();
     PredicatePtr predicateForRow(int column, int row);
     PredicatePtr predicateFromBrowserFilters() const;
@@ -162,12 +187,28 @@ private:
     // tested on them.
     static void prefetchForFilter(const QVariantList& comics, const Predicate& filter);
 
+    // A smart list's rule whose filtering form answers parts of it once, as
+    // a set of comics (SmartGroupPredicate::predicateForFiltering): comics
+    // that join the library, or whose keys those parts start from change,
+    // are tested against the rule itself, and the filter is patched with
+    // the comics whose answer differs from the set's.
+    struct AnsweredRule {
+        PredicatePtr rule, filtering;
+        QSet<QString> firstKeys;  // of the parts answered as a set
+        QVariantList passing, failing;
+    };
+    void applySmartListFilter(PredicatePtr rule, PredicatePtr filtering);
+    void recheckAnsweredRule(const Notification& notice);
+
     ManagedObjectContext& context_;
+    std::optional<AnsweredRule> answered_;
+    SmartGroupPredicate::StoredAnswers storedAnswers_;
     // Every comic (entity source), the content of the source link for the
     // library list and smart lists.
     std::unique_ptr<ArrayController> allComics_;
     std::unique_ptr<ArrayController> source_, library_, comics_, genres_, publishers_, series_;
     Column columns_[3];
+    BrowserTable table_;
     ScopedObservers observers_;
 
     Group* group_ = nullptr;

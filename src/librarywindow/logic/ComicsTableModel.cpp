@@ -16,6 +16,7 @@
 #include "librarywindow/logic/ComicTableValues.h"
 #include "librarywindow/logic/DelayedCellEdit.h"
 #include "platform/ArrayController.h"
+#include "platform/CompiledKeyPath.h"
 #include "platform/ManagedObjectContext.h"
 
 namespace vlm {
@@ -25,6 +26,9 @@ namespace {
 // Up to this many ranges on both sides, Qt compares an old selection with a
 // new one quickly enough.
 constexpr qsizetype kRangesToCompare = 64;
+
+// Up to this many persistent indexes are found in one look through the new rows.
+constexpr size_t kFewPersistentRows = 16;
 
 }  // namespace
 
@@ -65,13 +69,21 @@ int ComicsTableModel::columnCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(comicTableColumns().size());
 }
 
-QVariant ComicsTableModel::displayValue(const QVariant& comic, const ComicTableColumn& column) const {
+QVariant ComicsTableModel::valueAt(const QVariant& comic, int column) const {
+    // Painting asks for every cell in view: the columns' key paths are split once.
+    if (columnPaths_.empty())
+        for (const ComicTableColumn& c : comicTableColumns()) columnPaths_.emplace_back(c.keyPath);
+    return columnPaths_[size_t(std::clamp(column, 0, int(columnPaths_.size()) - 1))].valueFrom(comic);
+}
+
+QVariant ComicsTableModel::displayValue(const QVariant& comic, int c) const {
+    const ComicTableColumn& column = columnAt(c);
     if (column.identifier == QLatin1String("status")) {
         // A reading list's status column shows the place in the list.
         return chain_.isShowingReadingList() ? valueForKeyPath(comic, QString::fromLatin1(kDisplayOrderKey))
                                              : QVariant();
     }
-    const QVariant value = valueForKeyPath(comic, column.keyPath);
+    const QVariant value = valueAt(comic, c);
     if (value.typeId() == QMetaType::QDateTime)
         return column.identifier == QLatin1String("publishDate") ? ComicDateFormatters::monthAndYear(value)
                                                                  : ComicDateFormatters::shortDateAndTime(value);
@@ -82,12 +94,10 @@ QVariant ComicsTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rows_.size() || index.column() >= columnCount()) return {};
     const QVariant& comic = rows_[index.row()];
     switch (role) {
-    case Qt::DisplayRole: return displayValue(comic, columnAt(index.column()));
-    case Qt::EditRole: {
-        const ComicTableColumn& column = columnAt(index.column());
-        return column.identifier == QLatin1String("status") ? displayValue(comic, column)
-                                                            : valueForKeyPath(comic, column.keyPath);
-    }
+    case Qt::DisplayRole: return displayValue(comic, index.column());
+    case Qt::EditRole:
+        return columnAt(index.column()).identifier == QLatin1String("status") ? displayValue(comic, index.column())
+                                                                              : valueAt(comic, index.column());
     case ComicRole: return comic;
     case StatusImageNameRole: return valueForKeyPath(comic, QStringLiteral("statusImage"));
     default: return {};
@@ -148,10 +158,31 @@ void ComicsTableModel::relayout(const QVariantList& now) {
     const QModelIndexList from = persistentIndexList();
     QModelIndexList to;
     to.reserve(from.size());
-    for (const QModelIndex& index : from) {
-        const int row = index.row() < rows_.size() ? comics_.rowOfObject(objectFromValue(rows_[index.row()])) : -1;
-        to.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
+    // The views keep a few (the current row, the row under the pointer, an
+    // editor): one look through the new rows for their comics costs less
+    // than the controller's table of every row.
+    std::vector<const KeyValueCoding*> comics;
+    comics.reserve(size_t(from.size()));
+    for (const QModelIndex& index : from)
+        comics.push_back(index.row() < rows_.size() ? objectFromValue(rows_[index.row()]) : nullptr);
+    std::vector<int> rows(comics.size(), -1);
+    if (comics.size() <= kFewPersistentRows) {
+        qsizetype missing = 0;
+        for (const KeyValueCoding* comic : comics) missing += comic != nullptr;
+        for (qsizetype i = 0; i < now.size() && missing > 0; ++i) {
+            const KeyValueCoding* o = objectFromValue(now[i]);
+            for (size_t j = 0; j < comics.size(); ++j)
+                if (comics[j] && comics[j] == o && rows[j] < 0) {
+                    rows[j] = int(i);
+                    --missing;
+                }
+        }
+    } else {
+        for (size_t j = 0; j < comics.size(); ++j)
+            if (comics[j]) rows[j] = comics_.rowOfObject(comics[j]);
     }
+    for (qsizetype j = 0; j < from.size(); ++j)
+        to.append(rows[size_t(j)] < 0 ? QModelIndex() : createIndex(rows[size_t(j)], from[j].column()));
     rows_ = now;
     changePersistentIndexList(from, to);
     emit layoutChanged();

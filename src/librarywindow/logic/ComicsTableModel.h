@@ -25,6 +25,7 @@
 #include <QVariantList>
 
 #include "librarywindow/logic/CoverGridRoles.h"
+#include "platform/CompiledKeyPath.h"
 #include "platform/IndexSet.h"
 #include "platform/NotificationCenter.h"
 
@@ -78,7 +79,9 @@ private:
     void selectControllerSelection(bool fromEmpty);
     void contextChanged(const Notification& notice);
     void announceChangedRows();
-    QVariant displayValue(const QVariant& comic, const ComicTableColumn& column) const;
+    QVariant displayValue(const QVariant& comic, int column) const;
+    // The comic's value at the column's key path.
+    QVariant valueAt(const QVariant& comic, int column) const;
 
     ComicFilterChain& chain_;
     ArrayController& comics_;
@@ -91,6 +94,7 @@ private:
     bool arrangementAgain_ = false;
     bool fromView_ = false;
     ScopedObservers observers_;
+    mutable std::vector<CompiledKeyPath> columnPaths_;  // by column, made at the first read
 };
 
 }  // namespace vlm

@@ -13,7 +13,10 @@
 // shows its default rule) when nothing readable is stored.
 //
 // Filtering: the rules in the form the filter chain tests on every comic.
-// Two rules read through records that few comics have or that live on disk:
+// A rule "ANY a.b.c op v" through one to-many relationship to a stored
+// attribute is answered from the stored rows, without making the records on
+// the way (pages, credits, tags ...), as "SELF IN {those comics}"; comics
+// that hold the relationship in memory are tested there. Otherwise two rules read through records that few comics have or that live on disk:
 //   the bookmark rule ("ANY pages.bookmark.X op v") is answered from the
 //   Bookmark records that pass "X op v", back to their comics (a bookmark's
 //   page's comic), as "SELF IN {those comics}", instead of going through the
@@ -25,6 +28,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QHash>
+#include <vector>
 
 #include "platform/Predicate.h"
 
@@ -39,7 +44,18 @@ public:
 
     static PredicatePtr predicateToApply(SmartGroup& group, const QDateTime& now = QDateTime::currentDateTime());
     static PredicatePtr predicateToEdit(SmartGroup& group);
-    static PredicatePtr predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context);
+    // What the store answered for parts of rules, kept for one context so
+    // that applying a list again reads nothing while no save has written the
+    // records the answer comes from.
+    struct StoredAnswers {
+        struct Answer {
+            qint64 generation = -1;
+            std::vector<qint64> keys;
+        };
+        QHash<QString, Answer> byRule;
+    };
+    static PredicatePtr predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
+                                              StoredAnswers* kept = nullptr);
 };
 
 }  // namespace vlm

@@ -26,6 +26,7 @@
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/StatusColumnLayout.h"
 #include "librarywindow/views/CConfigurableTableHeaderView.h"
+#include "librarywindow/views/ComicTextCell.h"
 #include "librarywindow/views/DisplayOrderStatusImageAndTextCell.h"
 #include "librarywindow/views/LinedHeaderCell.h"
 #include "platform/DelayedCall.h"
@@ -91,6 +92,7 @@ TSRAppWindowTableView::TSRAppWindowTableView(QWidget* parent) : CTXTableView(par
     ratingCell_ = new FiveStarRatingCell(this, this, this);
     ratingCell_->setRatingColumnIdentifier(kRating);
     statusCell_ = new DisplayOrderStatusImageAndTextCell(this);
+    setItemDelegate(new ComicTextCell(this));
     canEdit_ = [](const QList<ManagedObject*>& comics) { return canEditComic(comics); };
 }
 

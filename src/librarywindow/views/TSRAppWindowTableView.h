@@ -8,7 +8,8 @@
 //   takes its place; the rating column draws stars (FiveStarRatingCell);
 //   the status column draws the status image and, in a reading list, the
 //   place in the list (DisplayOrderStatusImageAndTextCell, set per list
-//   through setStatusColumnLayout);
+//   through setStatusColumnLayout); the other columns draw their text
+//   through ComicTextCell, which keeps the texts it laid out;
 // - keys: Return and Space ask to open the selection; Delete, Backspace and
 //   Forward Delete ask for the removal the rule gives (removalCommand over
 //   the two queries the window sets); keypad Enter on one selected row edits
