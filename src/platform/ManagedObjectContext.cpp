@@ -1578,6 +1578,16 @@ bool ManagedObjectContext::toManyAttributeIndexes(const ToManyAttributeValues& v
     return true;
 }
 
+std::optional<qint64> ManagedObjectContext::unresolvedToOneKey(const ManagedObject* record, const QString& key) const {
+    if (!record || record->context_ != this || record->fault_) return std::nullopt;
+    const int index = record->entity_->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(record->entity_, index);
+    if (!r || r->isToMany || size_t(index) >= record->values_.size()) return std::nullopt;
+    const QVariant& slot = record->values_[size_t(index)];
+    if (typeIdOf(slot) != QMetaType::LongLong) return std::nullopt;
+    return *static_cast<const qlonglong*>(slot.constData());
+}
+
 const ToManyAttributeValues::Span* ToManyAttributeValues::spanOf(qint64 source) const {
     if (source >= 0 && size_t(source) < spans_.size() && spans_[size_t(source)].read) return &spans_[size_t(source)];
     if (sparse_.empty()) return nullptr;

@@ -195,6 +195,11 @@ public:
     // speak for the record and it is to be read from itself.
     bool toManyAttributeIndexes(const ToManyAttributeValues& values, const ManagedObject* record,
                                 const quint32** begin, const quint32** end) const;
+    // The primary key that the to-one relationship `key` of a record in
+    // memory holds while its destination is not looked up yet; nullopt once
+    // it leads to a record or to none (or for a fault, or another key).
+    // Records holding the same key lead to the same record once looked up.
+    std::optional<qint64> unresolvedToOneKey(const ManagedObject* record, const QString& key) const;
     // Whether `object`'s value for the relationship `key` is held in memory
     // (the members of a to-many read, a to-one resolved), so that reading it
     // asks the store nothing; true for a record that is not in the store.

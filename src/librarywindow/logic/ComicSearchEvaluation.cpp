@@ -134,7 +134,10 @@ void ComicSearchEvaluation::collectTerms(const PredicatePtr& p, TextCaches& text
 }
 
 void ComicSearchEvaluation::prepare(const QVariantList& comics) {
-    for (ToOneTerm& term : toOneTerms_) term.answers.clear();
+    for (ToOneTerm& term : toOneTerms_) {
+        term.answers.clear();
+        term.byKey.clear();
+    }
     for (size_t i = 0; i < textTerms_.size(); ++i) {
         const bool sameBefore = std::any_of(textTerms_.begin(), textTerms_.begin() + qsizetype(i),
                                             [&](const TextTerm& t) { return t.texts == textTerms_[i].texts; });
@@ -216,6 +219,10 @@ bool ComicSearchEvaluation::evaluate(const Predicate& p, const QVariant& comic, 
     if (record.object)
         for (ToOneTerm& term : toOneTerms_) {
             if (term.comparison != &p) continue;
+            // A comic whose key was met already in this pass need not look its record up.
+            const std::optional<qint64> key = context_.unresolvedToOneKey(record.managed(), term.key);
+            if (key)
+                if (auto known = term.byKey.find(*key); known != term.byKey.end()) return known->second;
             // The walk's first step, then the rest of it from the record reached.
             const QVariant* step = record.object->storedValueForKey(term.key);
             const KeyValueCoding* target = step ? objectFromValue(*step) : nullptr;
@@ -225,6 +232,7 @@ bool ComicSearchEvaluation::evaluate(const Predicate& p, const QVariant& comic, 
                 QVariant buffer;
                 it->second = p.matchesValue(term.rest.valueFrom(*step, buffer));
             }
+            if (key) term.byKey.emplace(*key, it->second);
             return it->second;
         }
     return p.evaluate(comic);

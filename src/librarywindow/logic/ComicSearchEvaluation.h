@@ -103,6 +103,8 @@ private:
         QString key;
         CompiledKeyPath rest;
         std::unordered_map<const KeyValueCoding*, bool> answers;
+        // By the key a comic holds before it looks the record up.
+        std::unordered_map<qint64, bool> byKey;
     };
 
     // A text comparison of the comics' own key ("title CONTAINS[c] ...").
