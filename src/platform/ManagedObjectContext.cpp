@@ -1553,11 +1553,17 @@ std::shared_ptr<const ToManyAttributeValues> ManagedObjectContext::toManyAttribu
     std::vector<qint64> keys;
     for (const ManagedObject* o : fingerprint == v.lastAsked_ ? std::vector<ManagedObject*>() : records) {
         if (!o || o->context_ != this || o->entity_ != entity || o->state_ != ManagedObject::State::Saved) continue;
-        if (v.sources_.count(o->primaryKey_) || !unread.emplace(o->primaryKey_, o).second) continue;
+        if (v.spanOf(o->primaryKey_) || !unread.emplace(o->primaryKey_, o).second) continue;
         keys.push_back(o->primaryKey_);
     }
     std::sort(keys.begin(), keys.end());
     const RelationshipDescription* inverse = entity->inverseRelationship(*r);
+    const size_t denseBound = 2 * (keys.size() + v.spans_.size()) + 64;
+    // The members in memory, found once rather than looked up for every row.
+    std::unordered_map<qint64, const ManagedObject*> inMemory;
+    if (!keys.empty())
+        for (const auto& [key, o] : registered_)
+            if (key.root == dest->rootEntity()) inMemory.emplace(key.number, o.get());
     auto intern = [&v](QVariant value) {
         if (typeIdOf(value) == QMetaType::QString) {
             const QString& text = *static_cast<const QString*>(value.constData());
@@ -1579,15 +1585,15 @@ std::shared_ptr<const ToManyAttributeValues> ManagedObjectContext::toManyAttribu
         qint64 current = 0;
         for (auto& [source, row] : *rows) {
             if (!span || source != current) {
-                span = &v.sources_[source];
+                span = &v.addSpan(source, denseBound);
                 span->begin = quint32(v.members_.size());
                 current = source;
             }
             const int a = row.entity == dest ? attributeIndex : row.entity->propertyIndex(attribute);
             QVariant value = a >= 0 && size_t(a) < row.values.size() ? std::move(row.values[size_t(a)]) : QVariant();
-            auto it = registered_.find(Key{row.entity->rootEntity(), row.primaryKey});
-            if (it != registered_.end()) {
-                const ManagedObject* m = it->second.get();
+            auto it = inMemory.find(row.primaryKey);
+            if (it != inMemory.end()) {
+                const ManagedObject* m = it->second;
                 if (!isMemberInMemory(m, inverse, unread.at(source)) ||
                     (!m->fault_ && size_t(a) < m->values_.size() && m->values_[size_t(a)] != value))
                     v.inMemory_.insert(source);
@@ -1597,7 +1603,7 @@ std::shared_ptr<const ToManyAttributeValues> ManagedObjectContext::toManyAttribu
             ++span->count;
         }
         for (qint64 source : piece)
-            if (!v.sources_.count(source)) v.sources_[source] = {quint32(v.members_.size()), 0};
+            if (!v.spanOf(source)) v.addSpan(source, denseBound).begin = quint32(v.members_.size());
     }
     v.lastAsked_ = fingerprint;
 
@@ -1608,13 +1614,18 @@ std::shared_ptr<const ToManyAttributeValues> ManagedObjectContext::toManyAttribu
         for (const ManagedObject* m : *set)
             if (m->entity_->rootEntity() == dest->rootEntity() && m->state_ == ManagedObject::State::Saved)
                 changed.insert(m->primaryKey_);
-    if (!changed.empty())
-        for (const auto& [source, span] : v.sources_)
+    if (!changed.empty()) {
+        auto look = [&](qint64 source, const ToManyAttributeValues::Span& span) {
             for (quint32 i = span.begin; i < span.begin + span.count; ++i)
                 if (changed.count(v.members_[i])) {
                     v.changed_.insert(source);
-                    break;
+                    return;
                 }
+        };
+        for (size_t source = 0; source < v.spans_.size(); ++source)
+            if (v.spans_[source].read) look(qint64(source), v.spans_[source]);
+        for (const auto& [source, span] : v.sparse_) look(source, span);
+    }
     return slot;
 }
 
@@ -1626,11 +1637,40 @@ bool ManagedObjectContext::toManyAttributeIndexes(const ToManyAttributeValues& v
     const size_t rel = size_t(values.index_ - int(record->entity_->attributes().size()));
     if (!record->fault_ && record->loaded_.size() > rel && record->loaded_[rel]) return false;
     const qint64 pk = record->primaryKey_;
-    auto it = values.sources_.find(pk);
-    if (it == values.sources_.end() || values.inMemory_.count(pk) || values.changed_.count(pk)) return false;
-    *begin = values.indexes_.data() + it->second.begin;
-    *end = *begin + it->second.count;
+    const ToManyAttributeValues::Span* span = values.spanOf(pk);
+    if (!span || values.inMemory_.count(pk) || values.changed_.count(pk)) return false;
+    *begin = values.indexes_.data() + span->begin;
+    *end = *begin + span->count;
     return true;
+}
+
+std::optional<qint64> ManagedObjectContext::unresolvedToOneKey(const ManagedObject* record, const QString& key) const {
+    if (!record || record->context_ != this || record->fault_) return std::nullopt;
+    const int index = record->entity_->propertyIndex(key);
+    const RelationshipDescription* r = relationshipAt(record->entity_, index);
+    if (!r || r->isToMany || size_t(index) >= record->values_.size()) return std::nullopt;
+    const QVariant& slot = record->values_[size_t(index)];
+    if (typeIdOf(slot) != QMetaType::LongLong) return std::nullopt;
+    return *static_cast<const qlonglong*>(slot.constData());
+}
+
+const ToManyAttributeValues::Span* ToManyAttributeValues::spanOf(qint64 source) const {
+    if (source >= 0 && size_t(source) < spans_.size() && spans_[size_t(source)].read) return &spans_[size_t(source)];
+    if (sparse_.empty()) return nullptr;
+    auto it = sparse_.find(source);
+    return it == sparse_.end() ? nullptr : &it->second;
+}
+
+ToManyAttributeValues::Span& ToManyAttributeValues::addSpan(qint64 source, size_t denseBound) {
+    Span* span = nullptr;
+    if (source >= 0 && size_t(source) < std::max(denseBound, spans_.size())) {
+        if (size_t(source) >= spans_.size()) spans_.resize(size_t(source) + 1);
+        span = &spans_[size_t(source)];
+    } else {
+        span = &sparse_[source];
+    }
+    span->read = true;
+    return *span;
 }
 
 }  // namespace vlm

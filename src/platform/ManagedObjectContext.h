@@ -79,13 +79,19 @@ private:
     friend class ManagedObjectContext;
     struct Span {
         quint32 begin = 0, count = 0;
+        bool read = false;
     };
+    // The span of a source read, or null.
+    const Span* spanOf(qint64 source) const;
+    // Primary keys are mostly dense: a vector by key up to a bound, a map beyond.
+    Span& addSpan(qint64 source, size_t denseBound);
     const EntityDescription* entity_ = nullptr;
     int index_ = -1;  // the relationship's property index
     QString attribute_;
     qint64 generation_ = 0;
     quint64 lastAsked_ = 0;  // a fingerprint of the records asked for last, all read
-    std::unordered_map<qint64, Span> sources_;  // by the source's primary key
+    std::vector<Span> spans_;                  // by the source's primary key
+    std::unordered_map<qint64, Span> sparse_;  // sources with keys beyond spans_
     std::vector<qint64> members_;               // member primary keys, by span
     std::vector<quint32> indexes_;              // the members' values, by span
     std::vector<QVariant> values_;
@@ -189,6 +195,11 @@ public:
     // speak for the record and it is to be read from itself.
     bool toManyAttributeIndexes(const ToManyAttributeValues& values, const ManagedObject* record,
                                 const quint32** begin, const quint32** end) const;
+    // The primary key that the to-one relationship `key` of a record in
+    // memory holds while its destination is not looked up yet; nullopt once
+    // it leads to a record or to none (or for a fault, or another key).
+    // Records holding the same key lead to the same record once looked up.
+    std::optional<qint64> unresolvedToOneKey(const ManagedObject* record, const QString& key) const;
     // Whether `object`'s value for the relationship `key` is held in memory
     // (the members of a to-many read, a to-one resolved), so that reading it
     // asks the store nothing; true for a record that is not in the store.

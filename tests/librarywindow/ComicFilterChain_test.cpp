@@ -309,9 +309,17 @@ TEST(ComicFilterChain, AComicChangedUnderAKeptSearchIsTestedWithWhatItLeadsToNow
     ASSERT_TRUE(vertigo && batman);
     batman->setValueForKey("publisher", vertigo->selfValue());
     vertigo->setValueForKey("name", "Castle Vertigo");
+    // Comics still holding DC's key, which the last pass met.
+    fetchOne("Publisher", "name == 'DC'")->setValueForKey("name", "DC Castle");
+    for (const char* title : {"Batman 2", "Batman 10"}) {
+        auto found = context->executeFetchRequest(FetchRequest("ComicBook", Predicate::parse("title == %@", {title})));
+        ASSERT_TRUE(found && found->size() == 1);
+        found->front()->setValueForKey("rating", 1);
+    }
     context->processPendingChanges();
-    chain.oComicLibraryController().rearrangeObjects();  // the changed comic is tested again
-    EXPECT_TRUE(shown(chain).contains("Batman 1"));
+    chain.oComicLibraryController().rearrangeObjects();  // the changed comics are tested again
+    const QStringList now = shown(chain);
+    for (const char* title : {"Batman 1", "Batman 2", "Batman 10"}) EXPECT_TRUE(now.contains(title)) << title;
 }
 
 TEST(ComicFilterChain, ListsDecideTheComicsTheirOrderAndTheSelection) {

@@ -174,20 +174,27 @@ TEST(StoreBulkLoading, AttributeValuesOverToManyAnswerAsRecordByRecord) {
         const char* attribute;
         const char* member;
     } rows[] = {{"tags", "name", "Tag"}, {"pages", "name", "Page"}};
-    enum When { Saved, Changed, ReadThenChanged };
+    enum When { Saved, Changed, ReadThenChanged, SomeReadFirst };
     for (const Row& row : rows)
-        for (When when : {Saved, Changed, ReadThenChanged}) {
+        for (When when : {Saved, Changed, ReadThenChanged, SomeReadFirst}) {
             SCOPED_TRACE(QStringLiteral("%1.%2, case %3").arg(row.key, row.attribute).arg(int(when)).toStdString());
             StoreStack s(path);
             ASSERT_TRUE(s.ok);
             if (when == ReadThenChanged) {
                 ASSERT_TRUE(s.context->toManyAttributeValues(everyBook(*s.context), row.key, row.attribute));
             }
-            if (when != Saved) change(*s.context);
+            if (when == SomeReadFirst) {
+                // Scattered books, then all of them: the rest are added.
+                std::vector<ManagedObject*> some;
+                for (const QVariant& v : booksOf(*s.context, [](int i) { return i % 50 == 7; }))
+                    some.push_back(objectFromValue<ManagedObject>(v));
+                ASSERT_TRUE(s.context->toManyAttributeValues(some, row.key, row.attribute));
+            }
+            if (when == Changed || when == ReadThenChanged) change(*s.context);
             const std::vector<ManagedObject*> books = everyBook(*s.context);
             auto values = s.context->toManyAttributeValues(books, row.key, row.attribute);
             ASSERT_TRUE(values);
-            if (when == Saved) {
+            if (when == Saved || when == SomeReadFirst) {
                 for (ManagedObject* o : s.context->registeredObjects())
                     ASSERT_NE(o->entity()->name(), row.member) << "a member was made";
             }

@@ -33,14 +33,14 @@ void SearchTextCache::prepare(ManagedObjectContext& context, const QVariantList&
     entries_.clear();
     chars_.clear();
     entries_.reserve(size_t(objects.size()));
-    // Each text is copied when first read: a pass reads it then anyway.
     for (const QVariant& v : objects)
-        if (const KeyValueCoding* o = objectFromValue(v)) entries_.push_back({o, {}, 0});
+        if (const KeyValueCoding* o = objectFromValue(v)) entries_.push_back({o, {}, kNotCopied});
 }
 
 void SearchTextCache::copy(Entry& entry, const QString& text) {
     entry.held = text;
     entry.offset = chars_.size();
+    if (chars_.empty()) chars_.reserve(entries_.size() * 32);
     chars_.insert(chars_.end(), text.utf16(), text.utf16() + text.size());
 }
 
@@ -59,7 +59,21 @@ std::optional<QStringView> SearchTextCache::textOf(const KeyValueCoding* record)
     }
     cursor_ = at + 1;
     Entry& entry = entries_[at];
-    if (now.constData() != entry.held.constData() || now.size() != entry.held.size()) copy(entry, now);
+    if (entry.offset == kNotCopied && at + kAhead < entries_.size()) {
+        // Read in place in this pass: ask for the text a few records on
+        // before it is needed, since each lies elsewhere in memory.
+        const QVariant* next = entries_[at + kAhead].record->storedValueForKey(key_);
+        if (next && typeIdOf(*next) == QMetaType::QString)
+            __builtin_prefetch(static_cast<const QString*>(next->constData())->constData());
+    }
+    if (now.constData() != entry.held.constData() || now.size() != entry.held.size()) {
+        // Copied when read a second time: a text read once costs no more
+        // than reading it in place.
+        entry.held = now;
+        entry.offset = kNotCopied;
+        return QStringView(now);
+    }
+    if (entry.offset == kNotCopied) copy(entry, now);
     return QStringView(chars_.data() + entry.offset, entry.held.size());
 }
 
@@ -120,7 +134,10 @@ void ComicSearchEvaluation::collectTerms(const PredicatePtr& p, TextCaches& text
 }
 
 void ComicSearchEvaluation::prepare(const QVariantList& comics) {
-    for (ToOneTerm& term : toOneTerms_) term.answers.clear();
+    for (ToOneTerm& term : toOneTerms_) {
+        term.answers.clear();
+        term.byKey.clear();
+    }
     for (size_t i = 0; i < textTerms_.size(); ++i) {
         const bool sameBefore = std::any_of(textTerms_.begin(), textTerms_.begin() + qsizetype(i),
                                             [&](const TextTerm& t) { return t.texts == textTerms_[i].texts; });
@@ -202,6 +219,10 @@ bool ComicSearchEvaluation::evaluate(const Predicate& p, const QVariant& comic, 
     if (record.object)
         for (ToOneTerm& term : toOneTerms_) {
             if (term.comparison != &p) continue;
+            // A comic whose key was met already in this pass need not look its record up.
+            const std::optional<qint64> key = context_.unresolvedToOneKey(record.managed(), term.key);
+            if (key)
+                if (auto known = term.byKey.find(*key); known != term.byKey.end()) return known->second;
             // The walk's first step, then the rest of it from the record reached.
             const QVariant* step = record.object->storedValueForKey(term.key);
             const KeyValueCoding* target = step ? objectFromValue(*step) : nullptr;
@@ -211,6 +232,7 @@ bool ComicSearchEvaluation::evaluate(const Predicate& p, const QVariant& comic, 
                 QVariant buffer;
                 it->second = p.matchesValue(term.rest.valueFrom(*step, buffer));
             }
+            if (key) term.byKey.emplace(*key, it->second);
             return it->second;
         }
     return p.evaluate(comic);

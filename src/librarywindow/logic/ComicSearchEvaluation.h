@@ -50,10 +50,12 @@ public:
     std::optional<QStringView> textOf(const KeyValueCoding* record);
 
 private:
+    static constexpr size_t kNotCopied = size_t(-1);
+    static constexpr size_t kAhead = 16;
     struct Entry {
         const KeyValueCoding* record = nullptr;
-        QString held;
-        size_t offset = 0;
+        QString held;  // the record's string when last read
+        size_t offset = kNotCopied;  // of its copy in chars_
     };
     void copy(Entry& entry, const QString& text);
 
@@ -101,6 +103,8 @@ private:
         QString key;
         CompiledKeyPath rest;
         std::unordered_map<const KeyValueCoding*, bool> answers;
+        // By the key a comic holds before it looks the record up.
+        std::unordered_map<qint64, bool> byKey;
     };
 
     // A text comparison of the comics' own key ("title CONTAINS[c] ...").
