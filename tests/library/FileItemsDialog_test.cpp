@@ -12,6 +12,7 @@
 #include <QTreeView>
 
 #include "library/FileItemsDialog.h"
+#include "support/TestSupport.h"
 
 namespace vlm {
 namespace {
@@ -32,7 +33,9 @@ struct Folder {
 
 // Waits until the model has listed the dialog's folder.
 void waitForListing(FileItemsDialog& dialog, int entries) {
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.fileSystemModel()->rowCount(dialog.fileList()->rootIndex()), entries, 10000);
+    ASSERT_EQ(test::eventually([&] { return dialog.fileSystemModel()->rowCount(dialog.fileList()->rootIndex()); },
+                               entries, 10000),
+              entries);
 }
 
 OpenPanelRequest request(const QString& directory, bool files, bool folders, bool several) {
@@ -65,6 +68,9 @@ TEST(FileItemsDialog, WhatMayBeChosen) {
     {
         // Files only, one: a folder cannot be the answer; accepting opens it.
         FileItemsDialog dialog(request(f.dir.path(), true, false, false));
+        // Shown, as exec() shows it: a hidden list never asks for the
+        // entries of a folder opened later.
+        dialog.show();
         waitForListing(dialog, 4);
         EXPECT_FALSE(dialog.acceptButton()->isEnabled());
         dialog.selectPaths({f.path("Sub")});

@@ -13,6 +13,7 @@
 #include "library/FileItemsDialog.h"
 #include "library/QtFilePanels.h"
 #include "support/ModalDialogs.h"
+#include "support/TestSupport.h"
 
 namespace vlm {
 namespace {
@@ -27,7 +28,9 @@ TEST(QtFilePanels, FilesAndFoldersTogetherGoThroughTheItemsDialog) {
     whenModalShows<FileItemsDialog>([&](FileItemsDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Import");
         EXPECT_EQ(box.window(), dialog);
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->fileSystemModel()->rowCount(dialog->fileList()->rootIndex()), 1, 10000);
+        EXPECT_EQ(test::eventually([&] { return dialog->fileSystemModel()->rowCount(dialog->fileList()->rootIndex()); },
+                                   1, 10000),
+                  1);
         dialog->selectPaths({dir.filePath("a.cbz")});
         dialog->accept();
     });

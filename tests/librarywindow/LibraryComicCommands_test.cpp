@@ -667,7 +667,7 @@ TEST(LibraryComicCommands, TheImportPanelImportsOnALaterTurnWithItsSubfolderSett
     EXPECT_FALSE(settings.value(settings::importFromSubfolders).toBool()) << "the check box is the setting";
     EXPECT_TRUE(library.titles().isEmpty()) << "not while the panel's action runs";
 
-    QTRY_COMPARE_WITH_TIMEOUT(library.titles(), QStringList{"A"}, 10000);
+    ASSERT_EQ(test::eventually([&] { return library.titles(); }, QStringList{"A"}, 10000), QStringList{"A"});
     EXPECT_EQ(library.refreshes, 1) << "the chain is rearranged when the import ends";
     EXPECT_EQ(library.importsFinished, 1);
     settings.setValue(settings::importFromSubfolders, true);
@@ -685,7 +685,7 @@ TEST(LibraryComicCommands, FilesDroppedOnTheWindowAreImportedOnceTheDragHasEnded
     EXPECT_EQ(library.commands().imports().pendingImports(), 1);
     QTest::qWait(50);
     EXPECT_TRUE(library.titles().isEmpty()) << "the drag ends first";
-    QTRY_COMPARE_WITH_TIMEOUT(library.titles(), QStringList{"A"}, 10000);
+    ASSERT_EQ(test::eventually([&] { return library.titles(); }, QStringList{"A"}, 10000), QStringList{"A"});
 }
 
 }  // namespace

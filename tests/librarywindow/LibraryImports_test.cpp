@@ -72,7 +72,8 @@ TEST(LibraryImports, ADropMeetingARunningImportWaitsForItAndIsNotLost) {
     EXPECT_EQ(waitingDuring, 1) << "the drop is queued behind the running import";
     EXPECT_EQ(library.titles(), QStringList{"Chosen"});
 
-    QTRY_COMPARE_WITH_TIMEOUT(library.titles(), (QStringList{"Chosen", "Dropped"}), 10000);
+    ASSERT_EQ(test::eventually([&] { return library.titles(); }, (QStringList{"Chosen", "Dropped"}), 10000),
+              (QStringList{"Chosen", "Dropped"}));
     EXPECT_EQ(imports.finished, 2);
     EXPECT_EQ(imports.imports->pendingImports(), 0);
 
@@ -82,7 +83,7 @@ TEST(LibraryImports, ADropMeetingARunningImportWaitsForItAndIsNotLost) {
     imports.during = [&] { during = imports.imports->importPaths({third}); };
     imports.imports->importPaths({zipComic(library, "fourth/Fourth.cbz", 5)});
     EXPECT_EQ(during.outcome, ComicImportResult::Outcome::NotRun);
-    QTRY_VERIFY_WITH_TIMEOUT(library.titles().contains("Third"), 10000);
+    ASSERT_TRUE(test::eventually([&] { return bool(library.titles().contains("Third")); }, true, 10000));
 }
 
 TEST(LibraryImports, DroppedFilesJoinTheirListUnlessItWasDeletedMeanwhile) {
@@ -94,13 +95,13 @@ TEST(LibraryImports, DroppedFilesJoinTheirListUnlessItWasDeletedMeanwhile) {
     ASSERT_TRUE(library.context().save());
 
     imports.imports->importPathsLater({zipComic(library, "a/A.cbz", 2)}, list);
-    QTRY_COMPARE_WITH_TIMEOUT(imports.finished, 1, 10000);
+    ASSERT_EQ(test::eventually([&] { return imports.finished; }, 1, 10000), 1);
     EXPECT_EQ(list->members().size(), 1u);
     EXPECT_EQ(imports.renumbered, QList<ManualGroup*>{list}) << "the window renumbers the list if it shows it";
 
     imports.imports->importPathsLater({zipComic(library, "b/B.cbz", 3)}, list);
     library.context().deleteObject(list);
-    QTRY_COMPARE_WITH_TIMEOUT(imports.finished, 2, 10000);
+    ASSERT_EQ(test::eventually([&] { return imports.finished; }, 2, 10000), 2);
     EXPECT_EQ(library.titles(), (QStringList{"A", "B"})) << "the files still reach the library";
 }
 

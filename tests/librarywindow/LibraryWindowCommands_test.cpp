@@ -206,7 +206,7 @@ TEST_F(WindowTest, AMissingComicOpenedFromTheTableOffersItsRecoveryAndDeleteEntr
     lib_.prompter.answer("Delete Entry");
     test::send(table()->viewport(), QEvent::MouseButtonDblClick, titleCell(row), Qt::LeftButton);
     EXPECT_EQ(lib_.titles(), QStringList{"Kept"});
-    QTRY_COMPARE(table()->model()->rowCount(), 1);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 1), 1);
     EXPECT_TRUE(reading().isEmpty());
 }
 
@@ -238,12 +238,12 @@ TEST_F(WindowTest, FileImportShowsThePanelWithItsCheckBoxAndTheNewComicsAppear) 
     const OpenPanelRequest& request = lib_.panels.requests().front();
     EXPECT_TRUE(request.canChooseFiles && request.canChooseDirectories && request.allowsMultipleSelection);
     EXPECT_EQ(request.accessoryView, controller_->windowCommands().importAccessoryView());
-    QTRY_COMPARE(table()->model()->rowCount(), 2);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 2), 2);
     EXPECT_EQ(arranged().size(), 2);
 
     lib_.panels.answer({folder.path()}, subfolders(true));
     import->trigger();
-    QTRY_COMPARE(table()->model()->rowCount(), 3);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 3), 3);
     QStringList titles;
     for (ManagedObject* comic : arranged()) titles << comic->valueForKey("title").toString();
     titles.sort();
@@ -329,14 +329,14 @@ TEST_F(WindowTest, TheDeleteKeysAndTheMenusGoThroughTheCommandsRules) {
     lib_.prompter.answer("Remove");
     QTest::keyClick(table(), Qt::Key_Backspace);
     EXPECT_EQ(lib_.titles().size(), 2);
-    QTRY_COMPARE(table()->model()->rowCount(), 2);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 2), 2);
 
     // The grid's Delete the same way.
     select(0);
     lib_.prompter.answer("Remove");
     emit controller_->coverGrid().deleteTriggered();
     EXPECT_EQ(lib_.titles().size(), 1);
-    QTRY_COMPARE(table()->model()->rowCount(), 1);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 1), 1);
 }
 
 TEST_F(WindowTest, InAReadingListDeleteTakesComicsOutOfTheListAndDroppedFilesJoinIt) {
@@ -362,7 +362,7 @@ TEST_F(WindowTest, InAReadingListDeleteTakesComicsOutOfTheListAndDroppedFilesJoi
     EXPECT_EQ(test::alertTitles(lib_.prompter), QStringList{"Are you sure you want to remove the selected items from the list?"});
     EXPECT_EQ(test::memberOrders(list), (QStringList{"1 1", "2 3"}));
     EXPECT_EQ(lib_.titles().size(), 3) << "the comic stays in the library";
-    QTRY_COMPARE(table()->model()->rowCount(), 2);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 2), 2);
 
     // Files dropped on the shown list in the source list are imported into it, and the shown comics renumbered.
     QTemporaryDir folder;
@@ -378,7 +378,7 @@ TEST_F(WindowTest, InAReadingListDeleteTakesComicsOutOfTheListAndDroppedFilesJoi
     files.setUrls({QUrl::fromLocalFile(folder.filePath("4.cbz"))});
     ASSERT_TRUE(sources.canDropMimeData(&files, Qt::CopyAction, -1, 0, row));
     ASSERT_TRUE(sources.dropMimeData(&files, Qt::CopyAction, -1, 0, row));
-    QTRY_COMPARE(table()->model()->rowCount(), 3);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 3), 3);
     EXPECT_EQ(test::memberOrders(list), (QStringList{"1 1", "2 3", "3 4"}));
     QStringList shown;
     for (ManagedObject* comic : arranged())
@@ -422,11 +422,12 @@ TEST_F(WindowTest, FilesDroppedOnTheWindowAreImportedOnceTheDragIsOver) {
     };
     EXPECT_TRUE(dropOn(table()->viewport()));
     EXPECT_EQ(table()->model()->rowCount(), 1) << "not before the drag has ended";
-    QTRY_COMPARE(table()->model()->rowCount(), 2);
+    ASSERT_EQ(test::eventually([&] { return table()->model()->rowCount(); }, 2), 2);
 
     // Refused while the import ends; dropped on the window itself once it has
     // ended, files already in the library add nothing.
-    QTRY_VERIFY(!controller_->windowCommands().commands().imports().isImportRunning());
+    ASSERT_TRUE(test::eventually(
+        [&] { return bool(!controller_->windowCommands().commands().imports().isImportRunning()); }, true));
     EXPECT_TRUE(dropOn(window));
     QTest::qWait(500);
     EXPECT_EQ(table()->model()->rowCount(), 2);

@@ -31,6 +31,7 @@
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/ComicsTableModel.h"
 #include "librarywindow/logic/DelayedCellEdit.h"
+#include "librarywindow/logic/LibraryComicCommands.h"
 #include "librarywindow/logic/LibraryComicRules.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/ApplicationController.h"
@@ -38,11 +39,13 @@
 #include "librarywindow/window/HelpViewer.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
+#include "librarywindow/window/LibraryReadingNavigator.h"
 #include "librarywindow/window/LibraryWindowLifecycle.h"
 #include "librarywindow/window/PrefsController.h"
 #include "librarywindow/window/VLMAppWindow.h"
 #include "platform/ArrayController.h"
 #include "platform/FetchRequest.h"
+#include "platform/SortDescriptor.h"
 #include "platform/KeyValue.h"
 #include "platform/ManagedObject.h"
 #include "platform/ManagedObjectContext.h"
@@ -98,6 +101,10 @@ struct AppRun {
             if (library_) library_->saveUserInterfacePositions();
         };
         LibraryWindowLifecycle::install(window, [this] { return library_.get(); });
+        if (ManagedObjectContext* context = delegate->managedObjectContext()) {
+            launchOrder = std::make_unique<LibraryReadingNavigator>(*context, documents(), UserDefaults::standard());
+            launchOrder->install();
+        }
         installImportCommand(controller->menus(), [this]() -> LibraryWindowCommands& {
             library().showWindow();
             return library_->windowCommands();
@@ -111,6 +118,7 @@ struct AppRun {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<HelpViewer*>(w)) delete w;
         library_.reset();
+        launchOrder.reset();
         delegate.reset();
         controller.reset();
         documents().setWindowMaker({});
@@ -119,6 +127,7 @@ struct AppRun {
 
     LibraryWindowController& library() {
         if (!library_) {
+            if (launchOrder) launchOrder->release();
             library_ = std::make_unique<LibraryWindowController>(*delegate, *delegate->managedObjectContext(),
                                                                  UserDefaults::standard(),
                                                                  UserDefaultsController::shared());
@@ -184,6 +193,7 @@ struct AppRun {
 
     std::unique_ptr<ApplicationController> controller;
     std::unique_ptr<ComicAppDelegate> delegate;
+    std::unique_ptr<LibraryReadingNavigator> launchOrder;
     QList<int> exits;
 
 private:
@@ -211,7 +221,8 @@ struct Lifecycle : testing::Test {
         ASSERT_NE(import, nullptr);
         ASSERT_TRUE(import->isEnabled());
         import->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(run.library().comicsModel().rowCount(), expectedRows, 20000);
+        ASSERT_EQ(test::eventually([&] { return run.library().comicsModel().rowCount(); }, expectedRows, 20000),
+                  expectedRows);
     }
 
     QTemporaryDir data, folder;
@@ -247,7 +258,7 @@ TEST_F(Lifecycle, QuitCommitsTheOpenRenameWaitsForTheQueueAndStoresTheLayout) {
     run.item("editMenu", "selectAll")->trigger();
     EXPECT_EQ(run.library().oSearchField()->selectedText(), "An") << "a focused field selects its text";
     run.library().oSearchField()->clear();
-    QTRY_COMPARE(run.library().comicsModel().rowCount(), 2);
+    ASSERT_EQ(test::eventually([&] { return run.library().comicsModel().rowCount(); }, 2), 2);
 
     // The window's Undo and Redo are the main context's: a rename in the
     // table, ended with Return (which opens nothing), is one step.
@@ -354,6 +365,48 @@ TEST_F(Lifecycle, ASignalWhileTheInfoPanelIsUpTakesItsEditThenQuits) {
     EXPECT_FALSE(run.context().hasChanges()) << "saved with the panel's edit";
 }
 
+// A comic given at launch: until the library window is made, its next and
+// previous comic follow the library list in its stored order; Window >
+// Library hands over to the window's order.
+TEST_F(Lifecycle, AComicGivenAtLaunchStepsThroughTheLibraryBeforeTheLibraryWindowIsMade) {
+    const QString comics = comicsFolder({"Anna", "Bert", "Carl"}, 2);
+    {
+        AppRun run;
+        run.controller->launch({});
+        import(run, comics, 3);
+        // The library list sorted by title, descending.
+        const auto lists = run.context().executeFetchRequest(FetchRequest(QStringLiteral("Group")));
+        ASSERT_TRUE(lists);
+        for (ManagedObject* list : *lists)
+            if (auto* group = dynamic_cast<Group*>(list); group && group->priority() == Group::kLibraryPriority)
+                group->setSortDescriptors(QVector<SortDescriptor>{SortDescriptor(QStringLiteral("title"), false)});
+        run.item("fileMenu", "terminate")->trigger();
+        ASSERT_EQ(run.exits, QList<int>{0});
+    }
+
+    AppRun run;
+    ASSERT_EQ(run.controller->launch({folder.filePath("Bert.cbz")}), 1);
+    ASSERT_EQ(run.libraryIfMade(), nullptr) << "only the reading window";
+    ComicWindowController* reading = run.readingWindow();
+    ASSERT_NE(reading, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->hasShownFirstPage(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reading->nextComicExists(); }, 5000));
+    reading->doGoToNextComic(nullptr);
+    ComicDocument::waitForClosedDocuments();
+    QCoreApplication::processEvents();
+    reading = run.readingWindow();
+    ASSERT_NE(reading, nullptr);
+    EXPECT_EQ(reading->comicBook()->valueForKey("title"), "Anna") << "Carl, Bert, Anna";
+    EXPECT_EQ(run.libraryIfMade(), nullptr);
+
+    run.controller->libraryWindow().show();
+    ASSERT_NE(run.libraryIfMade(), nullptr);
+    EXPECT_EQ(ComicWindowController::readingNavigator(),
+              run.library().windowCommands().commands().readingNavigator());
+    EXPECT_TRUE(reading->prevComicExists());
+    EXPECT_FALSE(reading->nextComicExists());
+}
+
 // The user's whole way, end to end: an empty library, an import through the
 // window's command, the table, a search, reading with a page turn and the
 // next comic in the library's order, quit; then a new start on the same store.
@@ -374,7 +427,9 @@ TEST_F(Lifecycle, FromAnEmptyLibraryThroughReadingToANewStart) {
         EXPECT_EQ(menus, (QStringList{"File", "Edit", "View", "Comics", "Window", "Help"}));
 
         import(run, comics, 5);
-        QTRY_COMPARE(run.library().comicsStatusLabel()->text(), QStringLiteral("5 comics"));
+        ASSERT_EQ(test::eventually([&] { return run.library().comicsStatusLabel()->text(); },
+                                   QStringLiteral("5 comics")),
+                  QStringLiteral("5 comics"));
         QStringList titles = run.shownTitles();
         titles.sort();
         EXPECT_EQ(titles, (QStringList{"Moon 1", "Moon 2", "Moon 3", "Sun 1", "Sun 2"}));
@@ -382,7 +437,7 @@ TEST_F(Lifecycle, FromAnEmptyLibraryThroughReadingToANewStart) {
         // A search narrows the table once its pause is over.
         run.library().oSearchField()->setFocus();
         QTest::keyClicks(run.library().oSearchField(), "Moon");
-        QTRY_COMPARE(run.library().comicsModel().rowCount(), 3);
+        ASSERT_EQ(test::eventually([&] { return run.library().comicsModel().rowCount(); }, 3), 3);
         const QList<ManagedObject*> order = run.arranged();
         ASSERT_EQ(order.size(), 3);
 

@@ -8,8 +8,20 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace vlm::test {
+
+// Runs the event loop until `value()` equals `expected` or `timeoutMs` has
+// passed, and answers the value then. QtTest's QTRY_* macros cannot fail a
+// GoogleTest case (a failed one only returns from it), so a wait is
+// compared instead:
+//   ASSERT_EQ(test::eventually([&] { return model.rowCount(); }, 3), 3);
+template <class Value, class Expected>
+auto eventually(Value value, const Expected& expected, int timeoutMs = 5000) {
+    (void)QTest::qWaitFor([&] { return value() == expected; }, timeoutMs);
+    return value();
+}
 
 // Points HOME and the XDG folders at a fresh temporary folder for the
 // lifetime of the object, and restores them afterwards.

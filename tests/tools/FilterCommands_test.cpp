@@ -1,12 +1,9 @@
 // labels: librarywindow tools
-#include <QDir>
 #include <gtest/gtest.h>
 
-#include "library/LibraryModel.h"
+#include "DefaultLibrary.h"
 #include "library/ManualGroup.h"
 #include "platform/ManagedObjectContext.h"
-#include "platform/PersistentStoreCoordinator.h"
-#include "platform/StandardFolders.h"
 #include "support/TestSupport.h"
 
 namespace vlm {
@@ -21,14 +18,8 @@ namespace {
 //   Mouse "%"                                      2
 // and a reading list "Picks": Mouse "%", Bat 10, Dream.
 bool writeLibrary() {
-    if (!QDir().mkpath(applicationSupportFolder())) return false;
-    auto coordinator = std::make_shared<PersistentStoreCoordinator>(LibraryModel::model());
-    if (!coordinator->addPersistentStore(PersistentStoreCoordinator::SQLiteStoreType(),
-                                         applicationSupportFolder() + "/Vellumine.sqlstore"))
-        return false;
-    QVariantMap metadata = coordinator->metadata();
-    metadata.insert("version", "5");
-    coordinator->setMetadata(metadata);
+    const auto coordinator = test::newDefaultLibrary();
+    if (!coordinator) return false;
     ManagedObjectContext context(coordinator);
     QHash<QString, ManagedObject*> references, comics;
     auto reference = [&](const QString& entity, const QString& name) {

@@ -93,9 +93,12 @@ void LibraryReadingNavigator::openComics(const QList<ManagedObject*>& comics) {
 ManagedObject* LibraryReadingNavigator::neighbour(ManagedObject* comic, int step) {
     if (released_ || !comic) return nullptr;
     if (!chain_) {
-        ComicWindowController* window = windowShowing(comic);
-        if (!window || !window->hasShownFirstPage()) {
-            waitForFirstPage(comic);
+        if (!windowShowing(comic)) {
+            lookForWindowLater();
+            return nullptr;
+        }
+        if (ComicWindowController* waiting = windowAwaitingFirstPage()) {
+            waitForFirstPageOf(waiting);
             return nullptr;
         }
     }
@@ -103,29 +106,33 @@ ManagedObject* LibraryReadingNavigator::neighbour(ManagedObject* comic, int step
     return step < 0 ? vlm::previousComicBookFor(comic, order) : vlm::nextComicBookFor(comic, order);
 }
 
-void LibraryReadingNavigator::waitForFirstPage(ManagedObject* comic) {
-    if (waitingFor_ || lookingForWindow_) return;
-    if (ComicWindowController* window = windowShowing(comic)) {
-        waitingFor_ = window;
-        // The first page's own turn ends first (and, for a timed launch,
-        // its report).
-        connect(window, &ComicWindowController::firstPageShown, this, [this] {
-            waitingFor_ = nullptr;
-            QTimer::singleShot(0, this, &LibraryReadingNavigator::makeOrderAndRevalidate);
-        }, Qt::SingleShotConnection);
-        return;
-    }
+void LibraryReadingNavigator::waitForFirstPageOf(ComicWindowController* window) {
+    if (waitingFor_) return;
+    waitingFor_ = window;
+    // The first page's own turn ends first (and, for a timed launch, its
+    // report).
+    connect(window, &ComicWindowController::firstPageShown, this, [this] {
+        waitingFor_ = nullptr;
+        QTimer::singleShot(0, this, &LibraryReadingNavigator::makeOrderAndRevalidate);
+    }, Qt::SingleShotConnection);
+}
+
+void LibraryReadingNavigator::lookForWindowLater() {
     // A window asks while it is being made, before its document holds it.
+    if (lookingForWindow_) return;
     lookingForWindow_ = true;
-    QTimer::singleShot(0, this, [this, hold = comic->weak_from_this(), comic] {
+    QTimer::singleShot(0, this, [this] {
         lookingForWindow_ = false;
-        if (chain_ || released_ || hold.expired()) return;
-        ComicWindowController* window = windowShowing(comic);
-        if (window && !window->hasShownFirstPage())
-            waitForFirstPage(comic);
-        else
-            makeOrderAndRevalidate();
+        makeOrderAndRevalidate();
     });
+}
+
+ComicWindowController* LibraryReadingNavigator::windowAwaitingFirstPage() const {
+    for (ComicDocument* document : documents_.documents())
+        if (auto* window = dynamic_cast<ComicWindowController*>(document->windowController());
+            window && !document->isClosed() && !window->hasShownFirstPage())
+            return window;
+    return nullptr;
 }
 
 ComicWindowController* LibraryReadingNavigator::windowShowing(ManagedObject* comic) const {
@@ -156,6 +163,8 @@ void LibraryReadingNavigator::makeOrder() {
 
 void LibraryReadingNavigator::makeOrderAndRevalidate() {
     if (chain_ || released_) return;
+    // Not before every reading window has put its first page on screen.
+    if (ComicWindowController* waiting = windowAwaitingFirstPage()) return waitForFirstPageOf(waiting);
     makeOrder();
     for (ComicDocument* document : documents_.documents())
         if (auto* window = dynamic_cast<ComicWindowController*>(document->windowController());

@@ -8,10 +8,10 @@
 //
 // Nothing is worked out at start-up, so the first page of a comic comes as
 // quickly as without a library: the order (a filter chain over every comic)
-// is made once the reading window that first asks has put its first page
-// on screen, on a later turn of the event loop, and the reading windows then
-// revalidate their items. Until then that window is told there is no next
-// or previous comic; once its first page is on screen, a question made
+// is made when a reading window first asks, on the turn after every open
+// reading window has put its first page on screen, and the reading windows
+// then revalidate their items. Until then they are told there is no next or
+// previous comic; once the first pages are on screen, a question made
 // before the order's turn (a key pressed at once) makes the order at once.
 //
 // Opening a neighbour goes through the library's opening with recovery of
@@ -66,9 +66,14 @@ private:
     ManagedObject* neighbour(ManagedObject* comic, int step);
     // The reading window that shows `comic`, if any.
     ComicWindowController* windowShowing(ManagedObject* comic) const;
-    // Makes the order on a later turn once the window that shows `comic`
-    // has put its first page on screen.
-    void waitForFirstPage(ManagedObject* comic);
+    // The first open reading window whose first page is not yet on screen.
+    ComicWindowController* windowAwaitingFirstPage() const;
+    // Makes the order on the turn after `window` has put its first page on
+    // screen (unless another is still waiting then).
+    void waitForFirstPageOf(ComicWindowController* window);
+    // Makes the order on the next turn, once the window being made is held
+    // by its document.
+    void lookForWindowLater();
     void makeOrder();
     void makeOrderAndRevalidate();
 
