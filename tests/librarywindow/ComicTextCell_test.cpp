@@ -53,6 +53,7 @@ TEST(ComicTextCell, PaintsAsTheStandardDelegate) {
         int width;
         QStyle::State state;
         Qt::LayoutDirection direction = Qt::LeftToRight;
+        Qt::TextElideMode elide = Qt::ElideRight;
     } rows[] = {
         {"short text", QStringLiteral("Blacksad"), 200, enabled},
         {"elided", QStringLiteral("The Long Halloween, a very long title indeed"), 90, enabled},
@@ -66,6 +67,8 @@ TEST(ComicTextCell, PaintsAsTheStandardDelegate) {
         {"focused", QStringLiteral("Maus"), 120, enabled | QStyle::State_HasFocus},
         {"disabled", QStringLiteral("Maus"), 120, QStyle::State_None},
         {"right-to-left text", QStringLiteral("\u05e9\u05dc\u05d5\u05dd comics"), 120, enabled},
+        {"elided in the middle", QStringLiteral("The Long Halloween, a very long title indeed"), 90, enabled,
+         Qt::LeftToRight, Qt::ElideMiddle},
         {"a right-to-left table", QStringLiteral("\u05e9\u05dc\u05d5\u05dd comics"), 60, enabled, Qt::RightToLeft},
     };
     for (const Row& row : rows) {
@@ -79,6 +82,7 @@ TEST(ComicTextCell, PaintsAsTheStandardDelegate) {
         }
         QStyleOptionViewItem option = c.option(width, row.state);
         option.direction = row.direction;
+        option.textElideMode = row.elide;
         const QModelIndex index = c.model.index(0, 0);
         EXPECT_EQ(painted(c.cell, option, index), painted(c.standard, option, index));
         // Again, from the texts it keeps.

@@ -58,9 +58,10 @@ void ComicTextCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
         opt.features |= QStyleOptionViewItem::HasDisplay;
         opt.text = displayText(value, opt.locale);
     }
-    // Text of several lines (a title with a line break) is laid out and
-    // elided line by line: the standard delegate's own work.
-    if (opt.text.contains(QChar::LineSeparator)) {
+    // Text of several lines (a title with a line break), wrapped text and
+    // other elisions are laid out line by line: the standard delegate's own work.
+    if (opt.text.contains(QChar::LineSeparator) || (opt.features & QStyleOptionViewItem::WrapText) ||
+        opt.textElideMode != Qt::ElideRight) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
