@@ -119,7 +119,11 @@ std::unique_ptr<Session>& listsSession() {
     static std::unique_ptr<Session> s;
     return s;
 }
-Session& lists() { return *listsSession(); }
+// Made here too when a filtered run skipped the row that makes it.
+Session& lists() {
+    if (!listsSession()) listsSession() = std::make_unique<Session>();
+    return *listsSession();
+}
 
 // With VLM_BENCH_DETAIL: the comics link's pass that a browser choice leaves
 // for the end of the turn (not part of the column's figure).

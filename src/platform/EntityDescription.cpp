@@ -107,6 +107,7 @@ const RelationshipDescription* EntityDescription::relationship(const QString& na
 }
 
 const EntityDescription* EntityDescription::destinationEntity(const RelationshipDescription& r) const {
+    if (r.destination) return r.destination;
     return model_ ? model_->entity(r.destinationEntityName) : nullptr;
 }
 

@@ -20,6 +20,7 @@ namespace vlm {
 
 class ManagedObject;
 class ManagedObjectModel;
+class EntityDescription;
 
 // Attribute type codes (the numbers are the ones key-path introspection
 // reports; 0 means no such attribute).
@@ -55,6 +56,9 @@ struct RelationshipDescription {
     QString inverseName;  // empty: no inverse
     bool isToMany = false;
     DeleteRule deleteRule = DeleteRule::Nullify;
+    // Set when the model is finalized, so that resolving a reference needs
+    // no lookup by name.
+    const EntityDescription* destination = nullptr;
 };
 
 class EntityDescription {

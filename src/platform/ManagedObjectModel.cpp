@@ -107,6 +107,8 @@ bool ManagedObjectModel::finalize(Error* error) {
                                     .arg(name, r.name, r.destinationEntityName, r.inverseName));
         }
     }
+    for (auto& [name, e] : entities_)
+        for (auto& r : e->relationships_) r.destination = entities_.at(r.destinationEntityName).get();
     for (auto& [name, e] : entities_) {
         QCryptographicHash h(QCryptographicHash::Sha256);
         h.addData(name.toUtf8());
