@@ -28,6 +28,7 @@
 #include "library/TSRProgressHandler.h"
 #include "library/ZEPHValueTransformers.h"
 #include "librarywindow/logic/BuiltInGroups.h"
+#include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/window/ComicInfoCommands.h"
 #include "librarywindow/window/ComicInfoWindowController.h"
 #include "librarywindow/views/TSRAppWindowTableView.h"
@@ -189,9 +190,9 @@ int main(int argc, char** argv) {
     FirstTablePaintProbe tableProbe(launch);
     const auto libraryWindow = [&]() -> vlm::LibraryWindowController& {
         if (!library) {
-            launchOrder.release();
             library = std::make_unique<vlm::LibraryWindowController>(
-                delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared());
+                delegate, *context, vlm::UserDefaults::standard(), vlm::UserDefaultsController::shared(),
+                launchOrder.takeChain());
             controller.installMenusInto(library->window());
             library->windowCommands().installEditItems();
             vlm::LibraryWindowLifecycle::installEditItems(*library);

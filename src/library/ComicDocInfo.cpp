@@ -213,15 +213,19 @@ QString ComicDocInfo::recordedPath() const {
     if (recordedBuilt_ && data == recordedFrom_) return recordedPath_;
     recordedBuilt_ = true;
     recordedFrom_ = data;
-    recordedPath_.clear();
-    const auto value = data.isEmpty() ? std::nullopt : Archiver::unarchiveObject(data);
-    if (!value) return recordedPath_;
-    if (value->typeId() == QMetaType::QByteArray) {
-        if (const auto alias = FileAlias::fromData(value->toByteArray())) recordedPath_ = alias->recordedPath();
-    } else if (value->typeId() == QMetaType::QString) {
-        recordedPath_ = value->toString();
-    }
+    recordedPath_ = recordedPathOfData(data);
     return recordedPath_;
+}
+
+QString ComicDocInfo::recordedPathOfData(const QByteArray& data) {
+    const auto value = data.isEmpty() ? std::nullopt : Archiver::unarchiveObject(data);
+    if (!value) return {};
+    if (value->typeId() == QMetaType::QByteArray) {
+        if (const auto alias = FileAlias::fromData(value->toByteArray())) return alias->recordedPath();
+    } else if (value->typeId() == QMetaType::QString) {
+        return value->toString();
+    }
+    return {};
 }
 
 QString ComicDocInfo::url() {

@@ -55,6 +55,8 @@ public:
     QString fastUrl() const;
     // The recorded path, read from the stored data alone.
     QString recordedPath() const;
+    // The same from stored file alias data.
+    static QString recordedPathOfData(const QByteArray& fileAliasData);
     const std::optional<FileAlias>& cachedFileAlias() const;
     const QString& cachedString() const { return cachedString_; }
 

@@ -571,7 +571,8 @@ void ArrayController::rebuildRows() {
 }
 
 void ArrayController::RowTable::clear() {
-    slots_.clear();
+    // The block is kept for the next arrangement, which is mostly as long.
+    std::fill(slots_.begin(), slots_.end(), Slot());
     size_ = 0;
 }
 

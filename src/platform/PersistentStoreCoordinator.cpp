@@ -239,6 +239,17 @@ struct PersistentStoreCoordinator::Store {
         }
     }
 
+    // The column of a stored attribute of the entity; null, with an error, when it has none.
+    const Column* valueColumn(const EntityDescription* e, const QString& attribute, Error* error) const {
+        const EntityInfo& info = entities.at(e);
+        const int index = e->propertyIndex(attribute);
+        const int c = index >= 0 ? info.propertyColumn[size_t(index)] : -1;
+        if (c >= 0 && !info.table->columns[size_t(c)].isToOne) return &info.table->columns[size_t(c)];
+        setError(error, ManagedObjectModel::errorDomain(), FetchFailed,
+                 L("The attribute %1 of %2 is not stored.").arg(attribute, e->name()), path);
+        return nullptr;
+    }
+
     // The join table of a to-many relationship and whether `r` is its source side.
     static std::pair<QString, bool> joinTable(const EntityDescription* e, const RelationshipDescription& r) {
         const QString mine = e->rootEntity()->name() + '_' + r.name;
@@ -1428,42 +1439,62 @@ struct TransparentHash {
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-}  // namespace
-
-std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue(
-    const EntityDescription* entity, const QStringList& relationships, const QString& attribute,
-    const std::function<bool(const QVariant&)>& passes, Error* error) {
+// A key path from `entity` as the relationships it follows and the stored
+// attribute it ends with.
+struct StoredPath {
     struct Step {
         const EntityDescription* from;
         const RelationshipDescription* r;
         const EntityDescription* to;
     };
-    auto unsupported = [&] {
-        setError(error, errorDomain(), FetchFailed,
-                 L("The key path %1 cannot be answered from the stored values.")
-                     .arg((relationships + QStringList{attribute}).join(u'.')));
-        return std::nullopt;
-    };
     std::vector<Step> steps;
+    const EntityDescription* leaf = nullptr;
+    int toMany = -1;  // the step that is to-many, if any
+};
+
+// Absent, with an error, for a missing relationship or attribute, or more
+// to-many steps than `toManyAllowed`.
+std::optional<StoredPath> storedPath(const EntityDescription* entity, const QStringList& relationships,
+                                     const QString& attribute, int toManyAllowed, Error* error) {
+    StoredPath path;
+    int toManySteps = 0;
     const EntityDescription* at = entity;
-    int toMany = -1;
     for (const QString& name : relationships) {
         const RelationshipDescription* r = at ? at->relationship(name) : nullptr;
         const EntityDescription* to = r ? at->destinationEntity(*r) : nullptr;
-        if (!to || (r->isToMany && toMany >= 0)) return unsupported();
-        if (r->isToMany) toMany = int(steps.size());
-        steps.push_back({at, r, to});
+        if (to && r->isToMany && ++toManySteps > toManyAllowed) to = nullptr;
+        if (!to) at = nullptr;
+        if (!at) break;
+        if (r->isToMany) path.toMany = int(path.steps.size());
+        path.steps.push_back({at, r, to});
         at = to;
     }
     const AttributeDescription* a = at ? at->attribute(attribute) : nullptr;
-    if (!a || a->isTransient) return unsupported();
+    if (!a || a->isTransient) {
+        setError(error, errorDomain(), PersistentStoreCoordinator::FetchFailed,
+                 L("The key path %1 cannot be answered from the stored values.")
+                     .arg((relationships + QStringList{attribute}).join(u'.')));
+        return std::nullopt;
+    }
+    path.leaf = at;
+    return path;
+}
 
+}  // namespace
+
+std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue(
+    const EntityDescription* entity, const QStringList& relationships, const QString& attribute,
+    const std::function<bool(const QVariant&)>& passes, Error* error) {
+    const auto path = storedPath(entity, relationships, attribute, 1, error);
+    if (!path) return std::nullopt;
+    const std::vector<StoredPath::Step>& steps = path->steps;
+    const int toMany = path->toMany;
     std::lock_guard lock(mutex_);
     if (!hasStoreLocked(error)) return std::nullopt;
-    const Store::EntityInfo& leaf = store_->entities.at(at);
-    const int column = leaf.propertyColumn[size_t(at->propertyIndex(attribute))];
-    if (column < 0) return unsupported();
-    const Store::Column& valueColumn = leaf.table->columns[size_t(column)];
+    const Store::EntityInfo& leaf = store_->entities.at(path->leaf);
+    const Store::Column* column = store_->valueColumn(path->leaf, attribute, error);
+    if (!column) return std::nullopt;
+    const Store::Column& valueColumn = *column;
     const bool nullPasses = toMany >= 0 && passes(QVariant());
     auto failed = [&] {
         setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
@@ -1528,34 +1559,63 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
     };
 
     for (int i = int(steps.size()) - 1; i >= 0; --i) {
-        const Step& s = steps[size_t(i)];
-        // Members of the to-many whose own to-one path ends before the value
-        // stand for null: their sources (or, through a join table, they
-        // themselves) are added on the way.
-        std::vector<qint64> nullSources;
+        const StoredPath::Step& s = steps[size_t(i)];
+        std::vector<qint64> nullSources;  // sources that a member stands for null in
         const bool linkedByColumn = s.r->isToMany && !usesJoinTable(s.from, *s.r);
         if (i == toMany && nullPasses && toMany + 1 < int(steps.size())) {
+            // A member whose own to-one path ends before the value stands for
+            // null: its source has more members than members that reach a
+            // record at the path's end.
             const Store::EntityInfo& member = store_->entities.at(s.to);
-            QString sql = (linkedByColumn ? "SELECT DISTINCT m." + quoted("R_" + s.r->inverseName) : QString("SELECT m.Z_PK")) +
-                          " FROM " + quoted(member.table->name) + " m";
-            QString previous = QStringLiteral("m");
-            for (size_t j = size_t(i) + 1; j < steps.size(); ++j) {
-                const Store::EntityInfo& next = store_->entities.at(steps[j].to);
-                const QString alias = 'x' + QString::number(j);
-                sql += " LEFT JOIN " + quoted(next.table->name) + ' ' + alias + " ON " + alias + ".Z_PK = " + previous +
-                       '.' + quoted("R_" + steps[j].r->name) + kinds(next, alias + '.');
-                previous = alias;
+            const Store::EntityInfo& end = store_->entities.at(steps.back().to);
+            std::vector<qint64> reaching;
+            {
+                int rc = 0;
+                Statement st(store_->db, "SELECT Z_PK FROM " + quoted(end.table->name) + " WHERE 1" + kinds(end, {}), &rc);
+                if (rc == SQLITE_OK)
+                    while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) reaching.push_back(sqlite3_column_int64(st.stmt, 0));
+                if (rc != SQLITE_DONE) return failed();
             }
-            sql += " WHERE " + previous + ".Z_PK IS NULL" + kinds(member, QStringLiteral("m."));
+            for (size_t j = steps.size() - 1; j > size_t(i) && !reaching.empty(); --j) {
+                const Store::EntityInfo& holder = store_->entities.at(steps[j].from);
+                std::vector<qint64> holders;
+                if (!rowsWhere(quoted(holder.table->name), "Z_PK", quoted("R_" + steps[j].r->name), kinds(holder, {}),
+                               reaching, holders))
+                    return failed();
+                reaching = std::move(holders);
+            }
+            QString counting;
+            std::vector<qint64> reachingSources;
+            bool ok = true;
+            if (linkedByColumn) {
+                const QString inverse = quoted("R_" + s.r->inverseName);
+                counting = "SELECT m." + inverse + ", COUNT(*) FROM " + quoted(member.table->name) + " m WHERE m." +
+                           inverse + " IS NOT NULL" + kinds(member, QStringLiteral("m.")) + " GROUP BY m." + inverse;
+                ok = rowsWhere(quoted(member.table->name), inverse, "Z_PK", kinds(member, {}), reaching, reachingSources);
+            } else {
+                const auto [join, isSource] = Store::joinTable(s.from, *s.r);
+                const QString mine = isSource ? "Z_SRC" : "Z_DST", theirs = isSource ? "Z_DST" : "Z_SRC";
+                counting = "SELECT j." + mine + ", COUNT(*) FROM " + quoted(join) + " j JOIN " +
+                           quoted(member.table->name) + " m ON m.Z_PK = j." + theirs + kinds(member, QStringLiteral("m.")) +
+                           " GROUP BY j." + mine;
+                ok = rowsWhere(quoted(join), mine, theirs, {}, reaching, reachingSources);
+            }
+            if (!ok) return failed();
+            std::unordered_map<qint64, qint64> reached;
+            for (const qint64 source : reachingSources) ++reached[source];
             int rc = 0;
-            Statement st(store_->db, sql, &rc);
-            std::vector<qint64>& found = linkedByColumn ? nullSources : keys;
+            Statement st(store_->db, counting, &rc);
             if (rc == SQLITE_OK)
-                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
-                    if (sqlite3_column_type(st.stmt, 0) != SQLITE_NULL) found.push_back(sqlite3_column_int64(st.stmt, 0));
+                while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
+                    const qint64 source = sqlite3_column_int64(st.stmt, 0);
+                    const auto found = reached.find(source);
+                    if (sqlite3_column_int64(st.stmt, 1) > (found == reached.end() ? 0 : found->second))
+                        nullSources.push_back(source);
+                }
             if (rc != SQLITE_DONE) return failed();
         }
-        if (keys.empty() && nullSources.empty()) return std::vector<qint64>{};
+        // Nothing passes, unless members further up still stand for null.
+        if (keys.empty() && nullSources.empty() && !(nullPasses && i > toMany)) return std::vector<qint64>{};
         const Store::EntityInfo& from = store_->entities.at(s.from);
         const Store::EntityInfo& to = store_->entities.at(s.to);
         std::vector<qint64> parents;
@@ -1569,8 +1629,9 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
             ok = ok && existing(from, parents);
         } else {
             const auto [join, isSource] = Store::joinTable(s.from, *s.r);
-            ok = rowsWhere(quoted(join), isSource ? "Z_SRC" : "Z_DST", isSource ? "Z_DST" : "Z_SRC", {}, keys, parents) &&
-                 existing(from, parents);
+            ok = rowsWhere(quoted(join), isSource ? "Z_SRC" : "Z_DST", isSource ? "Z_DST" : "Z_SRC", {}, keys, parents);
+            parents.insert(parents.end(), nullSources.begin(), nullSources.end());
+            ok = ok && existing(from, parents);
         }
         if (!ok) return failed();
         keys = std::move(parents);
@@ -1578,6 +1639,43 @@ std::optional<std::vector<qint64>> PersistentStoreCoordinator::keysReachingValue
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
     return keys;
+}
+
+std::optional<std::vector<std::pair<qint64, QVariant>>> PersistentStoreCoordinator::valuesAlongToOnes(
+    const EntityDescription* entity, const QStringList& relationships, const QString& attribute, Error* error) {
+    const auto path = storedPath(entity, relationships, attribute, 0, error);
+    if (!path) return std::nullopt;
+    const std::vector<StoredPath::Step>& steps = path->steps;
+    std::lock_guard lock(mutex_);
+    if (!hasStoreLocked(error)) return std::nullopt;
+    const Store::Column* column = store_->valueColumn(path->leaf, attribute, error);
+    if (!column) return std::nullopt;
+    const Store::Column& valueColumn = *column;
+    const Store::EntityInfo& root = store_->entities.at(entity);
+    // Each record on the way as resolving the reference in memory finds it:
+    // a row of the destination's entity, or nothing.
+    QString from = quoted(root.table->name) + " t0";
+    for (size_t i = 0; i < steps.size(); ++i) {
+        const Store::EntityInfo& next = store_->entities.at(steps[i].to);
+        const QString alias = 't' + QString::number(i + 1), previous = 't' + QString::number(i);
+        from += " LEFT JOIN " + quoted(next.table->name) + ' ' + alias + " ON " + alias + ".Z_PK = " + previous + '.' +
+                quoted("R_" + steps[i].r->name) +
+                (next.wholeTable ? QString() : " AND " + alias + ".Z_ENT IN " + next.entityList);
+    }
+    const QString last = 't' + QString::number(steps.size());
+    const QString sql = "SELECT t0.Z_PK, " + last + '.' + quoted(valueColumn.name) + " FROM " + from +
+                        (root.wholeTable ? QString() : " WHERE t0.Z_ENT IN " + root.entityList);
+    int rc = 0;
+    Statement st(store_->db, sql, &rc);
+    std::vector<std::pair<qint64, QVariant>> values;
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW)
+            values.emplace_back(sqlite3_column_int64(st.stmt, 0), readColumn(st.stmt, 1, false, valueColumn.type));
+    if (rc != SQLITE_DONE) {
+        setError(error, errorDomain(), FetchFailed, sqliteMessage(store_->db), store_->path);
+        return std::nullopt;
+    }
+    return values;
 }
 
 }  // namespace vlm

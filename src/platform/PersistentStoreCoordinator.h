@@ -161,6 +161,15 @@ public:
                                                          const std::function<bool(const QVariant&)>& passes,
                                                          Error* error);
 
+    // The stored value of `attribute` reached from each record of `entity`
+    // (and its descendants) along the to-one `relationships`, by primary
+    // key: null where a record on the way is missing or the value is. No
+    // record is made. Absent, with an error, for another kind of path or a
+    // failed read.
+    std::optional<std::vector<std::pair<qint64, QVariant>>> valuesAlongToOnes(const EntityDescription* entity,
+                                                                            const QStringList& relationships,
+                                                                            const QString& attribute, Error* error);
+
     // One save. A reference to a record being inserted in the same save is
     // given by its index in `inserts` (primaryKey 0).
     struct Ref {

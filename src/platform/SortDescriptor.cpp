@@ -294,10 +294,10 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     // sorted by rank.
     const bool slotFirst = shared[0].on;
     std::vector<quint32> firstSlot(slotFirst ? size_t(n) : 0);
-    // Object i's key for descriptor d. The keys of a later descriptor are
-    // made only for objects that tie on every key before it (for all of
-    // them when most do), so a sort by titles reads little else.
-    // `at`, when given: where object i keeps its value of descriptor d's
+    // Object i's key for descriptor d. Unless the first key is shared, the
+    // keys of a later descriptor are made only for objects that tie on
+    // every key before it (for all of them when most do), so a sort by
+    // titles reads little else. `at`, when given: where object i keeps its value of descriptor d's
     // path (a path of one key), or of the first step of a shared path.
     auto fill = [&](qsizetype i, qsizetype d, const QVariant* at = nullptr) {
         Key& key = keys[size_t(i * k + d)];
@@ -362,7 +362,10 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
         for (qsizetype d = 0; d < passKeys; ++d) {
             const QVariant* at = o && !direct[size_t(d)].isEmpty() ? o->storedValueForKey(direct[size_t(d)]) : nullptr;
             ahead[size_t((i % kRing) * passKeys + d)] = at;
-            if (at) __builtin_prefetch(at);
+            if (at)
+                __builtin_prefetch(at);
+            else if (o)
+                direct[size_t(d)].clear();  // a value made when asked (a page count): not asked ahead again
         }
     };
     auto askForTexts = [&](qsizetype i) {
@@ -409,6 +412,7 @@ void SortDescriptor::sort(QVariantList& objects, const QVector<SortDescriptor>& 
     // byte, then the first bytes of a numeric text key or the top bits of a
     // number's or date's order key. Most comparisons end on one integer
     // compare without touching the keys; equal prefixes compare in full.
+    // A ranked first key is its rank: equal prefixes are equal keys.
     struct Entry {
         quint64 prefix;
         qsizetype index;

@@ -452,6 +452,23 @@ TEST(ComicFilterChain, BrowserColumnsNarrowTheComics) {
     EXPECT_EQ(shown(chain), (QStringList{"Batman 2"}));
 }
 
+TEST(ComicFilterChain, ALocationListAnsweredFromTheStoreTakesInComicsThatJoin) {
+    Library lib;
+    lib.location(lib.comicTitled("Maus"), "/comics/maus.cbz");
+    lib.location(lib.comicTitled("Akira"), "/manga/akira.cbz");
+    SmartGroup* here = lib.smartList("Here", Predicate::parse("docInfo.url BEGINSWITH[c] '/Comics/'"));
+    lib.save();
+    ComicFilterChain chain(lib.context());
+    chain.userSelectedGroup(here);
+    EXPECT_EQ(shown(chain), QStringList{"Maus"});
+    ASSERT_FALSE(chain.oSourceController().filterPredicate()->keyPaths().join(' ').contains("docInfo"));
+    ManagedObject* added = lib.comic("Maus II");
+    lib.location(added, "/comics/maus2.cbz");
+    lib.location(lib.comic("Elsewhere"), "/other/x.cbz");
+    lib.context().processPendingChanges();
+    EXPECT_EQ(shown(chain), (QStringList{"Maus", "Maus II"}));
+}
+
 TEST(ComicFilterChain, BrowserColumnsFollowEditsOfTheComicsAndTheirRecords) {
     Library lib;
     ComicFilterChain chain(lib.context());

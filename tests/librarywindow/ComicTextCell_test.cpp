@@ -87,7 +87,8 @@ TEST(ComicTextCell, PaintsAsTheStandardDelegate) {
 }
 
 // The texts it keeps were laid out in one font: another font lays them out
-// again, and more texts than it keeps paint as well as the first.
+// again; texts kept from before a full store, and texts laid out again
+// after it, paint as the first did.
 TEST(ComicTextCell, KeptTextsFollowTheFontAndTheirBound) {
     Cells c;
     const QModelIndex index = c.model.index(0, 0);
@@ -99,10 +100,14 @@ TEST(ComicTextCell, KeptTextsFollowTheFontAndTheirBound) {
     option.rect.setHeight(QFontMetrics(option.font).height() + 5);
     EXPECT_EQ(painted(c.cell, option, index), painted(c.standard, option, index));
 
-    for (qsizetype i = 0; i <= ComicTextCell::kKeptTexts; ++i)
-        c.cell.shownText(QString::number(i), option.font, 100);
-    c.model.setData(index, QStringLiteral("7"));
-    EXPECT_EQ(painted(c.cell, option, index), painted(c.standard, option, index));
+    // Texts kept from before a full store, and texts dropped after two.
+    for (const qsizetype more : {ComicTextCell::kKeptTexts, 2 * ComicTextCell::kKeptTexts + 1}) {
+        for (qsizetype i = 0; i < more; ++i) c.cell.shownText(QString::number(i), option.font, 100);
+        for (const char* text : {"7", "Persepolis"}) {
+            c.model.setData(index, QString::fromLatin1(text));
+            EXPECT_EQ(painted(c.cell, option, index), painted(c.standard, option, index)) << more << " " << text;
+        }
+    }
     EXPECT_EQ(c.cell.shownText(QStringLiteral("Persepolis"), option.font, 1000), "Persepolis");
     EXPECT_EQ(c.cell.shownText(QStringLiteral("Persepolis"), option.font, 30),
               QFontMetrics(option.font).elidedText(QStringLiteral("Persepolis"), Qt::ElideRight, 30));

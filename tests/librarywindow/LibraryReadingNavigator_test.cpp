@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QListView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,6 +20,7 @@
 #include "librarywindow/logic/ComicFilterChain.h"
 #include "librarywindow/logic/GroupArrayController.h"
 #include "librarywindow/logic/LibraryComicCommands.h"
+#include "librarywindow/views/TSRAppWindowTableView.h"
 #include "librarywindow/window/LibraryReadingNavigator.h"
 #include "librarywindow/window/LibraryWindowCommands.h"
 #include "librarywindow/window/LibraryWindowController.h"
@@ -207,8 +209,21 @@ TEST_F(ReadingNavigatorTest, TheOrderIsTheOneTheLibraryWindowOpensWith) {
 
         LibraryReadingNavigator& navigator = installNavigator();
         EXPECT_EQ(titlesOf(navigator.arrangedComics()), c.order);
+        // A window made over the order's chain opens as one of its own.
+        std::unique_ptr<ComicFilterChain> chain = navigator.takeChain();
+        ComicFilterChain* made = chain.get();
+        ASSERT_NE(made, nullptr);
+        EXPECT_FALSE(navigator.isOrderMade());
+        window_ = std::make_unique<LibraryWindowController>(*lib_.delegate, lib_.context(), layout_,
+                                                            UserDefaultsController::shared(), std::move(chain));
+        EXPECT_EQ(&window_->chain(), made);
+        EXPECT_EQ(windowOrder(), c.order);
+        EXPECT_EQ(window_->oDatabaseTableView()->model()->rowCount(), c.order.size());
+        const int genreRows = window_->browserColumnView(0)->model()->rowCount();
+        window_.reset();
         openLibraryWindow();
-        EXPECT_EQ(windowOrder(), c.order) << "what the window shows";
+        EXPECT_EQ(windowOrder(), c.order) << "what a window of its own shows";
+        EXPECT_EQ(window_->browserColumnView(0)->model()->rowCount(), genreRows);
         window_.reset();
         navigator_.reset();
     }

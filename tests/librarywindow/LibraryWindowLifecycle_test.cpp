@@ -127,10 +127,9 @@ struct AppRun {
 
     LibraryWindowController& library() {
         if (!library_) {
-            if (launchOrder) launchOrder->release();
-            library_ = std::make_unique<LibraryWindowController>(*delegate, *delegate->managedObjectContext(),
-                                                                 UserDefaults::standard(),
-                                                                 UserDefaultsController::shared());
+            library_ = std::make_unique<LibraryWindowController>(
+                *delegate, *delegate->managedObjectContext(), UserDefaults::standard(),
+                UserDefaultsController::shared(), launchOrder ? launchOrder->takeChain() : nullptr);
             library_->window()->resize(1000, 700);
             controller->installMenusInto(library_->window());
             library_->windowCommands().installEditItems();
@@ -399,8 +398,11 @@ TEST_F(Lifecycle, AComicGivenAtLaunchStepsThroughTheLibraryBeforeTheLibraryWindo
     EXPECT_EQ(reading->comicBook()->valueForKey("title"), "Anna") << "Carl, Bert, Anna";
     EXPECT_EQ(run.libraryIfMade(), nullptr);
 
+    // The window opens over the order's chain.
     run.controller->libraryWindow().show();
     ASSERT_NE(run.libraryIfMade(), nullptr);
+    EXPECT_FALSE(run.launchOrder->isOrderMade());
+    EXPECT_EQ(run.shownTitles(), (QStringList{"Carl", "Bert", "Anna"}));
     EXPECT_EQ(ComicWindowController::readingNavigator(),
               run.library().windowCommands().commands().readingNavigator());
     EXPECT_TRUE(reading->prevComicExists());

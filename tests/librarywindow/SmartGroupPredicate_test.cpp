@@ -156,6 +156,7 @@ namespace {
 //   Gamma    c1 (Calm), c2 (calm)                                      Calm, calm
 //   Delta    (none; no docInfo; in the reading list "Favourites")
 //   Epsilon  a page without name (none)                                Loose (on no page)
+// Alpha is at "/comics/alpha.cbz", Gamma at "/Comics/gamma.CBR", the others nowhere.
 class StoredAnswers : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -170,6 +171,7 @@ protected:
             b->setValueForKey("owner", comic->valueForKey("docInfo"));
         };
         ManagedObject* alpha = library_.comic("Alpha", {{"rating", 1}});
+        library_.location(alpha, "/comics/alpha.cbz");
         page(alpha, "a1", QString("Fight"));
         page(alpha, "a2", std::nullopt);
         library_.credit(alpha, "Alan Moore");
@@ -180,6 +182,7 @@ protected:
         beta->addObject("credits", library_.context().insertNewObject("Credit"));
         library_.tag(beta, {"hero"});
         ManagedObject* gamma = library_.comic("Gamma", {{"rating", 4}});
+        library_.location(gamma, "/Comics/gamma.CBR");
         page(gamma, "c1", QString("Calm"));
         page(gamma, "c2", QString("calm"));
         ManagedObject* delta = library_.comic("Delta");
@@ -221,11 +224,15 @@ const char* const kThroughToMany[][2] = {
     {"ANY pages.name == nil", "Epsilon"},
     {"ANY credits.person LIKE[c] \"*moore*\"", "Alpha"},
     {"ANY credits.person ==[c] \"anonymous\"", "Beta"},
+    {"ANY credits.role.name == nil", "Alpha Beta"},  // no credit has a role
     {"ANY tags.name IN {\"noir\", \"x\"}", "Alpha"},
     {"(rating > 3) OR (ANY tags.name == \"hero\")", "Alpha Beta Gamma"},
     {"ANY docInfo.bookmarks.name LIKE[c] \"*l*\"", "Epsilon Gamma"},
     {"ANY docInfo.bookmarks.name == nil", "Beta"},
     {"ANY manualGroupMembers.group.name ==[c] \"favourites\"", "Delta"},
+    {"docInfo.url BEGINSWITH[c] \"/comics/\"", "Alpha Gamma"},
+    {"NOT (docInfo.url ENDSWITH \".cbz\")", "Beta Delta Epsilon Gamma"},
+    {"docInfo.url == nil", "Beta Delta Epsilon"},
 };
 
 TEST_F(StoredAnswers, RulesThroughToManyRelationshipsPickWhatTestingEachComicPicks) {
@@ -237,9 +244,12 @@ TEST_F(StoredAnswers, RulesThroughToManyRelationshipsPickWhatTestingEachComicPic
         auto context = library_.newContext();
         const PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, *context);
         EXPECT_EQ(recordsOf(*context, through), 0) << "answered without making the records on the way";
+        EXPECT_FALSE(filtering->keyPaths().join(' ').contains('.')) << "nor reading them later";
         EXPECT_EQ(selectedIn(*context, filtering), QString::fromUtf8(titles).split(' '));
+        // The rule tested comic by comic (the location as it was recorded).
         auto byRecord = library_.newContext();
-        EXPECT_EQ(selectedIn(*byRecord, rule), QString::fromUtf8(titles).split(' '));
+        const PredicatePtr recorded = Predicate::parse(QString::fromUtf8(text).replace("docInfo.url", "docInfo.recordedPath"));
+        EXPECT_EQ(selectedIn(*byRecord, recorded), QString::fromUtf8(titles).split(' '));
     }
 }
 

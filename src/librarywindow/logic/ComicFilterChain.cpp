@@ -145,9 +145,9 @@ void ComicFilterChain::applyPredicateFromGroup(Group* list) {
         auto* smart = dynamic_cast<SmartGroup*>(list);
         source_->setContentController(allComics_.get());
         if (smart) {
-            PredicatePtr rule = SmartGroupPredicate::predicateToApply(*smart);
-            PredicatePtr filtering = SmartGroupPredicate::predicateForFiltering(rule, context_, &storedAnswers_);
-            applySmartListFilter(std::move(rule), std::move(filtering));
+            const PredicatePtr rule = SmartGroupPredicate::predicateToApply(*smart);
+            applySmartListFilter(SmartGroupPredicate::predicateForTesting(rule),
+                                 SmartGroupPredicate::predicateForFiltering(rule, context_, &storedAnswers_));
         } else {
             applySmartListFilter({}, {});
         }

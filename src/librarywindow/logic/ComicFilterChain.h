@@ -190,8 +190,9 @@ private:
     // A smart list's rule whose filtering form answers parts of it once, as
     // a set of comics (SmartGroupPredicate::predicateForFiltering): comics
     // that join the library, or whose keys those parts start from change,
-    // are tested against the rule itself, and the filter is patched with
-    // the comics whose answer differs from the set's.
+    // are tested against the rule itself (predicateForTesting, which never
+    // looks at the disk), and the filter is patched with the comics whose
+    // answer differs from the set's.
     struct AnsweredRule {
         PredicatePtr rule, filtering;
         QSet<QString> firstKeys;  // of the parts answered as a set

@@ -3,8 +3,10 @@
 #include <QDebug>
 #include <QSet>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
+#include "library/ComicDocInfo.h"
 #include "library/SmartGroup.h"
 #include "library/SmartRuleCollection.h"
 #include "librarywindow/logic/BuiltInGroups.h"
@@ -20,6 +22,9 @@ namespace {
 
 const QString kPredicateData = QStringLiteral("predicateData");
 const QString kComicBook = QStringLiteral("ComicBook");
+const QString kComicDocInfo = QStringLiteral("ComicDocInfo");
+const QString kDocInfo = QStringLiteral("docInfo");
+const QString kFileAliasData = QStringLiteral("fileAliasData");
 const QString kBookmarkPrefix = QStringLiteral("pages.bookmark.");
 const QString kLocation = QStringLiteral("docInfo.url");
 const QString kRecordedLocation = QStringLiteral("docInfo.recordedPath");
@@ -46,12 +51,81 @@ std::optional<QVariantList> comicsWithBookmarks(const PredicatePtr& test, Manage
     return comics;
 }
 
+// Whether records of the entities a path goes through have unsaved changes:
+// they would have to be read one by one anyway.
+bool changedOnTheWay(ManagedObjectContext& context, const std::vector<const EntityDescription*>& reached) {
+    auto onPath = [&](const ManagedObject* o) {
+        return std::any_of(reached.begin(), reached.end(),
+                           [&](const EntityDescription* e) { return o->entity()->isKindOfEntity(e); });
+    };
+    const std::vector<ManagedObject*> inserted = context.insertedObjects(), updated = context.updatedObjects(),
+                                      deleted = context.deletedObjects();
+    for (const std::vector<ManagedObject*>* changed : {&inserted, &updated, &deleted})
+        if (std::any_of(changed->begin(), changed->end(), onPath)) return true;
+    return false;
+}
+
+// The primary keys of the comics the store finds for `p`, kept in `kept` while
+// no save writes the comics or the records reached; absent when the store
+// cannot answer.
+std::optional<std::vector<qint64>> keptKeys(const Predicate& p, PersistentStoreCoordinator& store,
+                                            const EntityDescription* comics,
+                                            const std::vector<const EntityDescription*>& reached,
+                                            SmartGroupPredicate::StoredAnswers* kept,
+                                            const std::function<std::optional<std::vector<qint64>>(Error*)>& read) {
+    qint64 generation = store.generationOfEntity(comics);
+    for (const EntityDescription* e : reached) generation += store.generationOfEntity(e);
+    const QString rule = p.format();
+    if (kept)
+        if (auto it = kept->byRule.constFind(rule); it != kept->byRule.constEnd() && it->generation == generation)
+            return it->keys;
+    Error error;
+    auto keys = read(&error);
+    if (!keys) {
+        qWarning().noquote() << "A smart list's rule is tested comic by comic:" << error.describe();
+        if (kept) kept->byRule.remove(rule);
+        return std::nullopt;
+    }
+    if (kept) kept->byRule.insert(rule, {generation, *keys});
+    return keys;
+}
+
+// "SELF IN {the comics that pass}": the stored comics of `keys`, except that
+// comics holding `firstKey` in memory are tested there with `p`: they may
+// have unsaved changes, or members deleted since they were read that a
+// relationship without an inverse still lists.
+PredicatePtr comicsPassing(const Predicate& p, const QString& firstKey, const std::vector<qint64>& keys,
+                           ManagedObjectContext& context, const EntityDescription* comics) {
+    std::vector<ManagedObject*> held;
+    for (ManagedObject* comic : context.registeredObjects())
+        if (!comic->isDeleted() && comic->entity()->isKindOfEntity(comics) && context.holdsRelationship(comic, firstKey))
+            held.push_back(comic);
+    context.prefetchKeyPaths(held, p.keyPaths());
+    QSet<const ManagedObject*> inMemory(held.begin(), held.end());
+    QVariantList passing;
+    for (ManagedObject* comic : held)
+        if (p.evaluate(comic->selfValue())) passing.append(comic->selfValue());
+    const QString identifier = context.persistentStoreCoordinator()->storeIdentifier();
+    for (const qint64 key : keys) {
+        ManagedObject* comic = context.objectWithID(ManagedObjectID::permanent(comics, identifier, key));
+        if (comic && !comic->isDeleted() && !inMemory.contains(comic)) passing.append(comic->selfValue());
+    }
+    if (passing.isEmpty()) return Predicate::falsePredicate();
+    return Predicate::comparison(PredicateExpression::evaluatedObject(), Predicate::Operator::In,
+                                 PredicateExpression::constant(QVariant(passing)));
+}
+
+// The comparison `p` makes of each value it reads, on the value itself.
+PredicatePtr testOfValues(const Predicate& p) {
+    return Predicate::comparison(PredicateExpression::evaluatedObject(), p.operatorType(), p.rightExpression(),
+                                 Predicate::Modifier::Direct, p.options());
+}
+
 // "ANY a.b.c op v" over the comics, where the path runs through relationships
 // (one of them to-many) to a stored attribute, answered from the stored rows
-// without making a record: "SELF IN {the comics that pass}". Comics that
-// hold the path's first relationship in memory are tested there. Absent (the rule is then left as it is) for another form,
-// when records of the entities the path goes through have unsaved changes,
-// or when the store cannot answer.
+// without making a record. Absent (the rule is then left as it is) for
+// another form, when records of the entities the path goes through have
+// unsaved changes, or when the store cannot answer.
 std::optional<PredicatePtr> answeredFromStore(const Predicate& p, ManagedObjectContext& context,
                                               SmartGroupPredicate::StoredAnswers* kept) {
     if (p.kind() != Predicate::Kind::Comparison || p.modifier() != Predicate::Modifier::Any ||
@@ -74,61 +148,40 @@ std::optional<PredicatePtr> answeredFromStore(const Predicate& p, ManagedObjectC
         if (!at) return std::nullopt;
         reached.push_back(at);
     }
-    if (!crossesToMany) return std::nullopt;
-    auto onPath = [&](const ManagedObject* o) {
-        return std::any_of(reached.begin(), reached.end(),
-                           [&](const EntityDescription* e) { return o->entity()->isKindOfEntity(e); });
-    };
-    const std::vector<ManagedObject*> inserted = context.insertedObjects(), updated = context.updatedObjects(),
-                                      deleted = context.deletedObjects();
-    // Records on the way with unsaved changes would have to be read one by one anyway.
-    for (const std::vector<ManagedObject*>* changed : {&inserted, &updated, &deleted})
-        if (std::any_of(changed->begin(), changed->end(), onPath)) return std::nullopt;
+    if (!crossesToMany || changedOnTheWay(context, reached)) return std::nullopt;
+    const PredicatePtr test = testOfValues(p);
+    const auto keys = keptKeys(p, *store, comics, reached, kept, [&](Error* error) {
+        return store->keysReachingValue(comics, relationships, attribute,
+                                        [&](const QVariant& v) { return test->evaluate(v); }, error);
+    });
+    if (!keys) return std::nullopt;
+    return comicsPassing(p, relationships.front(), *keys, context, comics);
+}
 
-    // Each value tested as the comparison tests the values it meets.
-    const PredicatePtr test = Predicate::comparison(PredicateExpression::evaluatedObject(), p.operatorType(),
-                                                    p.rightExpression(), Predicate::Modifier::Direct, p.options());
-    // Saves that wrote the records the answer reads (the comics' own for links kept with them).
-    qint64 generation = store->generationOfEntity(comics);
-    for (const EntityDescription* e : reached) generation += store->generationOfEntity(e);
-    SmartGroupPredicate::StoredAnswers::Answer* answer = nullptr;
-    SmartGroupPredicate::StoredAnswers::Answer fresh;
-    if (kept) answer = &kept->byRule[p.format()];
-    if (!answer) answer = &fresh;
-    if (answer->generation != generation) {
-        Error error;
-        auto keys = store->keysReachingValue(comics, relationships, attribute,
-                                             [&](const QVariant& v) { return test->evaluate(v); }, &error);
-        if (!keys) {
-            qWarning().noquote() << "A smart list's rule is tested comic by comic:" << error.describe();
-            if (kept) kept->byRule.remove(p.format());
-            return std::nullopt;
+// A test of the recorded location ("docInfo.recordedPath op v"), answered
+// from the stored alias data without making the comics' reading states.
+std::optional<PredicatePtr> locationFromStore(const Predicate& p, ManagedObjectContext& context,
+                                              SmartGroupPredicate::StoredAnswers* kept) {
+    if (p.modifier() != Predicate::Modifier::Direct) return std::nullopt;
+    PersistentStoreCoordinator* store = context.persistentStoreCoordinator();
+    const EntityDescription* comics = context.model().entity(kComicBook);
+    const EntityDescription* docInfo = context.model().entity(kComicDocInfo);
+    if (!store || !store->hasStore() || !comics || !docInfo) return std::nullopt;
+    if (changedOnTheWay(context, {docInfo})) return std::nullopt;
+    const PredicatePtr test = testOfValues(p);
+    const auto keys = keptKeys(p, *store, comics, {docInfo}, kept, [&](Error* error) -> std::optional<std::vector<qint64>> {
+        const auto values = store->valuesAlongToOnes(comics, {kDocInfo}, kFileAliasData, error);
+        if (!values) return std::nullopt;
+        std::vector<qint64> passing;
+        for (const auto& [key, data] : *values) {
+            // What the reading state answers for "recordedPath".
+            const QString path = ComicDocInfo::recordedPathOfData(data.toByteArray());
+            if (test->evaluate(path.isEmpty() ? QVariant() : QVariant(path))) passing.push_back(key);
         }
-        answer->keys = std::move(*keys);
-        answer->generation = generation;
-    }
-    const std::vector<qint64>* keys = &answer->keys;
-    // Comics that hold the start of the path in memory are tested there: they
-    // may have unsaved changes, or members deleted since they were read
-    // that a relationship without an inverse still lists.
-    std::vector<ManagedObject*> held;
-    for (ManagedObject* comic : context.registeredObjects())
-        if (!comic->isDeleted() && comic->entity()->isKindOfEntity(comics) &&
-            context.holdsRelationship(comic, relationships.front()))
-            held.push_back(comic);
-    context.prefetchKeyPaths(held, {p.keyPath()});
-    QSet<const ManagedObject*> inMemory(held.begin(), held.end());
-    QVariantList passing;
-    for (ManagedObject* comic : held)
-        if (p.evaluate(comic->selfValue())) passing.append(comic->selfValue());
-    const QString identifier = store->storeIdentifier();
-    for (const qint64 key : *keys) {
-        ManagedObject* comic = context.objectWithID(ManagedObjectID::permanent(comics, identifier, key));
-        if (comic && !comic->isDeleted() && !inMemory.contains(comic)) passing.append(comic->selfValue());
-    }
-    if (passing.isEmpty()) return Predicate::falsePredicate();
-    return Predicate::comparison(PredicateExpression::evaluatedObject(), Predicate::Operator::In,
-                                 PredicateExpression::constant(QVariant(passing)));
+        return passing;
+    });
+    if (!keys) return std::nullopt;
+    return comicsPassing(p, kDocInfo, *keys, context, comics);
 }
 
 // The stored rules as a predicate; null when there are none or they cannot be read.
@@ -176,14 +229,18 @@ PredicatePtr SmartGroupPredicate::predicateToApply(SmartGroup& group, const QDat
     return p;
 }
 
-PredicatePtr SmartGroupPredicate::predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
-                                                        StoredAnswers* kept) {
+namespace {
+
+// The filtering form; with no context, only what is tested comic by comic
+// (the recorded location), nothing answered for all comics at once.
+PredicatePtr filteringForm(const PredicatePtr& predicate, ManagedObjectContext* context,
+                           SmartGroupPredicate::StoredAnswers* kept) {
     if (!predicate) return predicate;
     if (predicate->kind() == Predicate::Kind::Compound) {
         QVector<PredicatePtr> subs;
         bool changed = false;
         for (const PredicatePtr& sub : predicate->subpredicates()) {
-            subs.push_back(predicateForFiltering(sub, context, kept));
+            subs.push_back(filteringForm(sub, context, kept));
             changed |= subs.back() != sub;
         }
         return changed ? Predicate::compound(predicate->compoundType(), subs) : predicate;
@@ -191,25 +248,42 @@ PredicatePtr SmartGroupPredicate::predicateForFiltering(const PredicatePtr& pred
     if (predicate->kind() != Predicate::Kind::Comparison ||
         predicate->rightExpression().kind() != PredicateExpression::Kind::Constant)
         return predicate;
-    if (auto answered = answeredFromStore(*predicate, context, kept)) return *answered;
+    if (context)
+        if (auto answered = answeredFromStore(*predicate, *context, kept)) return *answered;
     const QString path = predicate->keyPath();
-    if (path == kLocation)
-        return Predicate::comparison(kRecordedLocation, predicate->operatorType(), predicate->constantValue(),
-                                     predicate->modifier(), predicate->options());
+    if (path == kLocation) {
+        const PredicatePtr recorded = Predicate::comparison(kRecordedLocation, predicate->operatorType(),
+                                                            predicate->constantValue(), predicate->modifier(),
+                                                            predicate->options());
+        if (context)
+            if (auto answered = locationFromStore(*recorded, *context, kept)) return *answered;
+        return recorded;
+    }
     // A page without a bookmark passes no test that needs a value; "!=" and
     // tests against nothing it might pass, so they stay as they are.
-    if (path.startsWith(kBookmarkPrefix) && predicate->modifier() == Predicate::Modifier::Any &&
+    if (context && path.startsWith(kBookmarkPrefix) && predicate->modifier() == Predicate::Modifier::Any &&
         predicate->operatorType() != Predicate::Operator::NotEqual && !isNullValue(predicate->constantValue())) {
         const PredicatePtr test = Predicate::comparison(path.mid(kBookmarkPrefix.size()), predicate->operatorType(),
                                                         predicate->constantValue(), Predicate::Modifier::Direct,
                                                         predicate->options());
-        const auto comics = comicsWithBookmarks(test, context);
+        const auto comics = comicsWithBookmarks(test, *context);
         if (!comics) return predicate;
         if (comics->isEmpty()) return Predicate::falsePredicate();
         return Predicate::comparison(PredicateExpression::evaluatedObject(), Predicate::Operator::In,
                                      PredicateExpression::constant(QVariant(*comics)));
     }
     return predicate;
+}
+
+}  // namespace
+
+PredicatePtr SmartGroupPredicate::predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
+                                                        StoredAnswers* kept) {
+    return filteringForm(predicate, &context, kept);
+}
+
+PredicatePtr SmartGroupPredicate::predicateForTesting(const PredicatePtr& predicate) {
+    return filteringForm(predicate, nullptr, nullptr);
 }
 
 PredicatePtr SmartGroupPredicate::predicateToEdit(SmartGroup& group) {

@@ -23,7 +23,8 @@
 //   pages of every comic;
 //   the location rule ("docInfo.url op v") tests the recorded path
 //   ("docInfo.recordedPath") and never looks at the disk, so a file moved
-//   since it was recorded matches by the path it had.
+//   since it was recorded matches by the path it had; it too is answered
+//   from the stored rows, without making the comics' reading states.
 // Everything else is left as it is. The stored rules do not change.
 #pragma once
 
@@ -56,6 +57,9 @@ public:
     };
     static PredicatePtr predicateForFiltering(const PredicatePtr& predicate, ManagedObjectContext& context,
                                               StoredAnswers* kept = nullptr);
+    // The same rules as one comic is tested against them (what the filtering
+    // form answers for all comics at once is tested on the comic).
+    static PredicatePtr predicateForTesting(const PredicatePtr& predicate);
 };
 
 }  // namespace vlm

@@ -13,12 +13,17 @@ const ComicTextCell::Line& ComicTextCell::laidOut(const QString& text, const QFo
                                                   Qt::LayoutDirection direction) const {
     if (font != font_ || font.resolveMask() != font_.resolveMask() || direction != direction_) {
         laidOut_.clear();
+        laidOutBefore_.clear();
         font_ = font;
         direction_ = direction;
     }
     auto it = laidOut_.constFind(text);
     if (it != laidOut_.constEnd()) return *it;
-    if (laidOut_.size() >= kKeptTexts) laidOut_.clear();
+    // Two generations: a full store becomes the older one, so that the
+    // texts in use (a series name, a number) survive into the new one.
+    if (laidOut_.size() >= kKeptTexts) laidOutBefore_ = std::exchange(laidOut_, {});
+    if (auto before = laidOutBefore_.constFind(text); before != laidOutBefore_.constEnd())
+        return *laidOut_.insert(text, *before);
     // As the standard delegate lays out a cell's text: no wrapping.
     QTextLayout layout(text, font);
     QTextOption option;

@@ -26,8 +26,8 @@ public:
     QString shownText(const QString& text, const QFont& font, int width,
                       Qt::LayoutDirection direction = Qt::LeftToRight) const;
 
-    // Laid-out texts are kept up to this many; then the store starts again.
-    static constexpr qsizetype kKeptTexts = 4096;
+    // Laid-out texts are kept up to this many, and as many before them.
+    static constexpr qsizetype kKeptTexts = 2048;
 
 private:
     // A text laid out on one line: its glyphs, placed from the line's top
@@ -38,8 +38,8 @@ private:
     };
     const Line& laidOut(const QString& text, const QFont& font, Qt::LayoutDirection direction) const;
 
-    mutable QHash<QString, Line> laidOut_;
-    // What laidOut_ was laid out with.
+    mutable QHash<QString, Line> laidOut_, laidOutBefore_;
+    // What both were laid out with.
     mutable QFont font_;
     mutable Qt::LayoutDirection direction_ = Qt::LeftToRight;
 };

@@ -60,6 +60,12 @@ void LibraryReadingNavigator::release() {
     chain_.reset();
 }
 
+std::unique_ptr<ComicFilterChain> LibraryReadingNavigator::takeChain() {
+    std::unique_ptr<ComicFilterChain> chain = std::move(chain_);
+    release();
+    return chain;
+}
+
 const QList<ManagedObject*>& LibraryReadingNavigator::arrangedComics() {
     static const QList<ManagedObject*> none;
     makeOrder();

@@ -4,7 +4,8 @@
 // the comics that window would show when it opens: the library list, in
 // its stored sort, narrowed by the browser's first choice when the saved
 // layout shows the browser. The library window installs its own navigator
-// when it is made; from then on this one is released and holds nothing.
+// when it is made, over the chain made here when there is one; from then
+// on this one is released and holds nothing.
 //
 // Nothing is worked out at start-up, so the first page of a comic comes as
 // quickly as without a library: the order (a filter chain over every comic)
@@ -50,6 +51,9 @@ public:
     // The library window's navigator has taken over: the order goes, and
     // this one answers nothing and is installed no more.
     void release();
+    // Releases this and hands its chain (null when the order was never
+    // made) to the library window being made, which opens on that state.
+    std::unique_ptr<ComicFilterChain> takeChain();
 
     bool isOrderMade() const { return chain_ != nullptr; }
     // The comics in the order the reading windows step through, made now

@@ -106,12 +106,17 @@ struct LibraryWindowController::Widgets {
 LibraryWindowController::LibraryWindowController(ComicAppDelegate& delegate, ManagedObjectContext& context,
                                                  UserDefaults& layout, UserDefaultsController& values,
                                                  QObject* parent)
+    : LibraryWindowController(delegate, context, layout, values, nullptr, parent) {}
+
+LibraryWindowController::LibraryWindowController(ComicAppDelegate& delegate, ManagedObjectContext& context,
+                                                 UserDefaults& layout, UserDefaultsController& values,
+                                                 std::unique_ptr<ComicFilterChain> chain, QObject* parent)
     : QObject(parent),
       delegate_(delegate),
       context_(context),
       layout_(layout),
       values_(values),
-      chain_(std::make_unique<ComicFilterChain>(context)),
+      chain_(chain ? std::move(chain) : std::make_unique<ComicFilterChain>(context)),
       model_(std::make_unique<ComicsTableModel>(*chain_)),
       w_(std::make_unique<Widgets>()) {
     // The order of set-up: the worker queue and the grid, the word lists,

@@ -77,6 +77,11 @@ public:
     // cover grid reads.
     LibraryWindowController(ComicAppDelegate& delegate, ManagedObjectContext& context, UserDefaults& layout,
                             UserDefaultsController& values, QObject* parent = nullptr);
+    // Over `chain` (none: a new one): a chain over `context` that shows the
+    // library list as the window opens on it (LibraryReadingNavigator's).
+    LibraryWindowController(ComicAppDelegate& delegate, ManagedObjectContext& context, UserDefaults& layout,
+                            UserDefaultsController& values, std::unique_ptr<ComicFilterChain> chain,
+                            QObject* parent = nullptr);
     ~LibraryWindowController() override;
 
     ComicAppDelegate& appDelegate() const { return delegate_; }
