@@ -1141,7 +1141,7 @@ std::optional<std::unordered_map<qint64, qint64>> PersistentStoreCoordinator::co
 
 bool PersistentStoreCoordinator::countInParallel(const EntityDescription* entity, const RelationshipDescription& r,
                                                  std::unordered_map<qint64, qint64>& counts) {
-    constexpr int kMaxParts = 4;
+    constexpr int kMaxThreads = 4;
     Store& s = *store_;
     if (s.type != SQLiteStoreType() || s.path.isEmpty() || !sqlite3_get_autocommit(s.db)) return false;
     const Store::ToManyLayout layout = s.toManyLayout(entity, r);
@@ -1165,7 +1165,8 @@ bool PersistentStoreCoordinator::countInParallel(const EntityDescription* entity
     qint64 low = 0, high = 0;
     if (!bound("MIN", &low) || !bound("MAX", &high) || high - low + 1 < std::max<qint64>(2, parallelReadMinimum_))
         return false;
-    const int parts = int(std::clamp<qint64>(std::thread::hardware_concurrency(), 2, kMaxParts));
+    const int threads = int(std::clamp<qint64>(std::thread::hardware_concurrency(), 2, kMaxThreads));
+    const int parts = threads * 4;
     const QString sql = "SELECT " + layout.source + ", COUNT(*)" + layout.from + " WHERE " + layout.source +
                         " BETWEEN ? AND ?" + layout.dest->entityCondition("d.Z_ENT") + " GROUP BY " + layout.source;
     struct Part {
@@ -1189,19 +1190,25 @@ bool PersistentStoreCoordinator::countInParallel(const EntityDescription* entity
             part.counts.emplace_back(sqlite3_column_int64(st.stmt, 0), sqlite3_column_int64(st.stmt, 1));
         part.ok = rc == SQLITE_DONE;
     };
+    // Parts taken in turn by the readers and by this thread, so that none
+    // waits while parts are left.
+    std::atomic<size_t> next{0};
+    auto countParts = [&](sqlite3* db) {
+        for (size_t i; (i = next.fetch_add(1)) < results.size();) count(results[i], db);
+    };
     const QByteArray path = s.path.toUtf8();
     std::vector<std::thread> workers;
-    for (size_t i = 1; i < results.size(); ++i)
-        workers.emplace_back([&, i] {
+    for (int i = 1; i < threads; ++i)
+        workers.emplace_back([&] {
             sqlite3* db = nullptr;
             if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) ==
                 SQLITE_OK) {
                 sqlite3_busy_timeout(db, 5000);
-                count(results[i], db);
+                countParts(db);
             }
             sqlite3_close_v2(db);
         });
-    count(results[0], s.db);
+    countParts(s.db);
     for (std::thread& w : workers) w.join();
     size_t total = 0;
     for (Part& part : results) {
