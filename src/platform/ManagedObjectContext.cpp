@@ -1645,8 +1645,11 @@ bool ManagedObjectContext::toManyAttributeIndexes(const ToManyAttributeValues& v
 }
 
 std::optional<qint64> ManagedObjectContext::unresolvedToOneKey(const ManagedObject* record, const QString& key) const {
-    if (!record || record->context_ != this || record->fault_) return std::nullopt;
-    const int index = record->entity_->propertyIndex(key);
+    return record ? unresolvedToOneKey(record, record->entity_->propertyIndex(key)) : std::nullopt;
+}
+
+std::optional<qint64> ManagedObjectContext::unresolvedToOneKey(const ManagedObject* record, int index) const {
+    if (!record || record->context_ != this || record->fault_ || index < 0) return std::nullopt;
     const RelationshipDescription* r = relationshipAt(record->entity_, index);
     if (!r || r->isToMany || size_t(index) >= record->values_.size()) return std::nullopt;
     const QVariant& slot = record->values_[size_t(index)];

@@ -200,6 +200,8 @@ public:
     // it leads to a record or to none (or for a fault, or another key).
     // Records holding the same key lead to the same record once looked up.
     std::optional<qint64> unresolvedToOneKey(const ManagedObject* record, const QString& key) const;
+    // The same by the key's property index in the record's entity.
+    std::optional<qint64> unresolvedToOneKey(const ManagedObject* record, int index) const;
     // Whether `object`'s value for the relationship `key` is held in memory
     // (the members of a to-many read, a to-one resolved), so that reading it
     // asks the store nothing; true for a record that is not in the store.

@@ -382,10 +382,31 @@ const std::vector<const KeyValueCoding*>& ComicFilterChain::tableColumn(int colu
                 table_.records[c].clear();
                 table_.records[c].reserve(size_t(comics.size()));
             }
+        // Comics still holding the same stored key of a record lead to the
+        // same record: it is looked up once, on the first of them.
+        std::vector<std::unordered_map<qint64, const KeyValueCoding*>> byKey(reading.size());
+        const EntityDescription* entity = nullptr;
+        std::vector<int> indexes(reading.size(), -1);
         QVariant buffer;
-        for (const QVariant& comic : comics)
-            for (size_t k = 0; k < reading.size(); ++k)
-                table_.records[reading[k]].push_back(objectFromValue(paths[k].valueFrom(comic, buffer)));
+        for (const QVariant& comic : comics) {
+            const auto* record = dynamic_cast<const ManagedObject*>(objectFromValue(comic));
+            if (record && record->entity() != entity) {
+                entity = record->entity();
+                for (size_t k = 0; k < reading.size(); ++k) indexes[k] = entity->propertyIndex(columns_[reading[k]].key);
+            }
+            for (size_t k = 0; k < reading.size(); ++k) {
+                const int c = reading[k];
+                const std::optional<qint64> key =
+                    record ? context_.unresolvedToOneKey(record, indexes[k]) : std::nullopt;
+                if (key) {
+                    auto [it, added] = byKey[k].try_emplace(*key, nullptr);
+                    if (added) it->second = objectFromValue(paths[k].valueFrom(comic, buffer));
+                    table_.records[c].push_back(it->second);
+                } else {
+                    table_.records[c].push_back(objectFromValue(paths[k].valueFrom(comic, buffer)));
+                }
+            }
+        }
         for (int c : reading) table_.filled[c] = true;
     }
     return table_.records[column];
