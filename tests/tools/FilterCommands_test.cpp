@@ -5,6 +5,7 @@
 #include "library/ManualGroup.h"
 #include "platform/ManagedObjectContext.h"
 #include "support/TestSupport.h"
+#include "tools/ToolRows.h"
 
 namespace vlm {
 namespace {
@@ -63,11 +64,7 @@ bool writeLibrary() {
 TEST(FilterCommands, FilterPrintsWhatTheLibraryWindowWouldShow) {
     test::TempHome home;
     ASSERT_TRUE(writeLibrary());
-    struct Row {
-        QStringList args;
-        int exitCode;
-        QString output;
-    } rows[] = {
+    test::expectToolRows("filter", {
         {{}, 0, "count: 5\nBat 1\nBat 2\nBat 10\nDream\nMouse \"%\"\n"},
         {{"--limit", "2"}, 0, "count: 5\nBat 1\nBat 2\n"},
         {{"--list", "Picks"}, 0, "count: 3\nBat 10\nDream\nMouse \"%\"\n"},
@@ -86,15 +83,7 @@ TEST(FilterCommands, FilterPrintsWhatTheLibraryWindowWouldShow) {
         {{"--sort", "noSuchColumn"}, 2, ""},
         {{"--scope", "Everything"}, 2, ""},
         {{"--limit"}, 2, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.args.join(' ').toStdString());
-        const auto r = test::runTool(QStringList{"filter"} + row.args);
-        EXPECT_EQ(r.exitCode, row.exitCode) << r.err.toStdString();
-        if (row.exitCode == 0) {
-            EXPECT_EQ(QString::fromUtf8(r.out).toStdString(), row.output.toStdString());
-        }
-    }
+    });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/ManagedObjectContext.h"
 #include "platform/SortDescriptor.h"
 #include "support/TestSupport.h"
+#include "tools/ToolRows.h"
 
 namespace vlm {
 namespace {
@@ -31,11 +32,7 @@ bool writeLibrary() {
 TEST(ReadingOrderCommands, ReadingOrderPrintsTheLibraryListInItsStoredSort) {
     test::TempHome home;
     ASSERT_TRUE(writeLibrary());
-    struct Row {
-        QStringList args;
-        int exitCode;
-        QString output;
-    } rows[] = {
+    test::expectToolRows("reading-order", {
         {{}, 0, "count: 3\nCharlie\nBravo\nAlpha\n"},
         {{"--limit", "1"}, 0, "count: 3\nCharlie\n"},
         {{"--around", "Bravo"}, 0, "previous: Charlie\nnext: Alpha\n"},
@@ -43,15 +40,7 @@ TEST(ReadingOrderCommands, ReadingOrderPrintsTheLibraryListInItsStoredSort) {
         {{"--around", "Delta"}, 1, ""},
         {{"--limit"}, 2, ""},
         {{"--order", "title"}, 2, ""},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.args.join(' ').toStdString());
-        const auto r = test::runTool(QStringList{"reading-order"} + row.args);
-        EXPECT_EQ(r.exitCode, row.exitCode) << r.err.toStdString();
-        if (row.exitCode == 0) {
-            EXPECT_EQ(QString::fromUtf8(r.out).toStdString(), row.output.toStdString());
-        }
-    }
+    });
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ void ComicSearchEvaluation::collectTerms(const PredicatePtr& p, TextCaches& text
         !path.contains(u'@')) {
         // Each comic's record is reached in the pass; the few records it
         // leads to are read once each.
-        toOneTerms_.push_back({p.get(), keys[0], CompiledKeyPath(keys[1]), {}});
+        toOneTerms_.push_back({p.get(), keys[0], CompiledKeyPath(keys[1]), {}, {}});
         return;
     }
     if (p->modifier() == Predicate::Modifier::Direct && keys.size() == 1 && !path.isEmpty() &&
